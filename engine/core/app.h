@@ -1,0 +1,127 @@
+// The program's spine: start-up, the game-state machine and its main loop, the ways out (quit and
+// fatal errors) and the frame wait that paces the loop and pumps the window system's events.
+#pragma once
+
+#include <SDL_log.h>
+
+#include <cstdint>
+
+enum GameState : int {
+    STATE_QUIT = -1,
+    STATE_INGAME = 0,
+    STATE_CUTSCENE = 1,
+    STATE_EDITOR = 2,
+    STATE_TITLE = 3,
+    STATE_SCENE_SELECT = 4,
+    STATE_OPTIONS = 5,
+    STATE_OPTIONS_GAMEPLAY = 6,
+    STATE_OPTIONS_VIDEO = 7,
+    STATE_OPTIONS_SOUND = 8,
+    STATE_OPTIONS_KEYBOARD = 9,
+    STATE_OPTIONS_JOYSTICK = 10,
+    STATE_OPTIONS_MOUSE = 11,
+    STATE_LOGO = 12,
+    STATE_LANGUAGE = 13,
+    STATE_NONE = 14,
+    STATE_COUNT = 14,
+};
+
+using StateFn = void (*)();
+
+struct StateCallbacks {
+    StateFn init;
+    StateFn tick;
+    StateFn draw;
+    StateFn deinit;
+};
+
+// One row per game state, supplied by the screens that own them.
+extern const StateCallbacks state_table[STATE_COUNT];
+
+extern int state_current;
+extern int state_next;
+extern int state_previous;
+
+enum WaitMode : int { WAIT_SPEED = 1, WAIT_POWER = 2 };
+
+extern int app_quit_requested;
+extern int app_wait_mode;
+
+enum FatalError : int {
+    ERR_NOMEMORY = 1,
+    ERR_ASSETS = 2,
+    ERR_MOD = 3,
+    ERR_PHYSFS = 4,
+    ERR_NOLANGUAGES = 5,
+    ERR_LANGUAGE = 6,
+    ERR_INITSDL = 7,
+    ERR_INITVIDEO = 8,
+    ERR_UPDATEVIDEO = 9,
+    ERR_INITREADER = 10,
+    ERR_BADSAVEGAME = 11,
+    ERR_LOADFONT = 12,
+    ERR_LOADSCENES = 13,
+    ERR_NUMSCENES = 14,
+    ERR_LOADLEVEL = 15,
+    ERR_LOADLEVELED = 16,
+    ERR_LOADCUTSCENE = 17,
+    ERR_LOADBG = 18,
+    ERR_BADCOMMAND = 19,
+    ERR_NUMARGS = 20,
+    ERR_GFXSETID = 21,
+    ERR_ANIMID = 22,
+    ERR_ELEMENTID = 23,
+    ERR_BGMID = 24,
+    ERR_SFXID = 25,
+    ERR_COORDVAL = 26,
+    ERR_SPEEDVAL = 27,
+    ERR_TIMERVAL = 28,
+    ERR_VOICEID = 29,
+    ERR_FILTERTYPE = 30,
+    ERR_FILELIST = 31,
+    ERR_MEDIALIST = 32,
+    ERR_UNKNOWN = 33,
+    ERR_COUNT = 34,
+};
+
+// The whole program: start-up, the first state, then the state loop. Never returns.
+[[noreturn]] void app_main(int argc, char **argv);
+
+// Requests a state change (0 to 13 or STATE_QUIT); the current frame still finishes.
+void state_set_next(int state);
+
+// Runs the state machine over `table` until the program ends; `app_main` passes `state_table`.
+[[noreturn]] void state_loop_run(const StateCallbacks *table);
+
+// SDL log output that goes nowhere.
+void app_log_discard(void *userdata, int category, SDL_LogPriority priority, const char *message);
+
+// Shuts every subsystem down in order; harmless for subsystems that never started and when entered twice.
+void app_shutdown();
+
+// Saves the settings, shuts down and ends the process with exit status 0.
+[[noreturn]] void app_quit();
+
+// Shows the message of `code` (with `param` in place of its first "{param}") and exits with status 1.
+// May be called from the main thread or the loading thread.
+[[noreturn]] void app_fatal_error(int code, const char *param = nullptr);
+
+// Presents the frame, emits reader text, waits for a due tick and pumps events. Returns 1 to 6 ticks.
+int app_wait_frame();
+
+// Notes the calling thread as the main thread; `app_main` does this first.
+void app_note_main_thread();
+bool app_on_main_thread();
+
+// Test seams. The exit hook ends the process (default `std::exit`); a test may throw from it instead.
+// The wait hook replaces `app_wait_frame` inside the state loop.
+using AppExitFn = void (*)(int status);
+using AppWaitFn = int (*)();
+void app_set_exit_hook(AppExitFn fn);
+void app_set_wait_hook(AppWaitFn fn);
+
+// Ends the process through the exit hook.
+[[noreturn]] void app_exit(int status);
+
+// The composed message of a fatal error, as it would be shown (for the message box and tests).
+const char *app_fatal_message();

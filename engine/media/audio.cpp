@@ -1,0 +1,5 @@
+// Empty until the audio mixer module lands.
+#include "engine/media/audio.h"
+
+void audio_init() {}
+void audio_quit() {}

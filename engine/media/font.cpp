@@ -1,0 +1,5 @@
+// Empty until the bitmap font module lands.
+#include "engine/media/font.h"
+
+void font_load() {}
+void font_free() {}

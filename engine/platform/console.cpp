@@ -1,0 +1,5 @@
+// On Linux a program never owns a console window of its own: standard output and standard error stay
+// as they were inherited, so there is nothing to release.
+#include "engine/platform/console.h"
+
+void platform_release_console() {}

@@ -1,0 +1,4 @@
+// The savegame: progress through the campaign.
+#pragma once
+
+void save_load();

@@ -1,0 +1,110 @@
+// Fatal errors: the composed message for every combination of text and parameter, the exit status,
+// and a shut-down that is harmless whatever was started.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/app.h"
+#include "engine/core/language.h"
+#include "engine/core/settings.h"
+#include "vektest.h"
+
+namespace {
+
+struct FatalCase {
+    const char *name;
+    int code;
+    const char *slot_text;  // installed into the code's slot; null leaves it empty
+    const char *param;
+    std::string expected;
+};
+
+class FatalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        settings_defaults();
+        language_set_builtin_texts();
+    }
+    void TearDown() override { language_set_builtin_texts(); }
+
+    // Raises the error with the exit seam in place; returns the exit status.
+    int raise(int code, const char *param) {
+        vektest::ExitThrows guard;
+        try {
+            app_fatal_error(code, param);
+        } catch (const vektest::AppExit &e) {
+            return e.status;
+        }
+        return -1;
+    }
+};
+
+TEST_F(FatalTest, MessageIsComposedFromTheSlotAndTheParameter) {
+    const std::string long_param(5000, 'p');
+    const FatalCase cases[] = {
+        {"built-in mod text", ERR_MOD, "keep", "mods/x.vekm", "Could not load mod \"mods/x.vekm\"."},
+        {"empty slot, no param", ERR_LOADSCENES, nullptr, nullptr, "(error code 13)"},
+        {"empty slot with param", ERR_LOADLEVEL, nullptr, "levels/a.vek", "(error code 15: \"levels/a.vek\")"},
+        {"text without param", ERR_INITVIDEO, "Video failed.", nullptr, "Video failed."},
+        {"empty text", ERR_INITVIDEO, "", nullptr, ""},
+        {"only the first {param}", ERR_LOADBG, "a {param} b {param}", "X", "a X b {param}"},
+        {"param without a mark", ERR_LOADBG, "plain", "X", "plain"},
+        {"param given, no mark, slot empty", ERR_UNKNOWN, nullptr, "p", "(error code 33: \"p\")"},
+        {"long parameter is cut", ERR_LOADLEVEL, "{param}", long_param.c_str(), long_param.substr(0, 4095)},
+    };
+    for (const FatalCase &c : cases) {
+        language_set_builtin_texts();
+        const int slot = TEXT_ERROR_BASE + c.code;
+        if (!c.slot_text) {
+            text_table[slot] = nullptr;
+        } else if (std::string(c.slot_text) != "keep") {
+            text_table[slot] = c.slot_text;
+        }
+        testing::internal::CaptureStderr();
+        const int status = raise(c.code, c.param);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(std::string(app_fatal_message()), c.expected) << c.name;
+        EXPECT_EQ(err, "[Error] " + c.expected + "\n") << c.name;
+    }
+}
+
+TEST_F(FatalTest, NoDisplayWritesTitleAndMessageToStandardError) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(raise(ERR_NOMEMORY, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Ran out of memory.\n");
+}
+
+TEST_F(FatalTest, ShutdownIsHarmlessWithNothingStartedAndTwice) {
+    app_shutdown();
+    app_shutdown();
+    SUCCEED();
+}
+
+TEST_F(FatalTest, QuitExitsWithStatusZero) {
+    vektest::ExitThrows guard;
+    int status = -1;
+    try {
+        app_quit();
+    } catch (const vektest::AppExit &e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(FatalTest, ShutdownLeavesTheTextsValid) {
+    app_shutdown();
+    ASSERT_NE(text_table[TEXT_ERROR_TITLE], nullptr);
+    EXPECT_STREQ(text_table[TEXT_ERROR_TITLE], "Error");
+}
+
+TEST(Language, BuiltinTextsAreInstalled) {
+    language_unload();
+    for (int slot = 0; slot < TEXT_COUNT; slot++) {
+        const bool builtin = slot == 355 || (slot >= 357 && slot <= 362) || slot == 389;
+        EXPECT_EQ(text_table[slot] != nullptr, builtin) << slot;
+    }
+    EXPECT_STREQ(text_table[TEXT_ERROR_BASE + ERR_LANGUAGE], "Could not load language file \"{param}\".");
+}
+
+}  // namespace

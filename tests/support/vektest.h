@@ -1,0 +1,62 @@
+// Helpers shared by the tests: temporary folders, the exit seam, and running the built vek as a child
+// process with a home of its own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vektest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+// What the exit seam throws in place of ending the process.
+struct AppExit {
+    int status;
+};
+
+// Makes app_exit throw AppExit for the lifetime of the guard.
+class ExitThrows {
+public:
+    ExitThrows();
+    ~ExitThrows();
+};
+
+struct ChildResult {
+    int status = -1;  // exit status, or -1 when killed by a signal or the timeout
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    std::string program = VEK_BINARY;
+    std::string home;                          // HOME and the XDG folders go under it; required
+    std::map<std::string, std::string> env;    // added to or replacing the child's environment
+    std::vector<std::string> unset;            // removed from the child's environment
+    std::string working_dir;                   // empty: the test's own
+    double timeout_seconds = 60;
+};
+
+// Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard
+// output and standard error, and kills it after the timeout.
+ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options);
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &content);
+bool file_exists(const std::string &path);
+
+}  // namespace vektest
