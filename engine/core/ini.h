@@ -1,0 +1,29 @@
+// The INI store shared by the settings, tuning, language and tile files, with ".patch" overlays for
+// game data.
+#pragma once
+
+struct IniEntry {
+    char *key;  // lower-case
+    char *value;
+};
+
+struct IniSection {
+    char *name;  // lower-case; empty for keys before any section header
+    int entry_count;
+    IniEntry *entries;
+};
+
+struct IniFile {
+    int section_count;
+    IniSection *sections;
+};
+
+IniFile *ini_new();
+// The value of `key` in `section`; the fallback, or "" without one, when missing. Never null.
+const char *ini_get(const IniFile *store, const char *section, const char *key, const char *fallback);
+void ini_set(IniFile *store, const char *section, const char *key, const char *value);
+// Never null: an empty store when the file is missing or unreadable.
+IniFile *ini_load(const char *path);
+// Writes to "savefs/<path>"; 0 on success, -1 on failure.
+int ini_save(const char *path, const IniFile *store);
+void ini_free(IniFile *store);
