@@ -39,3 +39,6 @@ void language_unload() {
     language_set_builtin_texts();
 }
 int language_count() { return 0; }
+const char *language_code() { return ""; }
+const char *language_file(int) { return ""; }
+const char *language_name(int) { return ""; }

@@ -19,3 +19,8 @@ void language_list_free();
 void language_load();
 void language_unload();
 int language_count();
+// The chosen entry's code (entry 0's when none is chosen).
+const char *language_code();
+// Entry `index`'s file name and display name; the index must be below the count.
+const char *language_file(int index);
+const char *language_name(int index);

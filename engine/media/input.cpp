@@ -19,3 +19,5 @@ void input_on_joystick_added(int) {}
 void input_on_joystick_removed(int) {}
 void input_on_pad_axis(int, int, int) {}
 void input_on_pad_button(int, int) {}
+int input_key_from_name(const char *) { return 0; }
+const char *input_key_to_name(int) { return "none"; }

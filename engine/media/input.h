@@ -21,3 +21,7 @@ void input_on_joystick_added(int device_index);
 void input_on_joystick_removed(int instance_id);
 void input_on_pad_axis(int axis, int value, int instance_id);
 void input_on_pad_button(int button, int down);
+
+// Key names of the settings file: 0 for none or an unlisted name; "none" for 0.
+int input_key_from_name(const char *name);
+const char *input_key_to_name(int scancode);
