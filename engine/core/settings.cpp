@@ -3,6 +3,7 @@
 #include "engine/core/settings.h"
 
 Settings settings;
+uint8_t settings_runtime_overrides = 0;
 
 void settings_defaults() {
     Settings &s = settings;

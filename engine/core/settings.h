@@ -193,6 +193,11 @@ struct Settings {
 
 extern Settings settings;
 
+// OPT_ bits (of `overrides`) that a failure switched on for this run only: sound that would not
+// open, joysticks that would not start. A module that gives up on a device sets the bit in both
+// `settings.overrides` and here; the settings file keeps what the user asked for.
+extern uint8_t settings_runtime_overrides;
+
 // Every field with a built-in value takes it; in `mode_ext`, `extra_modes` and `flags` only the listed
 // bits are cleared.
 void settings_defaults();
