@@ -1,13 +1,18 @@
 // The table of the 14 game states. Each row belongs to the screen that owns the state; a state whose
 // screen has not landed yet has no callbacks and simply shows a black frame.
 #include "engine/core/app.h"
+#include "game/flow/ingame.h"
+#include "frontend/language_select.h"
+#include "frontend/logo.h"
+#include "frontend/scene_select.h"
+#include "frontend/title.h"
 
 const StateCallbacks state_table[STATE_COUNT] = {
-    /* STATE_INGAME */ {},
+    /* STATE_INGAME */ {.init = game_init, .tick = game_tick, .draw = game_draw, .deinit = game_deinit},
     /* STATE_CUTSCENE */ {},
     /* STATE_EDITOR */ {},
-    /* STATE_TITLE */ {},
-    /* STATE_SCENE_SELECT */ {},
+    /* STATE_TITLE */ {title_init, title_tick, title_draw, title_deinit},
+    /* STATE_SCENE_SELECT */ {scenesel_init, scenesel_tick, scenesel_draw, scenesel_deinit},
     /* STATE_OPTIONS */ {},
     /* STATE_OPTIONS_GAMEPLAY */ {},
     /* STATE_OPTIONS_VIDEO */ {},
@@ -15,6 +20,6 @@ const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_OPTIONS_KEYBOARD */ {},
     /* STATE_OPTIONS_JOYSTICK */ {},
     /* STATE_OPTIONS_MOUSE */ {},
-    /* STATE_LOGO */ {},
-    /* STATE_LANGUAGE */ {},
+    /* STATE_LOGO */ {logo_init, logo_tick, logo_draw, logo_deinit},
+    /* STATE_LANGUAGE */ {langsel_init, langsel_tick, langsel_draw, langsel_deinit},
 };

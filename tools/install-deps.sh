@@ -16,6 +16,8 @@ libvorbis-dev
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+xvfb
+libsdl2-mixer-dev
 "
 
 missing=""

@@ -114,7 +114,12 @@ void app_quit() {
 const char *app_fatal_message() { return life.message; }
 
 void app_fatal_error(int code, const char *param) {
-    if (!app_on_main_thread()) loading_park_main_thread();
+    // Only one thread may shut down, and only once the other has stopped using what it frees.
+    if (!app_on_main_thread()) {
+        loading_park_main_thread();
+    } else {
+        loading_stop_for_fatal_error();
+    }
 
     const int slot = TEXT_ERROR_BASE + code;
     const bool has_text = code >= 1 && code < ERR_COUNT && text_table[slot];

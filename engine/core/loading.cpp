@@ -1,4 +1,168 @@
-// Empty until the loading thread module lands.
+// The loading thread and its progress screen. The main thread runs the progress loop (frame wait,
+// input, the bar); the thread "loading" runs the job only. They meet through SDL atomics: progress,
+// done, the park handshake, and two flags of the fatal-error paths (the main thread is ending the
+// program; the job stopped for good inside a fatal error of its own).
 #include "engine/core/loading.h"
 
-void loading_park_main_thread() {}
+#include <SDL.h>
+
+#include "engine/core/app.h"
+#include "engine/core/settings.h"
+#include "engine/media/draw.h"
+#include "engine/media/input.h"
+#include "engine/media/text.h"
+#include "engine/media/video.h"
+
+namespace {
+
+constexpr Uint32 PARK_POLL_MS = 1;
+constexpr Uint32 STOPPED_SLEEP_MS = 1000;
+
+struct LoadingModule {
+    SDL_atomic_t progress;
+    SDL_atomic_t done;
+    SDL_atomic_t state;
+    SDL_atomic_t running;      // a job runs (on either thread)
+    SDL_atomic_t threaded;     // and it runs on the loading thread
+    SDL_atomic_t main_fatal;   // the main thread is ending the program with a fatal error
+    SDL_atomic_t job_stopped;  // the job's thread stopped for good inside a fatal error
+    LoadingJob job;
+    LoadingFrameFn frame_fn;
+    int no_thread;
+};
+
+LoadingModule loading;
+
+int loading_thread_body(void *) {
+    loading.job();
+    SDL_AtomicSet(&loading.done, 1);
+    return 0;
+}
+
+[[noreturn]] void stop_for_good() {
+    for (;;) SDL_Delay(STOPPED_SLEEP_MS);
+}
+
+void job_finished() {
+    SDL_AtomicSet(&loading.state, LOADING_IDLE);
+    SDL_AtomicSet(&loading.threaded, 0);
+    SDL_AtomicSet(&loading.running, 0);
+    input_set_loading_job(0);
+}
+
+int wait_frame() { return loading.frame_fn ? loading.frame_fn() : app_wait_frame(); }
+
+void draw_progress_screen(int p) {
+    const int cx = screen_center_x;
+    const int h = screen_height;
+    const uint32_t lit_1 = settings.box_colors[0];
+    const uint32_t lit_2 = settings.box_colors[1];
+    draw_rect(cx - 129, h - 33, cx + 129, h - 15, lit_2);
+    draw_rect(cx - 128, h - 32, cx + 128, h - 16, lit_1);
+    draw_rect(cx - 127, h - 31, cx + 127, h - 17, lit_2);
+    draw_fill_rect(cx - 128, h - 32, cx - 128 + p, h - 16, lit_1);
+    draw_vline(cx - 127 + p, h - 31, h - 17, lit_2);
+    input_draw_cursor();
+}
+
+void run_on_main_thread(LoadingJob job) {
+    SDL_AtomicSet(&loading.state, LOADING_IDLE);
+    draw_fill_screen(0);
+    text_draw("Loading...", screen_width - 32, screen_height - 16, 0, ALIGN_BOTTOM_RIGHT);
+    wait_frame();
+    job();
+    SDL_AtomicSet(&loading.done, 1);
+    job_finished();
+}
+
+}  // namespace
+
+void loading_set_frame_fn(LoadingFrameFn fn) { loading.frame_fn = fn; }
+
+void loading_set_no_thread(int no_thread) { loading.no_thread = no_thread; }
+
+int loading_get_state() { return SDL_AtomicGet(&loading.state); }
+
+int loading_get_progress() { return SDL_AtomicGet(&loading.progress); }
+
+int loading_job_running() { return SDL_AtomicGet(&loading.running); }
+
+void loading_set_progress(int step, int total) {
+    SDL_AtomicSet(&loading.progress, step * LOADING_PROGRESS_FULL / total);
+}
+
+void loading_run(LoadingJob job) {
+    SDL_AtomicSet(&loading.state, LOADING_RUNNING);
+    SDL_AtomicSet(&loading.done, 0);
+    SDL_AtomicSet(&loading.progress, 0);
+    SDL_AtomicSet(&loading.job_stopped, 0);
+    SDL_AtomicSet(&loading.main_fatal, 0);
+    SDL_AtomicSet(&loading.running, 1);
+    // The job reads the screen size, so the fullscreen toggle waits until it is done.
+    input_set_loading_job(1);
+    loading.job = job;
+
+    SDL_Thread *thread = nullptr;
+    if (!loading.no_thread) {
+        SDL_AtomicSet(&loading.threaded, 1);
+        thread = SDL_CreateThread(loading_thread_body, "loading", nullptr);
+    }
+    loading.no_thread = 0;
+    int delay = (settings.mode_ext & MODE_ATTRACT) ? LOADING_BAR_DELAY_ATTRACT_FRAMES : LOADING_BAR_DELAY_FRAMES;
+
+    if (!thread) {
+        SDL_AtomicSet(&loading.threaded, 0);
+        run_on_main_thread(job);
+        return;
+    }
+    // Nothing waits for the thread beyond the done flag; a detached thread cleans up after itself.
+    SDL_DetachThread(thread);
+    input_set_cursor(0);
+
+    for (;;) {
+        if (SDL_AtomicGet(&loading.done) == 1) {
+            job_finished();
+            return;
+        }
+        if (SDL_AtomicCAS(&loading.state, LOADING_PARK_REQUESTED, LOADING_PARKED)) {
+            // The fatal-error routine on the loading thread ends the process from here on.
+            stop_for_good();
+        }
+        wait_frame();
+        input_update();
+
+        const int p = SDL_AtomicGet(&loading.progress);
+        draw_fill_screen(0);
+        if (delay > 0) {
+            delay--;
+            continue;
+        }
+        draw_progress_screen(p);
+    }
+}
+
+void loading_park_main_thread() {
+    for (;;) {
+        if (SDL_AtomicGet(&loading.main_fatal)) {
+            // The main thread is shutting the program down already and waits for this job to stop.
+            SDL_AtomicSet(&loading.job_stopped, 1);
+            stop_for_good();
+        }
+        const int state = SDL_AtomicGet(&loading.state);
+        if (state == LOADING_IDLE) return;
+        if (state == LOADING_PARKED) {
+            // Parked by the main thread's own fatal error? It sets its flag before parking.
+            if (SDL_AtomicGet(&loading.main_fatal)) continue;
+            return;
+        }
+        if (state == LOADING_RUNNING) SDL_AtomicCAS(&loading.state, LOADING_RUNNING, LOADING_PARK_REQUESTED);
+        SDL_Delay(PARK_POLL_MS);
+    }
+}
+
+void loading_stop_for_fatal_error() {
+    if (!SDL_AtomicGet(&loading.running) || !SDL_AtomicGet(&loading.threaded)) return;
+    SDL_AtomicSet(&loading.main_fatal, 1);
+    SDL_AtomicSet(&loading.state, LOADING_PARKED);
+    while (!SDL_AtomicGet(&loading.done) && !SDL_AtomicGet(&loading.job_stopped)) SDL_Delay(PARK_POLL_MS);
+}

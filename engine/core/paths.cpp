@@ -1,4 +1,150 @@
-// Empty until the native folders module lands.
+// Native folders and paths on a POSIX file system. The special folders come from the platform layer;
+// listings go through the virtual file system's native mount, so the editor sees exactly what it can
+// open. Allocation failures are fatal.
 #include "engine/core/paths.h"
 
-char *path_savedata_real() { return nullptr; }
+#include <physfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "engine/platform/folders.h"
+
+namespace {
+
+void *checked_realloc(void *p, size_t size) {
+    void *q = std::realloc(p, size ? size : 1);
+    if (!q) app_fatal_error(ERR_NOMEMORY);
+    return q;
+}
+
+char *copy_string(const std::string &text) {
+    char *copy = static_cast<char *>(checked_realloc(nullptr, text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+char **copy_names(const std::vector<std::string> &names) {
+    char **items = static_cast<char **>(checked_realloc(nullptr, sizeof(char *) * names.size()));
+    for (size_t i = 0; i < names.size(); i++) items[i] = copy_string(names[i]);
+    return items;
+}
+
+DirListing *make_listing(std::vector<std::string> dirs, std::vector<std::string> files) {
+    DirListing *listing = static_cast<DirListing *>(checked_realloc(nullptr, sizeof(DirListing)));
+    listing->dir_count = static_cast<int>(dirs.size());
+    listing->dirs = copy_names(dirs);
+    listing->file_count = static_cast<int>(files.size());
+    listing->files = copy_names(files);
+    return listing;
+}
+
+bool tree_is_folder(const char *tree_path) {
+    PHYSFS_Stat st;
+    return PHYSFS_stat(tree_path, &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+// The last resort is the root, which every browser can list.
+char *ready_or_root(const std::string &dir) { return copy_string(dir.empty() ? std::string("/") : dir); }
+
+}  // namespace
+
+char *path_documents() { return ready_or_root(folders_user_dir_ready("DOCUMENTS", "Documents", "levels")); }
+
+char *path_browse_start_dir() { return path_documents(); }
+
+char *path_pictures() { return ready_or_root(folders_user_dir_ready("PICTURES", "Pictures", "screenshots")); }
+
+char *path_savedata_real() {
+    if (!PHYSFS_isInit()) return nullptr;
+    const char *real = PHYSFS_getRealDir("savefs/savedata");
+    return real ? copy_string(real) : nullptr;
+}
+
+DirListing *listing_read_dir(const char *path) {
+    std::vector<std::string> dirs, files;
+    if (path && PHYSFS_isInit()) {
+        std::string tree = std::string("userfs/R") + (path[0] == '/' ? "" : "/") + path;
+        while (tree.back() == '/') tree.pop_back();
+        if (char **names = PHYSFS_enumerateFiles(tree.c_str())) {
+            for (char **n = names; *n; n++) {
+                const std::string full = tree + "/" + *n;
+                (tree_is_folder(full.c_str()) ? dirs : files).push_back(*n);
+            }
+            PHYSFS_freeList(names);
+        }
+    }
+    std::sort(dirs.begin(), dirs.end(), [](const std::string &a, const std::string &b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    std::sort(files.begin(), files.end(), [](const std::string &a, const std::string &b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    return make_listing(std::move(dirs), std::move(files));
+}
+
+DirListing *listing_drives() {
+    std::vector<std::string> dirs = {"/"};
+    const std::string home = folders_home();
+    if (home != "/") dirs.push_back(home);
+    return make_listing(std::move(dirs), {});
+}
+
+DirListing *listing_filter_ext(DirListing *listing, const char *ext) {
+    if (!listing || !ext) return listing;
+    const size_t ext_len = std::strlen(ext);
+    int kept = 0;
+    for (int i = 0; i < listing->file_count; i++) {
+        char *name = listing->files[i];
+        const size_t len = std::strlen(name);
+        bool match = len >= ext_len;
+        for (size_t k = 0; match && k < ext_len; k++) {
+            match = std::tolower(static_cast<unsigned char>(name[len - ext_len + k])) ==
+                    std::tolower(static_cast<unsigned char>(ext[k]));
+        }
+        if (match) {
+            listing->files[kept++] = name;
+        } else {
+            std::free(name);
+        }
+    }
+    listing->file_count = kept;
+    return listing;
+}
+
+void listing_free(DirListing *listing) {
+    if (!listing) return;
+    for (int i = 0; i < listing->dir_count; i++) std::free(listing->dirs[i]);
+    for (int i = 0; i < listing->file_count; i++) std::free(listing->files[i]);
+    std::free(listing->dirs);
+    std::free(listing->files);
+    std::free(listing);
+}
+
+const char *path_basename(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+int path_is_drive(const char *path) { return path && std::strcmp(path, "/") == 0 ? 1 : 0; }
+
+char *path_parent(const char *path) {
+    const std::string p = path ? path : "";
+    if (path_is_drive(p.c_str())) return copy_string(p);
+    const size_t slash = p.rfind('/');
+    size_t keep = slash == std::string::npos ? 1 : slash;
+    if (keep < 1) keep = 1;
+    return copy_string(p.substr(0, std::min(keep, p.size())));
+}
+
+char *path_join(const char *folder, const char *name) {
+    std::string joined = folder ? folder : "";
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += name ? name : "";
+    return copy_string(joined);
+}

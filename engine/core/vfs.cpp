@@ -1,23 +1,408 @@
-// Empty until the virtual file system module lands: nothing can be opened.
+// The virtual file system. Owns the PhysFS tree (game data or its archive, the player's three folders,
+// mods in front, the native root for the editor), the table of writable mounts, the mod queue, the
+// content hashes, and the file handles with their line reader.
+//
+// Writing goes through our own table of writable mounts: PhysFS gives the mount point back with its
+// trailing "/", so cutting that and one more character would lose the file name's first letter, and
+// a second mount of an already mounted folder "succeeds" without mounting. The three player folders
+// are therefore always distinct native folders, and the write path is the tree path minus the mount
+// point minus one "/" when one is there.
 #include "engine/core/vfs.h"
 
-void vfs_init(const char *) {}
-void vfs_add_mod(const char *) {}
-void vfs_add_mod_in_base_dir(const char *) {}
-void vfs_mount_mods() {}
-void vfs_mount_drives() {}
-void vfs_unmount_drives() {}
-void vfs_deinit() {}
-uint64_t vfs_hash_file(const char *) { return 0; }
-FileHandle *file_open_game(const char *, int) { return nullptr; }
-FileHandle *file_open_save(const char *, int) { return nullptr; }
-FileHandle *file_open_native(const char *, int) { return nullptr; }
-FileHandle *file_open(const char *, int) { return nullptr; }
-int file_read_exact(FileHandle *, void *, size_t n) { return n == 0 ? 0 : 1; }
-size_t file_read(FileHandle *, void *, size_t) { return 0; }
-int file_write(FileHandle *, const void *, size_t) { return -1; }
-int file_write_u16le(FileHandle *, uint32_t) { return -1; }
-int file_write_u32le(FileHandle *, uint32_t) { return -1; }
-int file_eof(FileHandle *) { return 1; }
-int file_close(FileHandle *) { return 0; }
-char *file_read_line(FileHandle *) { return nullptr; }
+#include <physfs.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "engine/core/paths.h"
+#include "engine/core/tuning.h"
+#include "engine/platform/folders.h"
+#include "game/flow/savegame.h"
+#include "game/flow/scenes.h"
+
+namespace {
+
+constexpr const char *DATA_ARCHIVE = "tarvine.dat";
+constexpr const char *DATA_FOLDERS[] = {"cutscenes", "graphics", "languages", "levels", "music", "sounds", "system"};
+constexpr const char *THEME_FOLDERS[] = {
+    "gamefs/graphics/level_sewer", "gamefs/graphics/level_harbor", "gamefs/graphics/level_desert",
+    "gamefs/graphics/level_cave",  "gamefs/graphics/level_factory", "gamefs/graphics/level_carnival",
+};
+
+constexpr const char *MOUNT_SAVEDATA = "savefs/savedata";
+constexpr const char *MOUNT_SCREENSHOTS = "savefs/screenshots";
+constexpr const char *MOUNT_VIDEOS = "savefs/videos";
+constexpr const char *MOUNT_NATIVE = "userfs/R";
+constexpr const char *NATIVE_ROOT = "/";
+
+// The save folder, the pictures folder, the capture folder and the native root.
+constexpr int WRITABLE_MOUNTS_MAX = 4;
+
+struct WritableMount {
+    std::string point;   // tree path without leading or trailing "/"
+    std::string native;  // exactly as handed to PHYSFS_mount, so PHYSFS_getRealDir gives it back
+};
+
+struct VfsState {
+    bool started = false;
+    bool drives_mounted = false;
+    std::string base_dir_override;
+    WritableMount writable[WRITABLE_MOUNTS_MAX];
+    int writable_count = 0;
+    std::vector<const char *> mod_queue;
+    std::vector<char *> owned_mod_paths;  // the strings of vfs_add_mod_in_base_dir
+    VfsContentHashes hashes = {};
+    int (*scene_count)() = nullptr;
+    const char *(*scene_level_name)(int) = nullptr;
+};
+
+VfsState vfs;
+
+void *checked_malloc(size_t size) {
+    void *p = std::malloc(size ? size : 1);
+    if (!p) app_fatal_error(ERR_NOMEMORY);
+    return p;
+}
+
+bool tree_is_folder(const char *tree_path) {
+    PHYSFS_Stat st;
+    return PHYSFS_stat(tree_path, &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+std::string base_dir() {
+    if (!vfs.base_dir_override.empty()) {
+        std::string dir = vfs.base_dir_override;
+        if (dir.back() != '/') dir += '/';
+        return dir;
+    }
+    const char *dir = PHYSFS_getBaseDir();
+    return dir ? dir : "";
+}
+
+// Mounts `native` at `point` and notes it as writable.
+bool mount_writable(const std::string &native, const char *point) {
+    if (vfs.writable_count >= WRITABLE_MOUNTS_MAX) return false;
+    if (!PHYSFS_mount(native.c_str(), point, 1)) return false;
+    vfs.writable[vfs.writable_count++] = {point, native};
+    return true;
+}
+
+void forget_writable(const char *point) {
+    for (int i = 0; i < vfs.writable_count; i++) {
+        if (vfs.writable[i].point != point) continue;
+        for (int j = i + 1; j < vfs.writable_count; j++) vfs.writable[j - 1] = vfs.writable[j];
+        vfs.writable[--vfs.writable_count] = {};
+        return;
+    }
+}
+
+// The three player folders. A folder that cannot be mounted is not reported: its files then cannot
+// be read or written.
+void mount_player_folders() {
+    const std::string pref = folders_pref();
+    std::string videos;
+    if (!pref.empty()) {
+        mount_writable(pref, MOUNT_SAVEDATA);
+        videos = pref + "videos";
+        if (folders_make(videos)) mount_writable(videos, MOUNT_VIDEOS);
+    }
+    char *pictures = path_pictures();
+    std::string shots = pictures ? pictures : "";
+    std::free(pictures);
+    const std::string canonical = folders_canonical(shots);
+    if (!pref.empty() && (shots.empty() || canonical == folders_canonical(pref) ||
+                          canonical == folders_canonical(videos))) {
+        shots = pref + "screenshots";
+        folders_make(shots);
+    }
+    if (!shots.empty()) mount_writable(shots, MOUNT_SCREENSHOTS);
+}
+
+void mount_game_data() {
+    const std::string base = base_dir();
+    if (PHYSFS_mount((base + DATA_ARCHIVE).c_str(), "gamefs", 1)) return;
+    bool all = true;
+    for (const char *folder : DATA_FOLDERS) {
+        const std::string point = std::string("gamefs/") + folder;
+        if (!PHYSFS_mount((base + folder).c_str(), point.c_str(), 1)) all = false;
+    }
+    if (!all) app_fatal_error(ERR_ASSETS);
+}
+
+int hashed_scene_count() {
+    const int n = vfs.scene_count ? vfs.scene_count() : vfs_scene_count();
+    if (n < 0) return 0;
+    return n < VFS_HASH_SCENES_MAX ? n : VFS_HASH_SCENES_MAX;
+}
+
+const char *scene_level_name(int index) {
+    return vfs.scene_level_name ? vfs.scene_level_name(index) : vfs_scene_level_name(index);
+}
+
+// Hashes through the tree as it stands, for the first `count` scene-list entries.
+void take_hashes(VfsContentHashes &out, int count) {
+    out = {};
+    out.scenes = vfs_hash_file("system/scenes");
+    out.tweaks = vfs_hash_file("system/tweaks.ini");
+    out.level_count = count;
+    for (int i = 0; i < count; i++) {
+        const char *name = scene_level_name(i);
+        if (!name) continue;
+        const std::string path = std::string("levels/") + name + ".vek";
+        out.levels[i] = vfs_hash_file(path.c_str());
+    }
+}
+
+bool same_hashes(const VfsContentHashes &a, const VfsContentHashes &b) {
+    if (a.scenes != b.scenes || a.tweaks != b.tweaks || a.level_count != b.level_count) return false;
+    for (int i = 0; i < a.level_count; i++) {
+        if (a.levels[i] != b.levels[i]) return false;
+    }
+    return true;
+}
+
+uint64_t rotl(uint64_t v, int k) { return (v << k) | (v >> (64 - k)); }
+
+struct HashState {
+    uint64_t a = 0, b = 0, s = 0, n = 0;
+};
+
+void hash_bytes(HashState &h, const unsigned char *bytes, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        const uint64_t t = rotl(h.a, 8) + bytes[i];
+        h.b ^= t;
+        h.n = ~h.b;
+        h.s -= h.n;
+        h.a = t + h.s;
+    }
+}
+
+uint64_t hash_finish(const HashState &h) {
+    const uint64_t d = h.b ^ rotl(h.a, 16);
+    const uint64_t e = rotl(d, 16) + h.n;
+    const uint64_t result = rotl(e, 16) ^ h.s;
+    return result ? result : 1;
+}
+
+FileHandle *open_prefixed(const char *prefix, const char *path, int mode) {
+    if (!path) return nullptr;
+    const std::string tree = std::string(prefix) + path;
+    return file_open(tree.c_str(), mode);
+}
+
+FileHandle *open_for_write(const char *tree_path) {
+    std::string tree = tree_path;
+    while (!tree.empty() && tree[0] == '/') tree.erase(0, 1);
+    const size_t slash = tree.rfind('/');
+    if (slash == std::string::npos) return nullptr;
+    const char *real = PHYSFS_getRealDir(tree.substr(0, slash).c_str());
+    if (!real) return nullptr;
+    for (int i = 0; i < vfs.writable_count; i++) {
+        const WritableMount &m = vfs.writable[i];
+        if (m.native != real) continue;
+        if (tree.compare(0, m.point.size(), m.point) != 0) continue;
+        const char *rest = tree.c_str() + m.point.size();
+        if (*rest != '/' && *rest != '\0') continue;
+        if (*rest == '/') rest++;
+        if (!PHYSFS_setWriteDir(real)) return nullptr;
+        PHYSFS_File *file = PHYSFS_openWrite(rest);
+        if (!file) return nullptr;
+        FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
+        *h = {FILE_WRITE, file};
+        return h;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void vfs_set_base_dir(const char *dir) { vfs.base_dir_override = dir ? dir : ""; }
+
+void vfs_set_scene_source(int (*count)(), const char *(*level_name)(int index)) {
+    vfs.scene_count = count;
+    vfs.scene_level_name = level_name;
+}
+
+void vfs_init(const char *argv0) {
+    if (!PHYSFS_init(argv0)) app_fatal_error(ERR_PHYSFS);
+    vfs.started = true;
+    mount_game_data();
+    mount_player_folders();
+    for (const char *theme : THEME_FOLDERS) {
+        if (!tree_is_folder(theme)) app_fatal_error(ERR_ASSETS);
+    }
+    scene_list_load();
+    take_hashes(vfs.hashes, hashed_scene_count());
+    tweaks_load();
+}
+
+void vfs_add_mod(const char *path) { vfs.mod_queue.push_back(path); }
+
+void vfs_add_mod_in_base_dir(const char *name) {
+    const std::string full = base_dir() + name;
+    char *copy = static_cast<char *>(checked_malloc(full.size() + 1));
+    std::memcpy(copy, full.c_str(), full.size() + 1);
+    vfs.owned_mod_paths.push_back(copy);
+    vfs.mod_queue.push_back(copy);
+}
+
+void vfs_mount_mods() {
+    for (const char *path : vfs.mod_queue) {
+        if (!PHYSFS_mount(path, "gamefs", 0)) app_fatal_error(ERR_MOD, path);
+        VfsContentHashes now;
+        take_hashes(now, vfs.hashes.level_count);
+        if (!same_hashes(now, vfs.hashes)) {
+            save_clear_name();
+            vfs.hashes = now;
+        }
+        tweaks_load();
+    }
+    vfs.mod_queue.clear();
+    for (char *p : vfs.owned_mod_paths) std::free(p);
+    vfs.owned_mod_paths.clear();
+}
+
+void vfs_mount_drives() {
+    if (vfs.drives_mounted) return;
+    if (!mount_writable(NATIVE_ROOT, MOUNT_NATIVE)) app_fatal_error(ERR_UNKNOWN);
+    vfs.drives_mounted = true;
+    PHYSFS_permitSymbolicLinks(1);
+}
+
+void vfs_unmount_drives() {
+    if (!vfs.drives_mounted) return;
+    PHYSFS_unmount(NATIVE_ROOT);
+    forget_writable(MOUNT_NATIVE);
+    vfs.drives_mounted = false;
+    PHYSFS_permitSymbolicLinks(0);
+}
+
+void vfs_deinit() {
+    if (vfs.started && PHYSFS_isInit()) PHYSFS_deinit();
+    for (char *p : vfs.owned_mod_paths) std::free(p);
+    std::string keep_base = vfs.base_dir_override;
+    auto keep_count = vfs.scene_count;
+    auto keep_name = vfs.scene_level_name;
+    vfs = {};
+    vfs.base_dir_override = keep_base;
+    vfs.scene_count = keep_count;
+    vfs.scene_level_name = keep_name;
+}
+
+const VfsContentHashes &vfs_content_hashes() { return vfs.hashes; }
+
+uint64_t vfs_hash_file(const char *path) {
+    FileHandle *h = file_open_game(path, FILE_READ);
+    if (!h) return 0;
+    HashState state;
+    unsigned char buffer[4096];
+    for (;;) {
+        const size_t got = file_read(h, buffer, sizeof buffer);
+        if (got == 0) break;
+        hash_bytes(state, buffer, got);
+    }
+    file_close(h);
+    return hash_finish(state);
+}
+
+FileHandle *file_open_game(const char *path, int mode) {
+    if (mode != FILE_READ) return nullptr;
+    return open_prefixed("gamefs/", path, mode);
+}
+
+FileHandle *file_open_save(const char *path, int mode) { return open_prefixed("savefs/", path, mode); }
+
+FileHandle *file_open_native(const char *path, int mode) {
+    if (!path) return nullptr;
+    return open_prefixed(path[0] == '/' ? MOUNT_NATIVE : "userfs/R/", path, mode);
+}
+
+FileHandle *file_open(const char *tree_path, int mode) {
+    if (!tree_path || !PHYSFS_isInit()) return nullptr;
+    if (mode == FILE_WRITE) return open_for_write(tree_path);
+    if (mode != FILE_READ) return nullptr;
+    PHYSFS_File *file = PHYSFS_openRead(tree_path);
+    if (!file) return nullptr;
+    // Lines are read byte by byte; the buffer keeps that cheap.
+    PHYSFS_setBuffer(file, 4096);
+    FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
+    *h = {FILE_READ, file};
+    return h;
+}
+
+int file_read_exact(FileHandle *h, void *buffer, size_t n) {
+    if (n == 0) return 0;
+    if (!h || h->mode != FILE_READ) return 1;
+    return PHYSFS_readBytes(h->file, buffer, n) == static_cast<PHYSFS_sint64>(n) ? 0 : 1;
+}
+
+size_t file_read(FileHandle *h, void *buffer, size_t n) {
+    if (!h || h->mode != FILE_READ || n == 0) return 0;
+    const PHYSFS_sint64 got = PHYSFS_readBytes(h->file, buffer, n);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+int file_write(FileHandle *h, const void *buffer, size_t n) {
+    if (!h || h->mode != FILE_WRITE) return -1;
+    if (n == 0) return 0;
+    return PHYSFS_writeBytes(h->file, buffer, n) == static_cast<PHYSFS_sint64>(n) ? 0 : -1;
+}
+
+int file_write_u16le(FileHandle *h, uint32_t value) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    return file_write(h, bytes, 2);
+}
+
+int file_write_u32le(FileHandle *h, uint32_t value) {
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    return file_write(h, bytes, 4);
+}
+
+int file_eof(FileHandle *h) {
+    if (!h) return 1;
+    return PHYSFS_eof(h->file) ? 1 : 0;
+}
+
+int file_close(FileHandle *h) {
+    if (!h) return 0;
+    const int ok = PHYSFS_close(h->file);
+    std::free(h);
+    return ok ? 0 : -1;
+}
+
+char *file_read_line(FileHandle *h) {
+    if (!h || file_eof(h)) return nullptr;
+    if (h->mode != FILE_READ) {
+        char *empty = static_cast<char *>(checked_malloc(1));
+        empty[0] = '\0';
+        return empty;
+    }
+    size_t size = 128;
+    size_t len = 0;
+    char *line = static_cast<char *>(checked_malloc(size));
+    for (;;) {
+        char c;
+        if (PHYSFS_readBytes(h->file, &c, 1) != 1) break;
+        if (c == '\0') continue;
+        if (c == '\r' || c == '\n') {
+            if (len > 0 && line[len - 1] == '\\') {
+                line[len - 1] = c;
+                continue;
+            }
+            break;
+        }
+        line[len++] = c;
+        if (len + 1 >= size) {
+            size += 32;
+            char *grown = static_cast<char *>(std::realloc(line, size));
+            if (!grown) app_fatal_error(ERR_NOMEMORY);
+            line = grown;
+        }
+    }
+    line[len] = '\0';
+    return line;
+}

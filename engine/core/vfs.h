@@ -15,6 +15,17 @@ struct FileHandle {
     PHYSFS_File *file;
 };
 
+// The scene list holds at most 255 entries; one hash per entry.
+constexpr int VFS_HASH_SCENES_MAX = 256;
+
+// The content hashes that tell whether a mod changed the campaign: 0 means the file is missing.
+struct VfsContentHashes {
+    uint64_t scenes;  // "system/scenes"
+    uint64_t tweaks;  // "system/tweaks.ini"
+    int level_count;  // scene-list entries hashed below
+    uint64_t levels[VFS_HASH_SCENES_MAX];  // "levels/<name>.vek" of level and bonus entries, else 0
+};
+
 // Mounts the game data and the player's folders, loads the scene list once, takes the content hashes
 // and reads the tuning file. `argv0` is the program's path as started. Fatal on failure.
 void vfs_init(const char *argv0);
@@ -22,20 +33,38 @@ void vfs_init(const char *argv0);
 void vfs_add_mod(const char *path);
 // Queues `name` inside the program's folder.
 void vfs_add_mod_in_base_dir(const char *name);
-// Mounts the queued mods over the game data and reads the tuning file again.
+// Mounts the queued mods over the game data, in queue order, and reads the tuning file again; when a
+// mod changed the scene list, the tuning file or a level, the savegame's name is cleared first.
 void vfs_mount_mods();
-// The native file system while the editor's file browser needs it.
+// The native file system ("/" at "userfs/R") while the editor's file browser needs it; fatal 33 when
+// it cannot be mounted.
 void vfs_mount_drives();
 void vfs_unmount_drives();
 // Harmless when never started and when called twice.
 void vfs_deinit();
 // The content hash of "gamefs/<path>"; 0 when it cannot be opened.
 uint64_t vfs_hash_file(const char *path);
+// The hashes as they stand (taken by vfs_init, replaced when a mod changed them).
+const VfsContentHashes &vfs_content_hashes();
+
+// What the content hashes need of the scene list: the number of entries, and per entry the level
+// name of a level or bonus entry (null for a cutscene or the end).
+int vfs_scene_count();
+const char *vfs_scene_level_name(int index);
+
+// Test seams. The data folder used in place of the program's own (null: the program's folder), and a
+// replacement for the two scene-list questions above (null functions: the scene list's own).
+void vfs_set_base_dir(const char *dir);
+void vfs_set_scene_source(int (*count)(), const char *(*level_name)(int index));
 
 // Each returns a new handle, or null on failure.
+// "gamefs/<path>"; game data is only read, so any mode but FILE_READ gives null.
 FileHandle *file_open_game(const char *path, int mode);
+// "savefs/<path>", e.g. "savedata/options.ini" or "screenshots/x.png".
 FileHandle *file_open_save(const char *path, int mode);
+// An absolute native path ("/home/x/a.vek"); the native file system must be mounted.
 FileHandle *file_open_native(const char *path, int mode);
+// A tree path. Writing is possible only below the player's folders and the native mount.
 FileHandle *file_open(const char *tree_path, int mode);
 
 // 0 when exactly n bytes were read, 1 otherwise.
@@ -49,5 +78,6 @@ int file_write_u32le(FileHandle *h, uint32_t value);
 int file_eof(FileHandle *h);
 // Closes and frees; null allowed. Returns 0, or -1 when the final flush failed.
 int file_close(FileHandle *h);
-// The next line as a new string the caller frees (free), or null at the end.
+// The next line as a new string the caller frees (free), or null at the end. A back-slash before a
+// line break keeps the break inside the line; zero bytes are skipped.
 char *file_read_line(FileHandle *h);

@@ -1,5 +1,307 @@
-// Empty until the audio mixer module lands.
+// The audio device and the mixer: owns the SDL device, the ring of 256 voices, the placement of a
+// sound in the stereo field (gains, far-ear delay, pitch, the audio mode's ceiling echo, the beeper
+// mode) and the callback that mixes voices and music into the output.
 #include "engine/media/audio.h"
 
-void audio_init() {}
-void audio_quit() {}
+#include <SDL.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/app.h"
+#include "engine/core/settings.h"
+#include "engine/media/sound.h"
+
+namespace {
+
+// A quarter turn of the game's sine table is all the gains need, and a little more: 0 to 127.
+// Built the way the game's shared table is (truncated 257 * sin, clamped to 256) so a centred sound
+// gets S[96] = 181 on each ear.
+std::array<uint16_t, 128> build_gain_table() {
+    std::array<uint16_t, 128> t{};
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < 128; ++i) {
+        int v = static_cast<int>(257.0 * std::sin(2.0 * pi * i / 256.0));
+        t[static_cast<size_t>(i)] = static_cast<uint16_t>(v > 256 ? 256 : v);
+    }
+    return t;
+}
+
+const std::array<uint16_t, 128> gain_sin = build_gain_table();
+
+constexpr int MONO_FOLD_NUM = 707;
+constexpr int MONO_FOLD_DEN = 1000;
+constexpr int PLAYER_DYING = 0x20;
+
+struct AudioState {
+    Voice voices[VOICE_COUNT];
+    int voice_next;
+    bool device_open;
+    AudioListenerFn listener;
+    AudioEchoProbeFn echo_probe;
+    AudioRecordingFn recording;
+    AudioLogSoundFn log_sound;
+    AudioLogMusicFn log_music;
+};
+
+AudioState audio;
+
+void sdl_callback(void *userdata, Uint8 *stream, int length) { audio_callback(userdata, stream, length); }
+
+bool is_echo_wall(int type) {
+    return (type >= 1 && type <= 5) || (type >= 8 && type <= 11) || type == 14 || type == 15;
+}
+
+// The audio mode's ceiling cue: the sound, then quieter copies spaced 75 ms apart, the fewer and
+// quieter the lower the ceiling above it.
+void play_with_echo(int sound_id, int32_t x, int32_t y, int volume, uint64_t delay, int flags) {
+    const int plain = flags & ~SOUND_ECHO;
+    if (!(settings.overrides & OPT_NO_SOUND)) sound_play(sound_id, x, y, volume, delay, plain);
+
+    int depth = 4;
+    if (audio.echo_probe) {
+        for (int d = 1; d <= 3; ++d) {
+            if (is_echo_wall(audio.echo_probe(x, y - 32 * d))) {
+                depth = d;
+                break;
+            }
+        }
+    }
+    const int a = 32 * depth;
+    for (int k = 0; a + ECHO_VOLUME_STEP * k < volume; ++k) {
+        if (settings.overrides & OPT_NO_SOUND) continue;
+        sound_play(sound_id, x, y, volume - a - ECHO_VOLUME_STEP * k,
+                   delay + ECHO_DELAY_FRAMES * static_cast<uint64_t>(k), plain);
+    }
+}
+
+void free_voices() {
+    for (Voice &v : audio.voices) v.sound = nullptr;
+}
+
+inline int16_t voice_sample(const Sound *s, uint64_t pos, int channel) {
+    const uint64_t frame = pos >> 16;
+    if (s->flags & SOUND_TWO_CHANNELS) return s->samples[frame * 2 + static_cast<uint64_t>(channel)];
+    return s->samples[frame];
+}
+
+inline uint8_t clamp_u16_high(int64_t v, uint8_t *hi) {
+    int64_t u = v + 0x8000;
+    if (u < 0) u = 0;
+    if (u > 0xFFFF) u = 0xFFFF;
+    *hi = static_cast<uint8_t>(u >> 8);
+    return static_cast<uint8_t>(u & 0xFF);
+}
+
+}  // namespace
+
+void audio_lock() {
+    if (audio.device_open) SDL_LockAudio();
+}
+
+void audio_unlock() {
+    if (audio.device_open) SDL_UnlockAudio();
+}
+
+void audio_reset_voices() {
+    audio_lock();
+    free_voices();
+    audio.voice_next = 0;
+    audio_unlock();
+}
+
+void audio_init() {
+    if (settings.overrides & OPT_NO_SOUND) return;
+
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (ok) {
+        SDL_AudioSpec want{};
+        want.freq = AUDIO_RATE;
+        want.format = AUDIO_U16LSB;
+        want.channels = 2;
+        want.samples = AUDIO_BUFFER_FRAMES;
+        want.callback = sdl_callback;
+        want.userdata = nullptr;
+        ok = SDL_OpenAudio(&want, nullptr) == 0;
+        if (!ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (!ok) {
+        // A device that will not open silences this run only; the settings file keeps the choice.
+        settings.overrides |= OPT_NO_SOUND;
+        settings_runtime_overrides |= OPT_NO_SOUND;
+        return;
+    }
+    audio.device_open = true;
+
+    audio_lock();
+    music_stop();
+    audio.voice_next = 0;
+    free_voices();
+    audio_unlock();
+    SDL_PauseAudio(0);
+
+    char path[64];
+    for (int i = 0; i < SND_COUNT; ++i) {
+        std::snprintf(path, sizeof path, "sounds/%s.ogg", sound_names[i]);
+        sound_load(path, sound_get(i));
+    }
+}
+
+void audio_quit() {
+    if (audio.device_open) {
+        audio_lock();
+        SDL_PauseAudio(1);
+        audio_unlock();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio.device_open = false;
+    }
+    free_voices();
+    music_unload_all();
+    for (int i = 0; i < SND_COUNT; ++i) sound_free(sound_get(i));
+}
+
+void sound_play(int sound_id, int32_t x, int32_t y, int volume, uint64_t delay, int flags) {
+    // Object inits may run on the loading thread; the voice ring belongs to the main thread.
+    if (!app_on_main_thread()) return;
+    const Sound *sound = sound_get(sound_id);
+    if (!sound || !sound->samples) return;
+
+    if (settings.extra_modes & EXTRA_BEEPER) {
+        audio_lock();
+        free_voices();
+        audio_unlock();
+        x = 0;
+        y = 0;
+        flags = SOUND_RELATIVE;
+    }
+    const bool audio_mode = settings.flags & FLAG_AUDIO_MODE;
+    const bool ingame = state_current == STATE_INGAME;
+    if (!audio_mode) flags &= ~SOUND_ECHO;
+    if ((flags & SOUND_ECHO) && ingame) {
+        play_with_echo(sound_id, x, y, volume, delay, flags);
+        return;
+    }
+    if ((flags & SOUND_PITCH_UP) && (flags & SOUND_PITCH_DOWN)) flags &= ~(SOUND_PITCH_UP | SOUND_PITCH_DOWN);
+
+    if (!(flags & SOUND_RELATIVE) && ingame) {
+        if (audio.listener) {
+            const AudioListener who = audio.listener();
+            if (who.present && who.dying) return;
+            if (who.present) {
+                x -= who.x;
+                y -= who.y;
+            }
+        }
+        flags |= SOUND_RELATIVE;
+    }
+    if (!(flags & SOUND_NO_HALVING) && !(audio_mode && ingame)) {
+        x >>= 1;
+        y >>= 1;
+    }
+    if (audio.log_sound && audio.recording && audio.recording())
+        audio.log_sound(sound_id, x, y, volume, delay, flags);
+
+    if (x < -AUDIBLE_X || x > AUDIBLE_X || y < -AUDIBLE_Y || y > AUDIBLE_Y) return;
+
+    uint64_t step = sound->step;
+    if (flags & SOUND_PITCH_UP) step = step * 1122 / 1000;
+    if (flags & SOUND_PITCH_DOWN) step = step * 891 / 1000;
+
+    const uint32_t l = (x >= -191 && x <= 63) ? gain_sin[static_cast<size_t>((x + 192) >> 1)] : 0;
+    const uint32_t r = (x >= -63 && x <= 191) ? gain_sin[static_cast<size_t>((x + 64) >> 1)] : 0;
+    const uint32_t v = (y >= -127 && y <= 127) ? gain_sin[static_cast<size_t>((y + 128) >> 1)] : 0;
+    const uint32_t vol = static_cast<uint32_t>(volume);
+
+    const int slot = audio.voice_next;
+    audio.voice_next = (audio.voice_next + 1) % VOICE_COUNT;
+
+    audio_lock();
+    Voice &voice = audio.voices[slot];
+    voice.sound = sound;
+    voice.step = step;
+    voice.active = VOICE_LEFT | VOICE_RIGHT;
+    voice.pos_left = 0;
+    voice.pos_right = 0;
+    voice.gain_left = static_cast<uint16_t>((l * v * vol) >> 16);
+    voice.gain_right = static_cast<uint16_t>((r * v * vol) >> 16);
+    voice.delay_left = static_cast<uint64_t>(x > 0 ? x : 0) + delay;
+    voice.delay_right = static_cast<uint64_t>(x < 0 ? -x : 0) + delay;
+    audio_unlock();
+}
+
+void sound_stop_all() {
+    audio_lock();
+    free_voices();
+    audio_unlock();
+}
+
+void audio_callback(void *, uint8_t *stream, int length) {
+    const int frames = length / 4;
+    const int64_t sfx = settings.sfx_volume;
+    const bool stereo = settings.sound_flags & SOUND_STEREO;
+    const bool reverse = settings.sound_flags & SOUND_REVERSE;
+
+    for (int f = 0; f < frames; ++f) {
+        // 64-bit sums: a few dozen loud voices already overflow 32 bits, and they must clip instead.
+        int64_t left = 0;
+        int64_t right = 0;
+        for (Voice &v : audio.voices) {
+            const Sound *s = v.sound;
+            if (!s) continue;
+            int32_t ls = 0;
+            int32_t rs = 0;
+            if (v.active & VOICE_LEFT) {
+                ls = voice_sample(s, v.pos_left, 0);
+                if (v.delay_left == 0)
+                    v.pos_left += v.step;
+                else
+                    --v.delay_left;
+                if ((v.pos_left >> 16) >= s->frames) v.active &= static_cast<uint8_t>(~VOICE_LEFT);
+            }
+            if (v.active & VOICE_RIGHT) {
+                rs = voice_sample(s, v.pos_right, 1);
+                if (v.delay_right == 0)
+                    v.pos_right += v.step;
+                else
+                    --v.delay_right;
+                if ((v.pos_right >> 16) >= s->frames) v.active &= static_cast<uint8_t>(~VOICE_RIGHT);
+            }
+            if (!v.active) v.sound = nullptr;
+            left += (static_cast<int32_t>(v.gain_left) * ls) >> 8;
+            right += (static_cast<int32_t>(v.gain_right) * rs) >> 8;
+        }
+        left = left * sfx / 100;
+        right = right * sfx / 100;
+
+        if (music_stream_flags() & MUSIC_OPEN) music_next_frame(&left, &right);
+
+        if (!stereo) {
+            left = (left + right) * MONO_FOLD_NUM / MONO_FOLD_DEN;
+            right = left;
+        }
+        uint8_t *out = stream + static_cast<ptrdiff_t>(f) * 4;
+        const int64_t first = reverse ? right : left;
+        const int64_t second = reverse ? left : right;
+        out[0] = clamp_u16_high(first, &out[1]);
+        out[2] = clamp_u16_high(second, &out[3]);
+    }
+    // A length that is not a whole number of frames leaves its last bytes at silence.
+    for (int i = frames * 4; i < length; ++i) stream[i] = (i & 1) ? 0x80 : 0x00;
+}
+
+void audio_set_listener_probe(AudioListenerFn fn) { audio.listener = fn; }
+void audio_set_echo_probe(AudioEchoProbeFn fn) { audio.echo_probe = fn; }
+
+void audio_set_capture_log(AudioRecordingFn recording, AudioLogSoundFn log_sound, AudioLogMusicFn log_music) {
+    audio.recording = recording;
+    audio.log_sound = log_sound;
+    audio.log_music = log_music;
+}
+
+void audio_log_music_start(int music_id) {
+    if (audio.log_music && audio.recording && audio.recording()) audio.log_music(music_id);
+}
+
+const Voice &audio_voice(int slot) { return audio.voices[slot & (VOICE_COUNT - 1)]; }
+int audio_voice_next() { return audio.voice_next; }

@@ -1,5 +1,47 @@
-// The bitmap font and text drawing.
+// The bitmap font: 16 x 16 glyph cells cut from PNG pages that "graphics/font/charset" lists, each
+// glyph in a lit and a dim colour layer. Text drawing and measuring are in text.h.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/media/draw.h"
+
+constexpr int FONT_CELL = 16;
+constexpr uint32_t FONT_MAX_CODE_POINT = 0x10FFFF;
+constexpr int FONT_BLOCK_SIZE = 256;
+constexpr int FONT_BLOCK_COUNT = (FONT_MAX_CODE_POINT + 1) / FONT_BLOCK_SIZE;  // 4352
+constexpr int FONT_KEY_COUNT = 3;
+constexpr int FONT_LAYER_LIT = 0;
+constexpr int FONT_LAYER_DIM = 1;
+
+// The page colours that become the font colours; every other page colour is transparent.
+constexpr uint32_t FONT_KEY_COLOURS[FONT_KEY_COUNT] = {0xFFFFFF00, 0xFFFF0000, 0xFF000000};
+
+struct Glyph {
+    const Sprite *lit;
+    const Sprite *dim;
+    int width;  // pen advance; -1 while the code point has no glyph
+};
+
+// Builds the font from "graphics/font/charset". Missing charset: fatal error 12; a page that does not
+// load: fatal error 33 with its path.
 void font_load();
+// The glyph images live as long as the program; nothing to free.
 void font_free();
+
+// The glyph of `code_point`, or null when it has none (always null past U+10FFFF).
+const Glyph *font_glyph(uint32_t code_point);
+
+// The charset reader in pieces, so that a charset can be fed without the file system.
+// Returns the image of the page "graphics/font/<name>.png" (the path is given), or null.
+using FontPageFn = Sprite *(*)(const char *path);
+// Starts a charset: prepares the colour keys and the layer colours from the settings (CGA mode
+// included) and forgets the current page.
+void font_charset_begin();
+// One charset line; the line may be changed (its first word is lower-cased). A page that `load_page`
+// cannot give is fatal error 33 with its path.
+void font_charset_line(char *line, FontPageFn load_page);
+// Frees the last page; the glyphs stay.
+void font_charset_end();
+// Forgets every glyph and frees their images (tests only: the game keeps its font to the end).
+void font_reset();

@@ -1,7 +1,171 @@
-// Empty until the screen reader module lands.
+// The screen reader: the text queued during a frame, the text last sent, and the five outputs (none,
+// speech, clipboard, window title, standard output). Glyphs that only make sense on screen are
+// replaced by the language's words while queueing.
 #include "engine/media/reader.h"
 
-void reader_init() {}
-void reader_deinit() {}
-void reader_flush() {}
-void reader_free_pending() {}
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/app.h"
+#include "engine/core/language.h"
+#include "engine/core/settings.h"
+#include "engine/media/text.h"
+#include "engine/media/video.h"
+#include "engine/platform/speech.h"
+
+namespace {
+
+struct GlyphWord {
+    const char *glyph;  // three bytes of UTF-8
+    int slot;
+};
+
+// Tried in this order at each position.
+constexpr GlyphWord glyph_words[] = {
+    {"\xE2\x86\x91", TEXT_READER_UP},     {"\xE2\x86\x93", TEXT_READER_DOWN},
+    {"\xE2\x86\x90", TEXT_READER_LEFT},   {"\xE2\x86\x92", TEXT_READER_RIGHT},
+    {"\xEE\x80\x80", TEXT_READER_LCLICK}, {"\xEE\x80\x82", TEXT_READER_MCLICK},
+    {"\xEE\x80\x81", TEXT_READER_RCLICK},
+};
+static_assert(sizeof(glyph_words) / sizeof(glyph_words[0]) == 7);
+constexpr size_t GLYPH_BYTES = 3;
+
+struct ReaderState {
+    int type;
+    char *pending;
+    char *last;
+    int punctuation;
+};
+
+ReaderState reader;
+
+const GlyphWord *glyph_at(const char *p) {
+    for (const GlyphWord &g : glyph_words)
+        if (std::strncmp(p, g.glyph, GLYPH_BYTES) == 0) return &g;
+    return nullptr;
+}
+
+const char *slot_text(int slot) { return text_table[slot] ? text_table[slot] : ""; }
+
+// Measures first, then copies, so that the result is allocated once.
+char *replace_glyphs(const char *text) {
+    size_t size = 1;
+    for (const char *p = text; *p;) {
+        if (const GlyphWord *g = glyph_at(p)) {
+            size += std::strlen(slot_text(g->slot));
+            p += GLYPH_BYTES;
+        } else {
+            size++;
+            p++;
+        }
+    }
+    char *out = static_cast<char *>(std::malloc(size));
+    if (!out) app_fatal_error(ERR_NOMEMORY);
+    char *o = out;
+    for (const char *p = text; *p;) {
+        if (const GlyphWord *g = glyph_at(p)) {
+            const char *word = slot_text(g->slot);
+            const size_t n = std::strlen(word);
+            std::memcpy(o, word, n);
+            o += n;
+            p += GLYPH_BYTES;
+        } else {
+            *o++ = *p++;
+        }
+    }
+    *o = '\0';
+    return out;
+}
+
+void send(const char *text) {
+    switch (reader.type) {
+    case READER_NATIVE:
+        speech_say(text, reader.punctuation);
+        break;
+    case READER_CLIPBOARD:
+        SDL_SetClipboardText(text);
+        break;
+    case READER_TITLEBAR:
+        video_set_title(text);
+        break;
+    case READER_STDOUT:
+        // Flushed line by line, so that a program reading through a pipe hears each text at once.
+        std::puts(text);
+        std::fflush(stdout);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void reader_init() {
+    std::free(reader.pending);
+    std::free(reader.last);
+    reader = {};
+    reader.type = settings.reader_type;
+    if (reader.type < READER_NONE || reader.type >= READER_COUNT) reader.type = READER_NONE;
+    if (reader.type == READER_NATIVE && !speech_open()) {
+        // A desktop without speech still gets its texts, where a terminal or another tool can read
+        // them, instead of a fatal error.
+        std::fputs("Speech is not available; the screen reader writes to standard output.\n", stderr);
+        reader.type = READER_STDOUT;
+    }
+}
+
+void reader_deinit() {
+    reader_free_pending();
+    reader_flush();
+    std::free(reader.pending);
+    std::free(reader.last);
+    reader.pending = nullptr;
+    reader.last = nullptr;
+    if (reader.type == READER_NATIVE) speech_close();
+}
+
+void reader_say(const char *text) {
+    char *queued = replace_glyphs(text ? text : "");
+    std::free(reader.pending);
+    reader.pending = queued;
+}
+
+void reader_say_param(const char *text, const char *param) {
+    char *formatted = text_replace_param(text, param);
+    reader_say(formatted);
+    std::free(formatted);
+}
+
+void reader_say_int(const char *text, int value) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", value);
+    reader_say_param(text, number);
+}
+
+void reader_free_pending() {
+    std::free(reader.pending);
+    reader.pending = nullptr;
+}
+
+void reader_flush() {
+    const char *t = reader.pending ? reader.pending : "";
+    if (reader.last ? std::strcmp(reader.last, t) == 0 : t[0] == '\0') return;
+    send(t);
+    std::free(reader.last);
+    reader.last = reader.pending;
+    reader.pending = nullptr;
+}
+
+void reader_forget_last() {
+    std::free(reader.last);
+    reader.last = nullptr;
+}
+
+void reader_set_punctuation(int on) { reader.punctuation = on ? 1 : 0; }
+
+int reader_output_type() { return reader.type; }
+const char *reader_pending_text() { return reader.pending; }
+const char *reader_last_text() { return reader.last; }

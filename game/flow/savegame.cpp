@@ -2,3 +2,5 @@
 #include "game/flow/savegame.h"
 
 void save_load() {}
+void save_set_name(const char *) {}
+void save_clear_name() {}

@@ -104,7 +104,7 @@ TEST(Language, BuiltinTextsAreInstalled) {
         const bool builtin = slot == 355 || (slot >= 357 && slot <= 362) || slot == 389;
         EXPECT_EQ(text_table[slot] != nullptr, builtin) << slot;
     }
-    EXPECT_STREQ(text_table[TEXT_ERROR_BASE + ERR_LANGUAGE], "Could not load language file \"{param}\".");
+    EXPECT_STREQ(text_table[TEXT_ERROR_BASE + static_cast<int>(ERR_LANGUAGE)], "Could not load language file \"{param}\".");
 }
 
 }  // namespace

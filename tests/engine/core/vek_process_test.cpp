@@ -71,7 +71,7 @@ TEST_F(VekProcess, FailingVideoStartIsFatalErrorSeven) {
     o.env["SDL_VIDEODRIVER"] = "no_such_driver";
     const auto r = run_child({"-w"}, o);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("[Error] (error code 7)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[Error] Could not start SDL.\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// Sprite blitting against SDL_BlitSurface on the same images in the same run: a 32 x 32 cut-out
+// sprite, and a full screen of opaque 32 x 32 tiles.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include "engine/media/draw.h"
+#include "engine/media/image.h"
+#include "engine/media/video.h"
+
+namespace {
+
+Sprite *cutout_sprite() {
+    static Sprite *s = [] {
+        Sprite *img = image_new(32, 32);
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                const int dx = x - 16, dy = y - 16;
+                img->pixels[y * 32 + x] = dx * dx + dy * dy < 200 ? 0xFF000000u | static_cast<uint32_t>(x * 8 << 8 | y * 8) : 0;
+            }
+        }
+        img->mode = SPRITE_CUTOUT;
+        return img;
+    }();
+    return s;
+}
+
+Sprite *tile_sprite() {
+    static Sprite *s = [] {
+        Sprite *img = image_new(32, 32);
+        for (int i = 0; i < 32 * 32; i++) img->pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+        img->mode = SPRITE_OPAQUE;
+        return img;
+    }();
+    return s;
+}
+
+SDL_Surface *surface_of(const Sprite *s, bool keyed) {
+    SDL_Surface *surf = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->width, s->height, 32, s->width * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
+    if (keyed) SDL_SetColorKey(surf, SDL_TRUE, 0);
+    return surf;
+}
+
+SDL_Surface *screen_surface() {
+    return SDL_CreateRGBSurfaceWithFormatFrom(screen_framebuffer, screen_width, screen_height, 32, screen_width * 4,
+                                              SDL_PIXELFORMAT_ARGB8888);
+}
+
+void BM_DrawSpriteCutout32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    Sprite *s = cutout_sprite();
+    int x = 0;
+    for (auto _ : state) {
+        draw_sprite(s, x, 100, 0);
+        x = (x + 7) % 352;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawSpriteCutout32);
+
+void BM_SdlBlitCutout32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    SDL_Surface *src = surface_of(cutout_sprite(), true);
+    SDL_Surface *dst = screen_surface();
+    int x = 0;
+    for (auto _ : state) {
+        SDL_Rect r = {x, 100, 32, 32};
+        SDL_BlitSurface(src, nullptr, dst, &r);
+        x = (x + 7) % 352;
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+}
+BENCHMARK(BM_SdlBlitCutout32);
+
+void BM_DrawTileLayer(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    Sprite *t = tile_sprite();
+    for (auto _ : state) {
+        for (int y = -5; y < 240; y += 32) {
+            for (int x = -11; x < 384; x += 32) draw_sprite(t, x, y, 0);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawTileLayer);
+
+void BM_SdlBlitTileLayer(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    SDL_Surface *src = surface_of(tile_sprite(), false);
+    SDL_Surface *dst = screen_surface();
+    for (auto _ : state) {
+        for (int y = -5; y < 240; y += 32) {
+            for (int x = -11; x < 384; x += 32) {
+                SDL_Rect r = {x, y, 32, 32};
+                SDL_BlitSurface(src, nullptr, dst, &r);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+}
+BENCHMARK(BM_SdlBlitTileLayer);
+
+}  // namespace

@@ -1,0 +1,396 @@
+// The per-tick side of input: `input_update` turns the raw device state into the six actions with
+// their press edges, the one-switch tap, hold and five-tap signals, the mouse position and buttons
+// with the four mouse-switch zones, menu navigation, the editor and list flags, the text-field keys
+// and the idle flag, and it serves the global and debug keys.
+#include <SDL.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/settings.h"
+#include "engine/media/image.h"
+#include "engine/media/input.h"
+#include "engine/media/input_local.h"
+#include "engine/media/reader.h"
+#include "engine/media/video.h"
+#include "game/flow/capture.h"
+
+namespace {
+
+// Scancodes read by the update.
+enum : int {
+    SC_P = 19,
+    SC_ENTER = 40,
+    SC_ESCAPE = 41,
+    SC_BACKSPACE = 42,
+    SC_TAB = 43,
+    SC_SPACE = 44,
+    SC_F1 = 58,
+    SC_F8 = 65,
+    SC_F9 = 66,
+    SC_F10 = 67,
+    SC_F11 = 68,
+    SC_F12 = 69,
+    SC_PAUSE = 72,
+    SC_HOME = 74,
+    SC_PAGE_UP = 75,
+    SC_DELETE = 76,
+    SC_END = 77,
+    SC_PAGE_DOWN = 78,
+    SC_RIGHT = 79,
+    SC_LEFT = 80,
+    SC_DOWN = 81,
+    SC_UP = 82,
+    SC_KP_ENTER = 88,
+    SC_LCTRL = 224,
+    SC_LSHIFT = 225,
+    SC_LALT = 226,
+    SC_RCTRL = 228,
+    SC_RSHIFT = 229,
+    SC_RALT = 230,
+};
+
+// KeyMods of one update.
+constexpr int MOD_SHIFT = 1;
+constexpr int MOD_CTRL = 2;
+constexpr int MOD_ALT = 4;
+
+void capture_toggle_default() {
+    if (capture_is_recording()) capture_stop();
+}
+
+constexpr InputEffects default_effects = {
+    .screenshot = screenshot_save,
+    .toggle_fullscreen = video_toggle_fullscreen,
+    .reader_repeat = reader_forget_last,
+    .capture_toggle = capture_toggle_default,
+};
+
+struct ActionsModule {
+    InputEffects effects = default_effects;
+};
+
+ActionsModule actions;
+
+void run(void (*effect)()) {
+    if (effect) effect();
+}
+
+uint8_t key_flags(int scancode) {
+    if (scancode <= 0 || scancode >= INPUT_KEY_COUNT) return 0;
+    return input_raw.key_state[scancode];
+}
+
+// Held now, or went down since the last update (a press released inside the same pump).
+bool key_down(int scancode) { return (key_flags(scancode) & (KEY_HELD | KEY_PRESSED)) != 0; }
+bool key_pressed(int scancode) { return (key_flags(scancode) & KEY_PRESSED) != 0; }
+bool key_fresh(int scancode) { return (key_flags(scancode) & KEY_FRESH) != 0; }
+
+// The key that types `key` in the current layout.
+int layout_key(SDL_Keycode key) { return SDL_GetScancodeFromKey(key); }
+
+bool button_down(int button) {
+    return input_raw.joy_button_state[button] || input_raw.joy_button_pressed[button];
+}
+
+uint8_t bit_if(bool on, uint8_t bit) { return on ? bit : 0; }
+
+int modifier_mask() {
+    int mask = 0;
+    if (key_down(SC_LSHIFT) || key_down(SC_RSHIFT)) mask |= MOD_SHIFT;
+    if (key_down(SC_LCTRL) || key_down(SC_RCTRL)) mask |= MOD_CTRL;
+    if (key_down(SC_LALT) || key_down(SC_RALT)) mask |= MOD_ALT;
+    return mask;
+}
+
+bool action_on(int action) {
+    for (int slot = 0; slot < BINDING_SLOTS; slot++) {
+        const int key = settings.key_bindings[action][slot];
+        if (key && key_down(key)) return true;
+        if (input_joy_code_held(input_joy_binding(action, slot))) return true;
+    }
+    return false;
+}
+
+void one_switch_step() {
+    InputState &st = input_state;
+    InputRaw &raw = input_raw;
+    const uint32_t tap_delay = static_cast<uint32_t>(settings.tap_delay);
+    const uint32_t fivetap_delay = static_cast<uint32_t>(settings.fivetap_delay);
+
+    bool down = action_on(ACTION_JUMP);
+    // The left button held per SDL, or a click that came and went inside one pump.
+    if (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) down = true;
+    if (raw.raw_mouse_pressed & RAW_LEFT) down = true;
+
+    uint8_t low = 0;
+    if (down) {
+        if (raw.hold_ticks < UINT32_MAX) raw.hold_ticks++;
+        if (raw.hold_ticks == tap_delay) low |= SWITCH_HOLD_START;
+        if (raw.hold_ticks >= tap_delay) {
+            low |= SWITCH_HOLDING;
+            raw.hold_ticks = tap_delay;
+        }
+    } else {
+        const bool tap = raw.hold_ticks != 0 && raw.hold_ticks < tap_delay;
+        raw.hold_ticks = 0;
+        low = bit_if(tap, SWITCH_TAP);
+    }
+    st.switch_bits = static_cast<uint8_t>((st.switch_bits & 0xF0) | low);
+
+    bool five = false;
+    if (st.switch_bits & SWITCH_TAP) {
+        raw.tap_count++;
+        raw.tap_window = fivetap_delay;
+    }
+    if (st.switch_bits & SWITCH_HOLD_START) {
+        raw.tap_count = 0;
+        raw.tap_window = 0;
+    } else if (raw.tap_count == 5) {
+        five = true;
+        st.switch_bits = static_cast<uint8_t>((st.switch_bits & 0xF0) | SWITCH_FIVE_TAPS);
+        raw.tap_count = 0;
+        raw.tap_window = 0;
+    }
+    if (!five && raw.tap_window != 0) {
+        raw.tap_window--;
+        if (raw.tap_window == 0) raw.tap_count = 0;
+    }
+
+    st.pressed[ACTION_PAUSE] = key_fresh(SC_ESCAPE) || five;
+    st.held[ACTION_PAUSE] = key_down(SC_ESCAPE);
+}
+
+void actions_step() {
+    InputState &st = input_state;
+    if (settings.one_switch_flags & ONE_SWITCH_ENABLED) {
+        one_switch_step();
+        return;
+    }
+    if (settings.mode & MODE_REPLAY) return;
+    for (int a = 0; a < ACTION_COUNT; a++) {
+        const bool on = action_on(a);
+        st.pressed[a] = on && !st.held[a];
+        st.held[a] = on;
+    }
+}
+
+void editor_steps(int mask) {
+    InputState &st = input_state;
+    const InputRaw &raw = input_raw;
+    const bool no_mod = mask == 0;
+    const bool ctrl_alone = mask == MOD_CTRL;
+
+    uint8_t dir = 0;
+    if (mask & (MOD_CTRL | MOD_ALT)) {
+        dir = st.edit_dir_bits & (EDIT_UP | EDIT_DOWN | EDIT_LEFT | EDIT_RIGHT | EDIT_FAST);
+    } else {
+        dir = bit_if(key_down(SC_UP), EDIT_UP) | bit_if(key_down(SC_DOWN), EDIT_DOWN) |
+              bit_if(key_down(SC_LEFT), EDIT_LEFT) | bit_if(key_down(SC_RIGHT), EDIT_RIGHT) |
+              bit_if(mask & MOD_SHIFT, EDIT_FAST);
+    }
+    if (!(settings.flags & FLAG_NO_JOYSTICK_AXIS)) {
+        dir |= bit_if(raw.joy_axis_state[1] < 0, EDIT_UP) | bit_if(raw.joy_axis_state[1] > 0, EDIT_DOWN) |
+               bit_if(raw.joy_axis_state[0] < 0, EDIT_LEFT) | bit_if(raw.joy_axis_state[0] > 0, EDIT_RIGHT);
+    }
+    const uint8_t hat = raw.joy_hat_state[0];
+    dir |= bit_if(hat & SDL_HAT_UP, EDIT_UP) | bit_if(hat & SDL_HAT_DOWN, EDIT_DOWN) |
+           bit_if(hat & SDL_HAT_LEFT, EDIT_LEFT) | bit_if(hat & SDL_HAT_RIGHT, EDIT_RIGHT) |
+           bit_if(button_down(2), EDIT_FAST);
+
+    const uint16_t last_joy = st.last_joy;
+    uint8_t cmd = bit_if((key_pressed(SC_UP) && ctrl_alone) || last_joy == 0x106, EDIT_NEXT_ITEM) |
+                  bit_if((key_pressed(SC_DOWN) && ctrl_alone) || last_joy == 0x107, EDIT_PREV_ITEM) |
+                  bit_if(key_pressed(layout_key(SDLK_n)) && ctrl_alone, EDIT_NEW) |
+                  bit_if(key_pressed(layout_key(SDLK_l)) && ctrl_alone, EDIT_LOAD) |
+                  bit_if(key_pressed(layout_key(SDLK_s)) && ctrl_alone, EDIT_SAVE) |
+                  bit_if(key_pressed(layout_key(SDLK_i)) && ctrl_alone, EDIT_INFO);
+    uint8_t cmd2 = bit_if(key_pressed(layout_key(SDLK_F10)) && no_mod, EDIT_PLAY) |
+                   bit_if((key_pressed(layout_key(SDLK_t)) && no_mod) || last_joy == 0x104, EDIT_TILEMAP) |
+                   bit_if((key_pressed(layout_key(SDLK_o)) && no_mod) || last_joy == 0x104, EDIT_OBJECTS) |
+                   bit_if(key_pressed(layout_key(SDLK_z)) && ctrl_alone, EDIT_UNDO) |
+                   bit_if(key_pressed(layout_key(SDLK_y)) && ctrl_alone, EDIT_REDO) |
+                   bit_if(key_pressed(layout_key(SDLK_F1)) && no_mod, EDIT_HELP) |
+                   // Only a fresh press: the auto-repeat of the Escape that closed a dialog must not
+                   // also leave the editor.
+                   bit_if(key_fresh(layout_key(SDLK_ESCAPE)) && no_mod, EDIT_QUIT);
+
+    const uint8_t mouse = st.mouse_flags;
+    dir |= bit_if(button_down(0) || ((mouse & MOUSE_LEFT) && no_mod) || (key_down(SC_SPACE) && no_mod), EDIT_DRAW) |
+           bit_if(button_down(1) || ((mouse & MOUSE_RIGHT) && no_mod) || (key_down(SC_DELETE) && no_mod),
+                  EDIT_ERASE) |
+           bit_if((key_pressed(SC_SPACE) && no_mod) || ((mouse & MOUSE_CLICK) && no_mod) || last_joy == 0x100,
+                  EDIT_CLICK);
+    cmd |= bit_if(button_down(3) || ((mouse & MOUSE_MIDDLE) && no_mod) || ((mouse & MOUSE_LEFT) && ctrl_alone) ||
+                      (key_down(SC_SPACE) && ctrl_alone),
+                  EDIT_COPY) |
+           bit_if((mouse & MOUSE_LEFT) && mask == MOD_SHIFT, EDIT_START);
+
+    cmd2 |= bit_if((key_pressed(SC_UP) && no_mod) || last_joy == 0x400 || last_joy == 0x301, LIST_UP);
+    st.list_nav_bits = static_cast<uint8_t>(
+        (st.list_nav_bits & 0x80) |
+        bit_if((key_pressed(SC_DOWN) && no_mod) || last_joy == 0x500 || last_joy == 0x201, LIST_DOWN) |
+        bit_if(key_pressed(SC_PAGE_UP) && no_mod, LIST_PAGE_UP) |
+        bit_if(key_pressed(SC_PAGE_DOWN) && no_mod, LIST_PAGE_DOWN) | bit_if(key_pressed(SC_HOME) && no_mod, LIST_HOME) |
+        bit_if(key_pressed(SC_END) && no_mod, LIST_END) |
+        bit_if((key_pressed(SC_TAB) && no_mod) || last_joy == 0x105, LIST_NEXT) |
+        bit_if((key_pressed(SC_TAB) && mask == MOD_SHIFT) || last_joy == 0x104, LIST_PREV));
+
+    st.edit_dir_bits = dir;
+    st.edit_cmd_bits = cmd;
+    st.edit_cmd_bits2 = cmd2;
+}
+
+void global_keys(int mask) {
+    if (key_pressed(SC_F12) && mask == MOD_SHIFT) {
+        run(actions.effects.screenshot);
+    } else if (key_pressed(SC_ENTER) && mask == MOD_ALT && !input_raw.loading_job) {
+        run(actions.effects.toggle_fullscreen);
+    }
+    if (key_fresh(SC_LSHIFT) || key_fresh(SC_RSHIFT)) run(actions.effects.reader_repeat);
+}
+
+void debug_keys(int mask) {
+    if (!(settings.mode & MODE_DEBUG)) return;
+    InputState &st = input_state;
+    const bool no_mod = mask == 0;
+    if ((key_pressed(SC_PAUSE) && no_mod) || (key_pressed(SC_P) && mask == MOD_CTRL)) settings.mode ^= MODE_FREEZE;
+    if (key_pressed(SC_F12) && mask == (MOD_CTRL | MOD_SHIFT)) run(actions.effects.capture_toggle);
+    uint8_t f_keys = 0;
+    for (int i = 0; i < 4; i++) f_keys |= bit_if(key_pressed(SC_F1 + i) && no_mod, static_cast<uint8_t>(1 << i));
+    st.debug_keys = static_cast<uint8_t>((st.debug_keys & 0xF0) | f_keys);
+    if (!no_mod) return;
+    if (key_pressed(SC_F11)) settings.mode ^= MODE_SHOW_COORDS;
+    if (key_pressed(SC_F10)) settings.mode ^= MODE_FLY;
+    if (key_pressed(SC_F9)) settings.mode ^= MODE_SHOW_HITBOXES;
+    if (key_pressed(SC_F8)) settings.mode ^= MODE_SHOW_TIMER;
+}
+
+// Returns whether the right button is down.
+bool mouse_step() {
+    InputState &st = input_state;
+    InputRaw &raw = input_raw;
+    const int x0 = st.mouse_x;
+    const int y0 = st.mouse_y;
+    SDL_Window *focus = input_mouse_focus();
+    bool inside = focus != nullptr || raw.pointer_warped;
+
+    if (x0 != st.prev_mouse_x || y0 != st.prev_mouse_y) {
+        // A screen moved the pointer. It goes into the game window even without mouse focus, and
+        // the raw position takes the target at once, so the next update does not undo the move.
+        SDL_Window *target = focus ? focus : video_window;
+        if (target) {
+            int wx = x0;
+            int wy = y0;
+            video_logical_to_window(&wx, &wy);
+            SDL_WarpMouseInWindow(target, wx, wy);
+            raw.raw_mouse_x = wx;
+            raw.raw_mouse_y = wy;
+            raw.pointer_warped = 1;
+            inside = x0 >= 0 && x0 < screen_width && y0 >= 0 && y0 < screen_height;
+        }
+    }
+
+    const uint8_t buttons = raw.raw_mouse_buttons | raw.raw_mouse_pressed;
+    bool right = false;
+    uint8_t flags = 0;
+    if (inside) {
+        input_raw_to_logical(&st.mouse_x, &st.mouse_y);
+        flags = MOUSE_INSIDE | bit_if((buttons & RAW_LEFT) && !(st.mouse_flags & MOUSE_LEFT), MOUSE_CLICK) |
+                bit_if(buttons & RAW_LEFT, MOUSE_LEFT) | bit_if(buttons & RAW_RIGHT, MOUSE_RIGHT) |
+                bit_if(buttons & RAW_MIDDLE, MOUSE_MIDDLE) | bit_if(buttons & RAW_WHEEL_UP, MOUSE_WHEEL_UP) |
+                bit_if(buttons & RAW_WHEEL_DOWN, MOUSE_WHEEL_DOWN);
+        right = (buttons & RAW_RIGHT) != 0;
+    } else {
+        st.mouse_x = -1;
+        st.mouse_y = -1;
+    }
+    flags |= bit_if(st.mouse_x != x0 || st.mouse_y != y0, MOUSE_MOVED);
+    st.mouse_flags = flags;
+    return right;
+}
+
+void zone_step(bool right) {
+    InputState &st = input_state;
+    const int mx = settings.mouse_switch_x;
+    const int my = settings.mouse_switch_y;
+    const int cx = screen_center_x;
+    const int cy = screen_center_y;
+    const bool in[4] = {st.mouse_y <= cy - my, st.mouse_y >= cy + my, st.mouse_x <= cx - mx, st.mouse_x >= cx + mx};
+    uint8_t zones = 0;
+    for (int z = 0; z < 4; z++) {
+        const int shift = 2 * z;
+        const bool was = (st.zone_bits >> shift) & 3;
+        if (in[z]) zones |= static_cast<uint8_t>((was ? 1 : 3) << shift);
+    }
+    st.zone_bits = zones;
+    const bool was_right = (st.zone_bits2 & (RCLICK_HELD | RCLICK)) != 0;
+    st.zone_bits2 = static_cast<uint8_t>((st.zone_bits2 & ~(RCLICK_HELD | RCLICK)) | bit_if(right, RCLICK_HELD) |
+                                         bit_if(right && !was_right, RCLICK));
+}
+
+}  // namespace
+
+void input_set_effects(const InputEffects *effects) { actions.effects = effects ? *effects : default_effects; }
+
+void input_set_loading_job(int running) { input_raw.loading_job = running != 0; }
+
+void input_switch_reset() {
+    input_raw.hold_ticks = 0;
+    input_raw.tap_count = 0;
+    input_raw.tap_window = 0;
+}
+
+void input_end_tick() {
+    for (uint8_t &flags : input_raw.key_state) flags = static_cast<uint8_t>(flags & KEY_HELD);
+    input_raw.key_state[SC_PAUSE] = static_cast<uint8_t>(input_raw.key_state[SC_PAUSE] & ~KEY_HELD);
+    std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
+    input_raw.raw_mouse_pressed = 0;
+    input_state.last_joy = 0;
+    input_state.last_key = 0;
+    std::free(input_state.text);
+    input_state.text = nullptr;
+}
+
+void input_update() {
+    InputState &st = input_state;
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickUpdate();
+    const int mask = modifier_mask();
+
+    actions_step();
+
+    st.menu_bits = static_cast<uint8_t>(
+        (st.menu_bits & 0xC0) | bit_if(key_pressed(SC_UP), MENU_UP) | bit_if(key_pressed(SC_DOWN), MENU_DOWN) |
+        bit_if(key_pressed(SC_LEFT), MENU_LEFT) | bit_if(key_pressed(SC_RIGHT), MENU_RIGHT) |
+        bit_if(key_pressed(SC_ENTER) || key_pressed(SC_KP_ENTER) || key_pressed(SC_SPACE), MENU_ACCEPT) |
+        bit_if(key_pressed(SC_ESCAPE), MENU_CANCEL));
+
+    st.edit_keys = static_cast<uint8_t>(
+        (st.edit_keys & 0xC0) | bit_if(key_pressed(SC_LEFT), TEXTKEY_LEFT) | bit_if(key_pressed(SC_RIGHT), TEXTKEY_RIGHT) |
+        bit_if(key_pressed(SC_BACKSPACE), TEXTKEY_BACKSPACE) | bit_if(key_pressed(SC_DELETE), TEXTKEY_DELETE) |
+        bit_if(key_pressed(SC_HOME), TEXTKEY_HOME) | bit_if(key_pressed(SC_END), TEXTKEY_END));
+
+    global_keys(mask);
+    debug_keys(mask);
+
+    const bool right = mouse_step();
+    zone_step(right);
+    editor_steps(mask);
+
+    // A key tapped inside the pump is activity too, so look before the press flags go.
+    bool active = false;
+    for (const uint8_t flags : input_raw.key_state) active = active || (flags & (KEY_HELD | KEY_PRESSED));
+    input_end_tick();
+
+    if (settings.one_switch_flags & ONE_SWITCH_ENABLED) {
+        st.idle = 0;
+    } else {
+        for (int i = 0; i < INPUT_JOY_ENTRIES && !active; i++) {
+            active = input_raw.joy_axis_state[i] || input_raw.joy_hat_state[i] || input_raw.joy_button_state[i];
+        }
+        st.idle = (active || (st.mouse_flags & MOUSE_MOVED)) ? 0 : IDLE;
+    }
+    st.prev_mouse_x = st.mouse_x;
+    st.prev_mouse_y = st.mouse_y;
+}

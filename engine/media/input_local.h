@@ -1,0 +1,70 @@
+// Raw device state shared by the event side (input.cpp) and the per-tick update (actions.cpp); no
+// other module includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "engine/media/input.h"
+
+// key_state flags
+constexpr uint8_t KEY_FRESH = 0x01;    // went down since the last update and was not held before
+constexpr uint8_t KEY_PRESSED = 0x02;  // went down since the last update, auto-repeats included
+constexpr uint8_t KEY_HELD = 0x04;
+
+// raw_mouse_buttons
+constexpr uint8_t RAW_LEFT = 0x01;
+constexpr uint8_t RAW_RIGHT = 0x02;
+constexpr uint8_t RAW_MIDDLE = 0x04;
+constexpr uint8_t RAW_WHEEL_UP = 0x08;
+constexpr uint8_t RAW_WHEEL_DOWN = 0x10;
+
+// SDL game-controller axes and buttons that the module keeps bindings of.
+constexpr int PAD_AXES = 6;
+constexpr int PAD_BUTTONS = 15;
+
+struct JoyDevice {
+    SDL_Joystick *joystick;
+    SDL_GameController *controller;  // null when SDL has no mapping for the device
+    SDL_JoystickID instance_id;
+    int8_t pad_axis[PAD_AXES];
+    uint16_t axis_binds[PAD_AXES];
+    uint16_t button_binds[PAD_BUTTONS];
+};
+
+struct InputRaw {
+    uint8_t key_state[INPUT_KEY_COUNT];
+    JoyDevice *joy_devices;
+    int joy_device_count;
+    int8_t joy_axis_state[INPUT_JOY_ENTRIES];
+    uint8_t joy_hat_state[INPUT_JOY_ENTRIES];
+    uint8_t joy_button_state[INPUT_JOY_ENTRIES];
+    // Buttons that went down since the last update: a press and release inside one pump still
+    // counts as held for that one update.
+    uint8_t joy_button_pressed[INPUT_JOY_ENTRIES];
+    int raw_mouse_x;
+    int raw_mouse_y;
+    uint8_t raw_mouse_buttons;
+    uint8_t raw_mouse_pressed;  // buttons that went down since the last update
+    // A screen moved the pointer; it counts as inside until the next motion event says otherwise.
+    int pointer_warped;
+    // One-switch counters; the delays are compared as unsigned numbers.
+    uint32_t hold_ticks;
+    int tap_count;
+    uint32_t tap_window;
+    int loading_job;
+};
+
+extern InputRaw input_raw;
+
+// The window under the mouse, through the focus query.
+SDL_Window *input_mouse_focus();
+
+// The logical position of the raw pointer, (-1, -1) when it is not over the window.
+void input_raw_to_logical(int *x, int *y);
+
+// Clears what lives for one update only (keys' press flags, latches, last codes, text).
+void input_end_tick();
+// The one-switch counters (part of the reset).
+void input_switch_reset();

@@ -1,0 +1,103 @@
+// Sound effects and music: the two name tables, decoding sounds into memory at start-up, the music
+// tracks held as whole Ogg files and streamed by the mixer, and what the game calls to play them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Sound;
+struct FileHandle;
+
+enum SoundId : int {
+    SND_NONE = -1,
+    SND_JUMP = 0, SND_FALL, SND_SKID, SND_HURT, SND_FLY, SND_HAMMER, SND_FOOTSTEP, SND_LAND, SND_WALL,
+    SND_CEILING, SND_PINBALL, SND_DESTROY, SND_WARNING, SND_WARNING_ALT, SND_ROBOT_FOOTSTEP,
+    SND_ROBOT_CLIMB_UP, SND_ROBOT_CLIMB_DOWN, SND_ROBOT_DRIVE, SND_ROBOT_ROLL, SND_ROBOT_IDLE,
+    SND_ROBOT_HELI, SND_EXPLOSION, SND_BIG_EXPLOSION, SND_CRASH, SND_CRUSH, SND_BREAK, SND_CRACK,
+    SND_SPRING, SND_CLUE_SPRING, SND_BALLOON, SND_CLUE_BALLOON, SND_HEART, SND_CLUE_HEART, SND_SHIELD,
+    SND_CLUE_SHIELD, SND_CLUE_INVINCIBILITY, SND_POWERUP, SND_CLUE_POWERUP, SND_YUPEE, SND_CHECKPOINT,
+    SND_CLUE_CHECKPOINT, SND_GOAL, SND_CLUE_GOAL, SND_BLUE_STAR, SND_CLUE_BLUE_STAR, SND_SWITCH,
+    SND_CLUE_SWITCH, SND_DROP, SND_SHOOT, SND_MISSILE, SND_FIRE, SND_SHOCK, SND_CLUE_STALACTITE,
+    SND_CLUE_PROJECTILE, SND_CLUE_BOUNCING, SND_CLUE_LIQUID, SND_CLUE_COIL, SND_CLUE_BUZZSAW, SND_STATIC,
+    SND_SONAR_LEFT, SND_SONAR_RIGHT, SND_SONAR_UP, SND_SONAR_DOWN, SND_BEEP, SND_OK, SND_CANCEL,
+    SND_SPEAK_ROBOT, SND_SPEAK_VEK, SND_SPEAK_RUBY, SND_SPEAK_EVIL, SND_LOGO, SND_CHEAT,
+    SND_COUNT
+};
+static_assert(SND_COUNT == 72);
+
+enum MusicId : int {
+    BGM_NONE = -1,
+    BGM_VIRTUAL = 0, BGM_PARK, BGM_SEWER, BGM_HARBOR, BGM_DESERT, BGM_CAVE, BGM_FACTORY, BGM_CARNIVAL,
+    BGM_BOSS, BGM_FINAL_BOSS, BGM_CUTSCENE, BGM_CUTSCENE_2, BGM_MREVIL, BGM_TITLE, BGM_MENU, BGM_ENDING,
+    BGM_INVINCIBILITY, BGM_FINISH, BGM_TRAILER,
+    BGM_COUNT
+};
+static_assert(BGM_COUNT == 19);
+
+// The file names without folder and ending, in id order.
+extern const char *const sound_names[SND_COUNT];
+extern const char *const music_names[BGM_COUNT];
+
+// music_flags
+constexpr uint8_t MUSIC_OPEN = 0x01;
+constexpr uint8_t MUSIC_RESTART = 0x02;
+constexpr uint8_t MUSIC_PAUSED = 0x04;
+constexpr uint8_t MUSIC_STEREO = 0x08;
+
+// Placed and unplaced sounds. All do nothing while sound is off, for id -1, and off the main thread.
+void sound_play_ui(int sound_id);
+void sound_play_at(int sound_id, int32_t x, int32_t y);
+void sound_play_ex(int sound_id, int32_t x, int32_t y, int volume, uint64_t delay, int flags);
+
+// 0-71, or -1 for a name that is not in the table (exact, case-sensitive).
+[[nodiscard]] int sound_id(const char *name);
+
+// The record of a sound id (0-71), or null for any other id.
+[[nodiscard]] Sound *sound_get(int sound_id);
+
+// Decodes "path" of the game data into `sound`; a missing or broken file leaves it missing.
+void sound_load(const char *path, Sound *sound);
+
+// Where a sound's bytes come from while it is decoded: `read` returns the bytes it copied to `buffer`
+// (at most `n`), `at_end` whether the source has no more bytes. A short read before the end is a
+// read error and drops the sound.
+struct SoundSource {
+    size_t (*read)(void *context, void *buffer, size_t n);
+    int (*at_end)(void *context);
+    void *context;
+};
+
+// The decoder behind `sound_load`, over any source; also converts for the beeper mode when it is on.
+void sound_decode(const SoundSource &source, Sound *sound);
+
+// The beeper mode's square-wave conversion of a decoded sound recorded at `rate` Hz; drops the sound
+// (samples freed, 0 frames) when it is shorter than one block or too quiet.
+void sound_beeper_convert(Sound *sound, uint32_t rate);
+
+// Frees the samples and clears the record.
+void sound_free(Sound *sound);
+
+// Music tracks. All are no-ops on a track that is not loaded.
+void music_load(int music_id);
+void music_play(int music_id);
+void music_pause();
+void music_resume();
+void music_stop();
+[[nodiscard]] int music_current();
+void music_unload(int music_id);
+void music_unload_all();
+[[nodiscard]] int music_exists(int music_id);
+[[nodiscard]] int music_id(const char *name);
+
+// Installs an Ogg file already in memory as a loaded track; the track takes the malloc'd `data`.
+// `music_load` uses it; tests hand in their own files.
+void music_set_track(int music_id, uint8_t *data, size_t size);
+[[nodiscard]] int music_is_loaded(int music_id);
+
+// The mixer's music step, once per output frame while the stream is open: adds the music's sample,
+// scaled by the music volume, to both sums.
+void music_next_frame(int64_t *left, int64_t *right);
+[[nodiscard]] uint8_t music_stream_flags();
+
+// Closes the stream and forgets every track without the audio lock; for shut-down and tests.
+void music_reset();

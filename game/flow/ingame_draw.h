@@ -1,0 +1,28 @@
+// The in-game screen: the world layers (background, object lists, tile passes), the heads-up display
+// with its debug overlays and one-switch and mouse-switch aids, the replay caption, the zoom, the
+// tally, the level-start fade, the title card and the pause screen. game_draw itself is declared
+// with the state's other callbacks in game/flow/ingame.h.
+#pragma once
+
+#include <cstdint>
+
+// The HUD images, by the index of game_hud_image.
+enum HudImage : int {
+    HUD_HEALTH_OFF = 0,
+    HUD_HEALTH_ON,
+    HUD_STAR_OFF,
+    HUD_STAR_ON,
+    HUD_PAUSE_DIM,
+    HUD_PAUSE_LIT,
+    HUD_IMAGE_COUNT,
+};
+
+// Drawn by the score tally, the level timer, the title card and the replay recorder. Until those
+// modules are in the game, weak stand-ins in ingame_draw.cpp draw nothing.
+void tally_draw();
+void tally_timer_draw();
+void titlecard_draw(int slide);
+void replay_draw_timer();
+
+// The heads-up display alone (step 4 of game_draw), for the tests.
+void game_draw_hud();

@@ -1,0 +1,14 @@
+// Stand-ins for the calls of the physics and the player into families not built yet. Each is weak:
+// the family's own definition replaces it when the family lands, and then it leaves this file.
+#include "game/world/player_links.h"
+
+// Waits for the enemies.
+__attribute__((weak)) void enemy_destroy(Object *) {}
+// Waits for the shared boss logic.
+__attribute__((weak)) void boss_take_hit(Object *) {}
+// Waits for the platforms, blocks, doors and generators.
+__attribute__((weak)) void platform_obstruction_break(MapCell *, int, int) {}
+// Waits for the in-game state.
+__attribute__((weak)) void game_change_music(int) {}
+// Waits for the player audio cues and probes.
+__attribute__((weak)) void player_audio_cues(Object *, int, int, int, int) {}

@@ -1,0 +1,166 @@
+// The INI store: what the tolerant reader keeps of a file, the ".patch" overlay of game data, and the
+// exact form the writer gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data_tree.h"
+#include "engine/core/ini.h"
+#include "vektest.h"
+
+namespace {
+
+using vektest::DataTree;
+
+class IniFiles : public testing::Test {
+protected:
+    DataTree tree;
+};
+
+TEST_F(IniFiles, ReaderKeepsWhatItCanRead) {
+    tree.write("system/test.ini",
+               "top = before any header\n"
+               "  [ Video_Mode ]  trailing text\n"
+               "  Full_Screen  =  yes please  \n"
+               "empty =   \n"
+               "colour = #FF00FF\n"
+               "eq = a=b # not a comment\n"
+               "# comment = no\n"
+               "=no key\n"
+               "bad key = no\n"
+               "no equals sign\n"
+               "[bad name]\n"
+               "after_bad_header = still video\n"
+               "[]\n"
+               "[unclosed\n"
+               "dup = first\n"
+               "DUP = second\n"
+               "[other]\n"
+               "x = 1\n"
+               "[VIDEO_mode]\n"
+               "later = continues\n"
+               "utf8 = \xC3\xA9t\xC3\xA9\n");
+    tree.start();
+    IniFile *store = ini_load("system/test.ini");
+    const struct {
+        const char *section;
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"", "top", "before any header"},
+        {"video_mode", "full_screen", "yes please"},
+        {"video_mode", "colour", "#FF00FF"},
+        {"video_mode", "eq", "a=b # not a comment"},
+        {"video_mode", "after_bad_header", "still video"},
+        {"video_mode", "dup", "second"},
+        {"video_mode", "later", "continues"},
+        {"video_mode", "utf8", "\xC3\xA9t\xC3\xA9"},
+        {"other", "x", "1"},
+        {"video_mode", "empty", "fallback"},
+        {"video_mode", "bad key", "fallback"},
+        {"", "comment", "fallback"},
+        {"Video_Mode", "full_screen", "fallback"},  // look-ups are exact
+        {"video_mode", "Full_Screen", "fallback"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_STREQ(ini_get(store, c.section, c.key, "fallback"), c.value) << c.section << "/" << c.key;
+    }
+    ASSERT_EQ(store->section_count, 3);
+    EXPECT_STREQ(store->sections[1].name, "video_mode");
+    EXPECT_EQ(store->sections[1].entry_count, 7);
+    EXPECT_STREQ(ini_get(store, nullptr, "top", nullptr), "before any header");
+    EXPECT_STREQ(ini_get(store, "missing", "x", nullptr), "");
+    ini_free(store);
+}
+
+TEST_F(IniFiles, ByteOrderMarkSpoilsTheFirstLine) {
+    tree.write("system/bom.ini", "\xEF\xBB\xBFkey = a\nother = b\n");
+    tree.start();
+    IniFile *store = ini_load("system/bom.ini");
+    EXPECT_STREQ(ini_get(store, "", "key", "none"), "none");
+    EXPECT_STREQ(ini_get(store, "", "other", "none"), "b");
+    ini_free(store);
+}
+
+TEST_F(IniFiles, MissingFileGivesAnEmptyStore) {
+    tree.start();
+    IniFile *store = ini_load("system/none.ini");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->section_count, 0);
+    ini_free(store);
+}
+
+TEST_F(IniFiles, OverlayChangesSingleKeysAndAddsSections) {
+    tree.write("system/tweaks.ini", "[player]\njump = 1600\nspeed = 640\n[enemies]\nai_flamer = normal\n");
+    tree.write("system/tweaks.ini.patch", "[player]\njump = 2000\n[extra]\nnew = yes\n");
+    tree.write("system/tweaks.ini.patch.patch", "[player]\nspeed = 1\n");
+    tree.start();
+    IniFile *store = ini_load("system/tweaks.ini");
+    EXPECT_STREQ(ini_get(store, "player", "jump", nullptr), "2000");
+    EXPECT_STREQ(ini_get(store, "player", "speed", nullptr), "640");  // an ".ini" overlay goes one level deep
+    EXPECT_STREQ(ini_get(store, "enemies", "ai_flamer", nullptr), "normal");
+    EXPECT_STREQ(ini_get(store, "extra", "new", nullptr), "yes");
+    EXPECT_EQ(store->sections[0].entry_count, 2);
+    ini_free(store);
+}
+
+TEST_F(IniFiles, OverlayOfAFileWithoutExtensionMayTakeItsOwnOverlay) {
+    tree.write("graphics/level_cave/tiles", "a = 1\nb = 1\nc = 1\n");
+    tree.write("graphics/level_cave/tiles.patch", "b = 2\n");
+    tree.write("graphics/level_cave/tiles.patch.patch", "c = 3\n");
+    tree.write("graphics/level_cave/orphan.patch", "a = 9\n");
+    tree.start();
+    IniFile *store = ini_load("graphics/level_cave/tiles");
+    EXPECT_STREQ(ini_get(store, "", "a", nullptr), "1");
+    EXPECT_STREQ(ini_get(store, "", "b", nullptr), "2");
+    EXPECT_STREQ(ini_get(store, "", "c", nullptr), "3");
+    ini_free(store);
+    IniFile *orphan = ini_load("graphics/level_cave/orphan");  // no base file: no overlay either
+    EXPECT_EQ(orphan->section_count, 0);
+    ini_free(orphan);
+}
+
+TEST_F(IniFiles, SettingsFileTakesNoOverlay) {
+    tree.start();
+    vektest::write_file(tree.pref() + "options.ini", "[video]\nfullscreen = no\n");
+    vektest::write_file(tree.pref() + "options.ini.patch", "[video]\nfullscreen = yes\n");
+    IniFile *store = ini_load("savedata/options.ini");
+    EXPECT_STREQ(ini_get(store, "video", "fullscreen", nullptr), "no");
+    ini_free(store);
+}
+
+TEST_F(IniFiles, WriterGivesSectionsAndKeysInOrderAndNothingElse) {
+    tree.start();
+    IniFile *store = ini_new();
+    ini_set(store, "b", "k1", "v1");
+    ini_set(store, "", "top", "t");
+    ini_set(store, "a", "k", "x = y");
+    ini_set(store, "b", "k2", "v2");
+    ini_set(store, "b", "k1", "changed");
+    ASSERT_EQ(ini_save("savedata/out.ini", store), 0);
+    EXPECT_EQ(vektest::read_file(tree.pref() + "out.ini"), "[b]\nk1=changed\nk2=v2\ntop=t\n[a]\nk=x = y\n");
+    ini_free(store);
+
+    IniFile *empty = ini_new();
+    ASSERT_EQ(ini_save("savedata/empty.ini", empty), 0);
+    EXPECT_TRUE(vektest::file_exists(tree.pref() + "empty.ini"));
+    EXPECT_EQ(vektest::read_file(tree.pref() + "empty.ini"), "");
+    EXPECT_EQ(ini_save("savedata/no_folder/x.ini", empty), -1);
+    ini_free(empty);
+}
+
+TEST_F(IniFiles, KeysBeforeAnyHeaderAreWrittenFirstWithoutAHeader) {
+    tree.start();
+    IniFile *store = ini_new();
+    ini_set(store, "", "a", "1");
+    ini_set(store, "s", "b", "2");
+    ASSERT_EQ(ini_save("savedata/top.ini", store), 0);
+    ini_free(store);
+    EXPECT_EQ(vektest::read_file(tree.pref() + "top.ini"), "a=1\n[s]\nb=2\n");
+    IniFile *back = ini_load("savedata/top.ini");
+    EXPECT_STREQ(ini_get(back, "", "a", nullptr), "1");
+    EXPECT_STREQ(ini_get(back, "s", "b", nullptr), "2");
+    ini_free(back);
+}
+
+}  // namespace

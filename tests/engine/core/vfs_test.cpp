@@ -1,0 +1,354 @@
+// The virtual file system over a small data tree: where game data comes from (archive or folders),
+// the fatal errors of a broken tree, the player's three folders and the write path, mods and the
+// content hashes, the native mount, and the file handles with their line reader.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data_tree.h"
+#include "engine/core/app.h"
+#include "engine/core/language.h"
+#include "engine/core/settings.h"
+#include "engine/core/vfs.h"
+#include "vektest.h"
+
+extern char **environ;
+
+namespace {
+
+using vektest::AppExit;
+using vektest::DataTree;
+using vektest::ExitThrows;
+
+std::string read_game(const char *path) {
+    FileHandle *h = file_open_game(path, FILE_READ);
+    if (!h) return "<none>";
+    std::string text;
+    char buffer[256];
+    for (size_t n; (n = file_read(h, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    file_close(h);
+    return text;
+}
+
+bool write_save(const char *path, const std::string &text) {
+    FileHandle *h = file_open_save(path, FILE_WRITE);
+    if (!h) return false;
+    const bool ok = file_write(h, text.data(), text.size()) == 0;
+    return file_close(h) == 0 && ok;
+}
+
+// Zips the contents of `folder` (paths at the zip's root) into `zip_path` with the zip program.
+void make_zip(const std::string &folder, const std::string &zip_path) {
+    const std::string script = "cd '" + folder + "' && zip -q -r '" + zip_path + "' .";
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script.c_str()), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+constexpr const char *ASSETS_MESSAGE = "Could not load game assets.";
+
+// The fatal message of a start over `tree`, or "" when it starts.
+std::string fatal_message_of_start(const DataTree &tree) {
+    language_set_builtin_texts();
+    ExitThrows guard;
+    try {
+        tree.start();
+    } catch (const AppExit &e) {
+        EXPECT_EQ(e.status, 1);
+        return app_fatal_message();
+    }
+    return "";
+}
+
+TEST(VfsHash, ContentHashOfKnownFiles) {
+    DataTree tree;
+    tree.write("system/empty", "");
+    tree.write("system/abc", "abc");
+    tree.start();
+    const struct {
+        const char *path;
+        uint64_t hash;
+    } cases[] = {
+        {"system/empty", 1},
+        {"system/abc", 0x96AC09D9F519CDCAull},
+        {"system/missing", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(vfs_hash_file(c.path), c.hash) << c.path;
+}
+
+TEST(VfsStart, ArchiveWinsAndLooseFoldersAreNeverLookedAt) {
+    DataTree tree;
+    tree.write("system/tweaks.ini", "[player]\njump = 1\n");
+    vektest::TempDir packed;
+    for (const char *theme : {"sewer", "harbor", "desert", "cave", "factory", "carnival"}) {
+        std::filesystem::create_directories(packed.path() + "/graphics/level_" + theme);
+    }
+    std::filesystem::create_directories(packed.path() + "/system");
+    vektest::write_file(packed.file("system/tweaks.ini"), "[player]\njump = 2\n");
+    vektest::write_file(packed.file("system/scenes"), "end\n");
+    make_zip(packed.path(), tree.base() + "/tarvine.dat");
+    // With the archive there, a missing loose folder does not matter.
+    std::filesystem::remove_all(tree.base() + "/music");
+    tree.start();
+    EXPECT_EQ(read_game("system/tweaks.ini"), "[player]\njump = 2\n");
+    EXPECT_EQ(settings.player_jump, 2);
+    EXPECT_EQ(read_game("levels/one.vek"), "<none>");
+}
+
+TEST(VfsStart, BrokenDataTreeIsFatalErrorTwo) {
+    const char *missing[] = {"music", "system", "graphics/level_sewer", "graphics/level_carnival"};
+    for (const char *folder : missing) {
+        DataTree tree;
+        std::filesystem::remove_all(tree.base() + "/" + folder);
+        EXPECT_EQ(fatal_message_of_start(tree), ASSETS_MESSAGE) << folder;
+    }
+}
+
+TEST(VfsStart, UncheckedThemeFoldersMayBeMissing) {
+    DataTree tree;  // level_virtual and level_park are not made
+    EXPECT_EQ(fatal_message_of_start(tree), "");
+}
+
+TEST(VfsStart, MissingDataFolderPrintsTheMessageOnStandardError) {
+    vektest::TempDir empty;
+    std::filesystem::copy_file(VEK_BINARY, empty.file("vek"));
+    std::filesystem::permissions(empty.file("vek"), std::filesystem::perms::owner_all);
+    vektest::ChildOptions options;
+    options.program = empty.file("vek");
+    options.home = empty.path() + "/home";
+    const auto r = vektest::run_child({"--version"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("[Error] ") + ASSETS_MESSAGE + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(VfsSaveFolders, EachWriterLandsInItsOwnNativeFolderUnderItsOwnName) {
+    DataTree tree;
+    tree.start();
+    EXPECT_TRUE(write_save("savedata/options.ini", "a=1\n"));
+    EXPECT_TRUE(write_save("savedata/vek.sav", "s"));
+    EXPECT_TRUE(write_save("screenshots/shot0001.png", "p"));
+    EXPECT_TRUE(write_save("videos/0001.png", "v"));
+    EXPECT_EQ(vektest::read_file(tree.pref() + "options.ini"), "a=1\n");
+    EXPECT_EQ(vektest::read_file(tree.pref() + "vek.sav"), "s");
+    EXPECT_EQ(vektest::read_file(tree.home() + "/Pictures/shot0001.png"), "p");
+    EXPECT_EQ(vektest::read_file(tree.pref() + "videos/0001.png"), "v");
+    EXPECT_FALSE(vektest::file_exists(tree.pref() + "ptions.ini"));
+
+    FileHandle *h = file_open_save("savedata/options.ini", FILE_READ);
+    ASSERT_NE(h, nullptr);
+    char *line = file_read_line(h);
+    EXPECT_STREQ(line, "a=1");
+    std::free(line);
+    file_close(h);
+}
+
+TEST(VfsSaveFolders, PicturesFolderThatIsThePreferenceFolderGetsAFolderOfItsOwn) {
+    DataTree tree;
+    std::filesystem::create_directories(tree.home() + "/.config");
+    vektest::write_file(tree.home() + "/.config/user-dirs.dirs",
+                        "XDG_PICTURES_DIR=\"$HOME/.local/share/veltrano/tarvine\"\n");
+    tree.start();
+    EXPECT_TRUE(write_save("screenshots/shot.png", "p"));
+    EXPECT_TRUE(write_save("savedata/options.ini", "o"));
+    EXPECT_EQ(vektest::read_file(tree.pref() + "screenshots/shot.png"), "p");
+    EXPECT_EQ(vektest::read_file(tree.pref() + "options.ini"), "o");
+}
+
+TEST(VfsSaveFolders, GameDataAndUnknownPlacesAreNeverWritten) {
+    DataTree tree;
+    tree.start();
+    EXPECT_EQ(file_open_game("system/new", FILE_WRITE), nullptr);
+    EXPECT_EQ(file_open("gamefs/system/new", FILE_WRITE), nullptr);
+    EXPECT_EQ(file_open_save("nowhere/x", FILE_WRITE), nullptr);
+    EXPECT_EQ(file_open_save("savedata/no_such_folder/x", FILE_WRITE), nullptr);
+    EXPECT_EQ(file_open_save("savedata/options.ini", 2), nullptr);
+    EXPECT_FALSE(vektest::file_exists(tree.base() + "/system/new"));
+}
+
+TEST(VfsSaveFolders, NothingOpensBeforeTheStart) {
+    EXPECT_EQ(file_open_game("system/scenes", FILE_READ), nullptr);
+    EXPECT_EQ(file_open_save("savedata/options.ini", FILE_WRITE), nullptr);
+}
+
+class VfsMods : public testing::Test {
+protected:
+    DataTree tree;
+    vektest::TempDir mods;
+
+    static int count() { return 2; }
+    static const char *level_name(int index) { return index == 0 ? "one" : nullptr; }
+
+    void SetUp() override {
+        tree.write("system/tweaks.ini", "[player]\njump = 100\nspeed = 7\n");
+        vfs_set_scene_source(count, level_name);
+        tree.start();
+    }
+    std::string mod_folder(const std::string &name, const std::string &relative, const std::string &content) {
+        const std::string folder = mods.path() + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(folder + "/" + relative).parent_path());
+        vektest::write_file(folder + "/" + relative, content);
+        return folder;
+    }
+};
+
+TEST_F(VfsMods, StartHashesTheSceneListTheTuningFileAndEachLevel) {
+    const VfsContentHashes &h = vfs_content_hashes();
+    EXPECT_EQ(h.scenes, vfs_hash_file("system/scenes"));
+    EXPECT_EQ(h.tweaks, vfs_hash_file("system/tweaks.ini"));
+    ASSERT_EQ(h.level_count, 2);
+    EXPECT_EQ(h.levels[0], vfs_hash_file("levels/one.vek"));
+    EXPECT_NE(h.levels[0], 0u);
+    EXPECT_EQ(h.levels[1], 0u);
+}
+
+TEST_F(VfsMods, FolderAndZipModsHideGameFilesAndTheLaterOneWins) {
+    const std::string first = mod_folder("first", "system/tweaks.ini", "[player]\njump = 200\n");
+    const std::string second_src = mod_folder("second", "system/tweaks.ini", "[player]\njump = 300\n");
+    const std::string zip = mods.path() + "/second.vekm";
+    make_zip(second_src, zip);
+    vfs_add_mod(first.c_str());
+    vfs_add_mod(zip.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(read_game("system/tweaks.ini"), "[player]\njump = 300\n");
+    EXPECT_EQ(settings.player_jump, 300);
+    EXPECT_EQ(settings.player_speed, 7);  // neither mod names it
+    EXPECT_EQ(vfs_content_hashes().tweaks, vfs_hash_file("system/tweaks.ini"));
+}
+
+TEST_F(VfsMods, AChangedLevelReplacesTheHashesAnUnhashedFileDoesNot) {
+    const VfsContentHashes before = vfs_content_hashes();
+    const std::string art = mod_folder("art", "graphics/title/a.png", "png");
+    vfs_add_mod(art.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(vfs_content_hashes().levels[0], before.levels[0]);
+    EXPECT_EQ(read_game("graphics/title/a.png"), "png");
+
+    const std::string level = mod_folder("level", "levels/one.vek", "changed");
+    vfs_add_mod(level.c_str());
+    vfs_mount_mods();
+    EXPECT_NE(vfs_content_hashes().levels[0], before.levels[0]);
+    EXPECT_EQ(vfs_content_hashes().levels[0], vfs_hash_file("levels/one.vek"));
+    EXPECT_EQ(vfs_content_hashes().scenes, before.scenes);
+}
+
+TEST_F(VfsMods, ModThatCannotBeMountedIsFatalErrorThreeWithItsPath) {
+    const std::string missing = mods.path() + "/no_such_mod.vekm";
+    vfs_add_mod(missing.c_str());
+    language_set_builtin_texts();
+    ExitThrows guard;
+    EXPECT_THROW(vfs_mount_mods(), AppExit);
+    EXPECT_EQ(std::string(app_fatal_message()), "Could not load mod \"" + missing + "\".");
+}
+
+TEST_F(VfsMods, ModInTheDataFolder) {
+    mod_folder("unused", "x", "");
+    std::filesystem::create_directories(tree.base() + "/extra/system");
+    vektest::write_file(tree.base() + "/extra/system/tweaks.ini", "[player]\njump = 5\n");
+    vfs_add_mod_in_base_dir("extra");
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_jump, 5);
+}
+
+TEST(VfsNative, AbsolutePathsOpenOnlyWhileTheNativeRootIsMounted) {
+    DataTree tree;
+    tree.start();
+    const std::string path = tree.root() + "/native.vek";
+    vektest::write_file(path, "n");
+    EXPECT_EQ(file_open_native(path.c_str(), FILE_READ), nullptr);
+    vfs_mount_drives();
+    FileHandle *h = file_open_native(path.c_str(), FILE_READ);
+    ASSERT_NE(h, nullptr);
+    file_close(h);
+    const std::string written = tree.root() + "/written.vek";
+    h = file_open_native(written.c_str(), FILE_WRITE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(file_write(h, "w", 1), 0);
+    file_close(h);
+    EXPECT_EQ(vektest::read_file(written), "w");
+    vfs_unmount_drives();
+    EXPECT_EQ(file_open_native(path.c_str(), FILE_READ), nullptr);
+}
+
+class VfsFiles : public testing::Test {
+protected:
+    DataTree tree;
+
+    std::vector<std::string> lines_of(const std::string &content) {
+        tree.write("system/lines", content);
+        FileHandle *h = file_open_game("system/lines", FILE_READ);
+        std::vector<std::string> lines;
+        while (char *line = file_read_line(h)) {
+            lines.push_back(line);
+            std::free(line);
+        }
+        file_close(h);
+        return lines;
+    }
+};
+
+TEST_F(VfsFiles, LineReader) {
+    tree.start();
+    const struct {
+        const char *name;
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"unix line ends", "a\nb\n", {"a", "b"}},
+        {"windows line ends add an empty line", "a\r\nb\r\n", {"a", "", "b", ""}},
+        {"last line without a line end", "a\nb", {"a", "b"}},
+        {"empty file", "", {}},
+        {"back-slash keeps the line feed", "a\\\nb\n", {"a\nb"}},
+        {"back-slash before CR LF keeps the CR", "a\\\r\nb", {"a\r", "b"}},
+        {"zero bytes are skipped", std::string("a\0b\n", 4), {"ab"}},
+        {"a long line grows the buffer", std::string(300, 'x') + "\n", {std::string(300, 'x')}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(lines_of(c.content), c.lines) << c.name;
+}
+
+TEST_F(VfsFiles, HandlesRefuseTheWrongDirection) {
+    tree.write("system/three", "abc");
+    tree.start();
+    FileHandle *r = file_open_game("system/three", FILE_READ);
+    ASSERT_NE(r, nullptr);
+    char buffer[8];
+    EXPECT_EQ(file_read_exact(r, buffer, 2), 0);
+    EXPECT_EQ(file_read_exact(r, buffer, 2), 1);  // one byte left
+    EXPECT_EQ(file_eof(r), 1);
+    EXPECT_EQ(file_write(r, "x", 1), -1);
+    EXPECT_EQ(file_close(r), 0);
+
+    FileHandle *w = file_open_save("savedata/bytes", FILE_WRITE);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(file_write(w, "", 0), 0);
+    EXPECT_EQ(file_write_u16le(w, 0x12345678), 0);
+    EXPECT_EQ(file_write_u32le(w, 0xA1B2C3D4), 0);
+    EXPECT_EQ(file_read(w, buffer, 4), 0u);
+    EXPECT_EQ(file_read_exact(w, buffer, 1), 1);
+    EXPECT_EQ(file_read_exact(w, buffer, 0), 0);
+    char *line = file_read_line(w);
+    EXPECT_STREQ(line, "");
+    std::free(line);
+    file_close(w);
+    EXPECT_EQ(vektest::read_file(tree.pref() + "bytes"), std::string("\x78\x56\xD4\xC3\xB2\xA1", 6));
+
+    EXPECT_EQ(file_read_exact(nullptr, buffer, 1), 1);
+    EXPECT_EQ(file_read_exact(nullptr, buffer, 0), 0);
+    EXPECT_EQ(file_read(nullptr, buffer, 1), 0u);
+    EXPECT_EQ(file_write(nullptr, "x", 1), -1);
+    EXPECT_EQ(file_eof(nullptr), 1);
+    EXPECT_EQ(file_read_line(nullptr), nullptr);
+    EXPECT_EQ(file_close(nullptr), 0);
+}
+
+}  // namespace

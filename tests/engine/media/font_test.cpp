@@ -1,0 +1,233 @@
+// The charset reader over fixture lines and pages, font_load's failures, and the shipped font: every
+// character of every shipped text has a glyph.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "engine/core/language.h"
+#include "engine/core/settings.h"
+#include "engine/media/font.h"
+#include "engine/media/image.h"
+#include "engine/media/text.h"
+#include "engine/media/video.h"
+#include "tests/engine/core/data_tree.h"
+#include "vektest.h"
+
+namespace {
+
+std::string last_page_path;
+
+// 64 x 32, four cells by two. Cell (3, 1) starts with the three keys and two colours that are no key,
+// and ends with key 1; cell (0, 0) holds one pixel of key 2.
+Sprite *fixture_page(const char *path) {
+    last_page_path = path;
+    Sprite *page = image_new(64, 32);
+    std::memset(page->pixels, 0, 64 * 32 * sizeof(uint32_t));
+    uint32_t *cell = page->pixels + 16 * 64 + 48;
+    cell[0] = FONT_KEY_COLOURS[0];
+    cell[1] = FONT_KEY_COLOURS[1];
+    cell[2] = FONT_KEY_COLOURS[2];
+    cell[3] = 0xFEFFFF00;  // yellow, but not opaque: no key
+    cell[4] = 0x00FFFF00;
+    cell[15 * 64 + 15] = FONT_KEY_COLOURS[0];
+    page->pixels[0] = FONT_KEY_COLOURS[1];  // cell (0, 0)
+    return page;
+}
+
+Sprite *no_page(const char *path) {
+    last_page_path = path;
+    return nullptr;
+}
+
+class CharsetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        settings_defaults();
+        const uint32_t colours[6] = {0x101010, 0x202020, 0x303030, 0x404040, 0x505050, 0x606060};
+        for (int i = 0; i < 6; i++) settings.font_colors[i] = colours[i];
+        font_reset();
+    }
+    void TearDown() override {
+        font_reset();
+        settings_defaults();
+    }
+    void feed(std::vector<std::string> lines, FontPageFn pages = fixture_page) {
+        font_charset_begin();
+        for (std::string &line : lines) font_charset_line(line.data(), pages);
+        font_charset_end();
+    }
+};
+
+TEST_F(CharsetTest, GlyphLineCutsItsCellAndMapsTheKeys) {
+    feed({"Main", "- 3 1 9 > 41 42"});
+    EXPECT_EQ(last_page_path, "graphics/font/main.png");
+    const Glyph *a = font_glyph('A');
+    const Glyph *b = font_glyph('B');
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->width, 9);
+    EXPECT_EQ(a->lit, b->lit);
+    EXPECT_EQ(a->lit->mode, SPRITE_CUTOUT);
+    const uint32_t lit[] = {0xFF101010, 0xFF202020, 0xFF303030, 0, 0};
+    const uint32_t dim[] = {0xFF404040, 0xFF505050, 0xFF606060, 0, 0};
+    for (int x = 0; x < 5; x++) {
+        EXPECT_EQ(a->lit->pixels[x], lit[x]) << x;
+        EXPECT_EQ(a->dim->pixels[x], dim[x]) << x;
+    }
+    EXPECT_EQ(a->lit->pixels[15 * 16 + 15], 0xFF101010u);
+    EXPECT_EQ(font_glyph('C'), nullptr);
+    EXPECT_EQ(font_glyph(0x110000), nullptr);
+}
+
+TEST_F(CharsetTest, MalformedLinesAreSkipped) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"negative column", {"main", "- -1 1 9 > 41"}},
+        {"negative row", {"main", "- 3 -1 9 > 41"}},
+        {"cell past the right edge", {"main", "- 4 0 9 > 41"}},
+        {"cell past the bottom", {"main", "- 0 2 9 > 41"}},
+        {"no arrow", {"main", "- 3 1 9 41"}},
+        {"wrong arrow", {"main", "- 3 1 9 >> 41"}},
+        {"too few tokens", {"main", "- 3 1 >"}},
+        {"no page yet", {"- 3 1 9 > 41"}},
+        {"not a number", {"main", "- x 1 9 > 41"}},
+        {"first word neither name nor dash", {"main", "+ 3 1 9 > 41"}},
+        {"past U+10FFFF", {"main", "- 3 1 9 > 110000 41g"}},
+    };
+    for (const Case &c : cases) {
+        font_reset();
+        feed(c.lines);
+        EXPECT_EQ(font_glyph('A'), nullptr) << c.name;
+        EXPECT_EQ(font_glyph(0x110000), nullptr) << c.name;
+    }
+}
+
+TEST_F(CharsetTest, CodePointForms) {
+    feed({"main", "\t-  0 0 5 >\t$41 e000 10ffff # 42", "- 3 1 7 > 43", "- 0 0 6 > 43"});
+    ASSERT_NE(font_glyph('A'), nullptr);
+    ASSERT_NE(font_glyph(0xE000), nullptr);
+    ASSERT_NE(font_glyph(0x10FFFF), nullptr);
+    EXPECT_EQ(font_glyph('B'), nullptr);  // after the comment
+    ASSERT_NE(font_glyph('C'), nullptr);
+    EXPECT_EQ(font_glyph('C')->width, 6);  // listed again: the later glyph
+}
+
+TEST_F(CharsetTest, CgaModeMatchesConvertedPages) {
+    settings.extra_modes |= EXTRA_CGA;
+    feed({"main", "- 3 1 9 > 41"}, [](const char *) {
+        Sprite *page = image_new(64, 32);
+        std::memset(page->pixels, 0, 64 * 32 * sizeof(uint32_t));
+        page->pixels[16 * 64 + 48] = draw_cga_color(FONT_KEY_COLOURS[0], 0);
+        return page;
+    });
+    ASSERT_NE(font_glyph('A'), nullptr);
+    EXPECT_EQ(font_glyph('A')->lit->pixels[0], draw_cga_color(0xFF101010, 0));
+    EXPECT_EQ(font_glyph('A')->dim->pixels[0], draw_cga_color(0xFF404040, 0));
+}
+
+TEST_F(CharsetTest, PageThatDoesNotLoadIsFatal33) {
+    vektest::ExitThrows guard;
+    int status = -1;
+    try {
+        feed({"missing"}, no_page);
+    } catch (const vektest::AppExit &e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(last_page_path, "graphics/font/missing.png");
+    language_set_builtin_texts();
+}
+
+TEST(FontLoadTest, MissingCharsetIsFatal12) {
+    vektest::DataTree tree;
+    tree.start();
+    language_set_builtin_texts();
+    text_table[TEXT_ERROR_LOADFONT] = "font gone";
+    vektest::ExitThrows guard;
+    int status = -1;
+    try {
+        font_load();
+    } catch (const vektest::AppExit &e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_STREQ(app_fatal_message(), "font gone");
+    language_set_builtin_texts();
+}
+
+void copy_shipped(const vektest::DataTree &tree, const std::string &relative) {
+    const std::string content = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/" + relative);
+    ASSERT_FALSE(content.empty()) << relative;
+    tree.write(relative, content);
+}
+
+std::vector<std::string> shipped_cutscene_texts(const std::string &code) {
+    std::vector<std::string> texts;
+    const std::string folder = std::string(VEK_OUTPUT_DIR) + "/cutscenes";
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dir)) {
+            const std::string name = e->d_name;
+            const std::string ending = "." + code;
+            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+                texts.push_back(vektest::read_file(folder + "/" + name));
+        }
+        closedir(dir);
+    }
+    return texts;
+}
+
+void expect_glyphs(const char *text, const std::string &where) {
+    for (const char *p = text; *p; p += utf8_char_bytes(p)) {
+        if (*p == '\n' || *p == ' ') continue;
+        const uint32_t cp = utf8_decode(p);
+        EXPECT_NE(font_glyph(cp), nullptr) << where << ": U+" << std::hex << cp;
+    }
+}
+
+TEST(ShippedFontTest, EveryShippedCharacterHasAGlyph) {
+    vektest::DataTree tree;
+    copy_shipped(tree, "graphics/font/charset");
+    copy_shipped(tree, "graphics/font/main.png");
+    copy_shipped(tree, "system/languages");
+    copy_shipped(tree, "languages/english.ini");
+    tree.start();
+    font_reset();
+    font_load();
+    language_list_load();
+    language_load();
+
+    for (uint32_t cp = 0x21; cp <= 0x7E; cp++) EXPECT_NE(font_glyph(cp), nullptr) << "U+" << std::hex << cp;
+    for (uint32_t cp : {0xD7u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0xE000u, 0xE001u, 0xE002u})
+        EXPECT_NE(font_glyph(cp), nullptr) << "U+" << std::hex << cp;
+    for (int slot = 0; slot < TEXT_COUNT; slot++)
+        if (text_table[slot]) expect_glyphs(text_table[slot], "slot " + std::to_string(slot));
+    for (int i = 0; i < language_count(); i++) expect_glyphs(language_name(i), "language name");
+    for (const std::string &text : shipped_cutscene_texts(language_code())) expect_glyphs(text.c_str(), "cutscene");
+
+    // The page's glyphs are all ink of the three keys: the lit layer holds only the lit colours.
+    const Glyph *a = font_glyph('A');
+    ASSERT_NE(a, nullptr);
+    int inked = 0;
+    for (int i = 0; i < FONT_CELL * FONT_CELL; i++) {
+        const uint32_t v = a->lit->pixels[i];
+        if (!v) continue;
+        inked++;
+        EXPECT_TRUE(v == (settings.font_colors[0] | 0xFF000000u) || v == (settings.font_colors[1] | 0xFF000000u) ||
+                    v == (settings.font_colors[2] | 0xFF000000u));
+    }
+    EXPECT_GT(inked, 20);
+
+    language_unload();
+    language_list_free();
+    font_reset();
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// Key names of the settings file and the binding screen, and the keyboard's press edges, text and
+// global keys as the per-tick update sees them.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/settings.h"
+#include "engine/media/input.h"
+#include "input_test_support.h"
+
+namespace {
+
+using inputtest::InputTest;
+using inputtest::effect_counts;
+using inputtest::push_key;
+
+constexpr int SC_A = 4;
+constexpr int SC_P = 19;
+constexpr int SC_Z = 29;
+constexpr int SC_1 = 30;
+constexpr int SC_ENTER = 40;
+constexpr int SC_ESCAPE = 41;
+constexpr int SC_TAB = 43;
+constexpr int SC_SPACE = 44;
+constexpr int SC_F1 = 58;
+constexpr int SC_F4 = 61;
+constexpr int SC_F8 = 65;
+constexpr int SC_F12 = 69;
+constexpr int SC_PAUSE = 72;
+constexpr int SC_UP = 82;
+constexpr int SC_DOWN = 81;
+constexpr int SC_LEFT = 80;
+constexpr int SC_LCTRL = 224;
+constexpr int SC_LSHIFT = 225;
+constexpr int SC_LALT = 226;
+constexpr int SC_RSHIFT = 229;
+
+TEST(InputKeyNames, EveryScancodeSurvivesTheRoundTrip) {
+    for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) {
+        const std::string name = input_key_to_name(scancode);
+        EXPECT_EQ(input_key_from_name(name.c_str()), scancode) << name;
+    }
+}
+
+TEST(InputKeyNames, NamesReadAndWritten) {
+    struct Case {
+        const char *name;
+        int scancode;
+    };
+    const Case reads[] = {
+        {nullptr, 0}, {"", 0}, {"none", 0}, {"a", 4}, {"z", 29}, {"1", 30}, {"9", 38}, {"0", 39},
+        {"space", 44}, {"Space", 0}, {"enter", 40}, {"pause", 72}, {"lshift", 225}, {"rgui", 231},
+        {"?30", 30}, {"?", 0}, {"?x", 0}, {"?300", 300}, {"A", 0}, {"-", 0}, {"unknown", 0},
+        {"?99999999999999999999", 2147483647},
+    };
+    for (const Case &c : reads) EXPECT_EQ(input_key_from_name(c.name), c.scancode) << (c.name ? c.name : "(null)");
+
+    const Case writes[] = {
+        {"none", 0}, {"a", 4}, {"z", 29}, {"?30", 30}, {"?39", 39}, {"space", 44}, {"up", 82},
+        {"f12", 69}, {"prnscr", 70}, {"?300", 300}, {"?3", 3},
+    };
+    for (const Case &c : writes) EXPECT_STREQ(input_key_to_name(c.scancode), c.name) << c.scancode;
+}
+
+class InputDisplayNames : public InputTest {};
+
+TEST_F(InputDisplayNames, LayoutCharactersThenTableThenTemplate) {
+    struct Case {
+        int scancode;
+        const char *display;
+    };
+    const Case cases[] = {
+        {0, "N/A"},
+        {SC_A, "A"},  // one character from the layout
+        {SC_1, "1"},
+        {SC_UP, "\xE2\x86\x91"},
+        {SC_LEFT, "\xE2\x86\x90"},
+        {SC_LSHIFT, "Shift(\xE2\x86\x90)"},
+        {SC_RSHIFT, "Shift(\xE2\x86\x92)"},
+        {SC_ENTER, "Enter"},  // SDL's own name is longer than one character
+        {SC_SPACE, "Space"},
+        {SC_F12, "F12"},
+        {300, "?{param}"},
+        {600, "?{param}"},
+    };
+    for (const Case &c : cases) EXPECT_STREQ(input_key_display_name(c.scancode), c.display) << c.scancode;
+}
+
+// ---- press edges, tick by tick
+
+class InputKeyboard : public InputTest {};
+
+// One step: events queued in one pump, then one update; what the update left behind.
+struct Step {
+    std::vector<std::pair<int, bool>> keys;  // (scancode, down) in order
+    int held;                                // of the jump action
+    int pressed;
+};
+
+void run_steps(const char *name, const std::vector<Step> &steps) {
+    int tick = 0;
+    for (const Step &step : steps) {
+        for (const auto &[scancode, down] : step.keys) push_key(scancode, down);
+        inputtest::pump();
+        input_update();
+        EXPECT_EQ(input_state.held[ACTION_JUMP], step.held) << name << " tick " << tick;
+        EXPECT_EQ(input_state.pressed[ACTION_JUMP], step.pressed) << name << " tick " << tick;
+        tick++;
+    }
+}
+
+TEST_F(InputKeyboard, JumpKeyPressEdges) {
+    settings.key_bindings[ACTION_JUMP][1] = SC_Z;
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"hold", {{{{SC_SPACE, true}}, 1, 1}, {{}, 1, 0}, {{}, 1, 0}, {{{SC_SPACE, false}}, 0, 0}, {{}, 0, 0}}},
+        {"auto-repeat is no new press",
+         {{{{SC_SPACE, true}}, 1, 1}, {{{SC_SPACE, true}}, 1, 0}, {{{SC_SPACE, true}}, 1, 0}, {{{SC_SPACE, false}}, 0, 0}}},
+        {"both bound keys give one edge",
+         {{{{SC_SPACE, true}}, 1, 1},
+          {{{SC_Z, true}}, 1, 0},
+          {{{SC_SPACE, false}}, 1, 0},
+          {{{SC_Z, false}}, 0, 0}}},
+        {"down and up in one pump",
+         {{{{SC_SPACE, true}, {SC_SPACE, false}}, 1, 1}, {{}, 0, 0}, {{}, 0, 0}}},
+        {"two quick taps in two pumps",
+         {{{{SC_SPACE, true}, {SC_SPACE, false}}, 1, 1},
+          {{{SC_SPACE, true}, {SC_SPACE, false}}, 1, 0},
+          {{}, 0, 0},
+          {{{SC_SPACE, true}, {SC_SPACE, false}}, 1, 1}}},
+        {"unbound key", {{{{SC_A, true}}, 0, 0}, {{{SC_A, false}}, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        input_reset();
+        run_steps(c.name, c.steps);
+    }
+}
+
+TEST_F(InputKeyboard, KeyHeldAcrossResetIsNewPressOnItsNextRepeat) {
+    push_key(SC_SPACE, true);
+    frame();
+    ASSERT_EQ(input_state.pressed[ACTION_JUMP], 1);
+    input_reset();
+    frame();
+    EXPECT_EQ(input_state.held[ACTION_JUMP], 0);
+    push_key(SC_SPACE, true);  // the auto-repeat after the reset
+    inputtest::pump();
+    EXPECT_EQ(input_state.last_key, SC_SPACE);
+    input_update();
+    EXPECT_EQ(input_state.pressed[ACTION_JUMP], 1);
+    EXPECT_EQ(input_state.last_key, 0);
+}
+
+TEST_F(InputKeyboard, LastKeyTakesOnlyFreshPresses) {
+    input_on_key(SC_A, 1);
+    EXPECT_EQ(input_state.last_key, SC_A);
+    input_update();
+    EXPECT_EQ(input_state.last_key, 0);
+    input_on_key(SC_A, 1);  // auto-repeat
+    EXPECT_EQ(input_state.last_key, 0);
+    input_on_key(600, 1);  // beyond the key table: ignored
+    EXPECT_EQ(input_state.last_key, 0);
+}
+
+TEST_F(InputKeyboard, MenuBitsIgnoreModifiersListBitsDoNot) {
+    struct Case {
+        const char *name;
+        std::vector<int> keys;
+        uint8_t menu;
+        uint8_t list_up;  // LIST_UP in edit_cmd_bits2
+        uint8_t list_nav;
+    };
+    const Case cases[] = {
+        {"up", {SC_UP}, MENU_UP, LIST_UP, 0},
+        {"shift up", {SC_LSHIFT, SC_UP}, MENU_UP, 0, 0},
+        {"down", {SC_DOWN}, MENU_DOWN, 0, LIST_DOWN},
+        {"enter", {SC_ENTER}, MENU_ACCEPT, 0, 0},
+        {"keypad enter", {88}, MENU_ACCEPT, 0, 0},
+        {"space", {SC_SPACE}, MENU_ACCEPT, 0, 0},
+        {"escape", {SC_ESCAPE}, MENU_CANCEL, 0, 0},
+        {"tab", {SC_TAB}, 0, 0, LIST_NEXT},
+        {"shift tab", {SC_LSHIFT, SC_TAB}, 0, 0, LIST_PREV},
+        {"ctrl tab", {SC_LCTRL, SC_TAB}, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        input_reset();
+        for (int key : c.keys) input_on_key(key, 1);
+        input_update();
+        EXPECT_EQ(input_state.menu_bits, c.menu) << c.name;
+        EXPECT_EQ(input_state.edit_cmd_bits2 & LIST_UP, c.list_up) << c.name;
+        EXPECT_EQ(input_state.list_nav_bits, c.list_nav) << c.name;
+        input_update();
+        EXPECT_EQ(input_state.menu_bits, 0) << c.name << ": a menu bit lives for one update";
+    }
+}
+
+TEST_F(InputKeyboard, EnterTappedInsideOnePumpAccepts) {
+    push_key(SC_ENTER, true);
+    push_key(SC_ENTER, false);
+    frame();
+    EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, MENU_ACCEPT);
+}
+
+TEST_F(InputKeyboard, TextOfOnePumpIsJoinedAndLivesOneUpdate) {
+    inputtest::push_text("lev");
+    inputtest::push_text("el1");
+    inputtest::pump();
+    ASSERT_NE(input_state.text, nullptr);
+    EXPECT_STREQ(input_state.text, "level1");
+    input_update();
+    EXPECT_EQ(input_state.text, nullptr);
+    input_on_text("x");
+    input_reset();
+    EXPECT_EQ(input_state.text, nullptr);
+}
+
+TEST_F(InputKeyboard, AltF4QuitsOnlyOnTheFreshPress) {
+    input_on_key(SC_F4, 1);
+    EXPECT_FALSE(inputtest::quit_queued()) << "F4 without Alt";
+    input_on_key(SC_F4, 0);
+    input_on_key(SC_LALT, 1);
+    input_on_key(SC_F4, 1);
+    EXPECT_TRUE(inputtest::quit_queued());
+    input_on_key(SC_F4, 1);  // auto-repeat
+    EXPECT_FALSE(inputtest::quit_queued());
+}
+
+TEST_F(InputKeyboard, GlobalKeys) {
+    struct Case {
+        const char *name;
+        std::vector<int> keys;
+        bool loading;
+        int screenshot;
+        int fullscreen;
+        int reader;
+    };
+    const Case cases[] = {
+        {"shift f12", {SC_LSHIFT, SC_F12}, false, 1, 0, 1},
+        {"ctrl shift f12 is no screenshot", {SC_LCTRL, SC_LSHIFT, SC_F12}, false, 0, 0, 1},
+        {"alt enter", {SC_LALT, SC_ENTER}, false, 0, 1, 0},
+        {"alt enter during a loading job", {SC_LALT, SC_ENTER}, true, 0, 0, 0},
+        {"ctrl alt enter", {SC_LCTRL, SC_LALT, SC_ENTER}, false, 0, 0, 0},
+        {"shift f12 and alt enter together", {SC_LSHIFT, SC_F12, SC_LALT, SC_ENTER}, false, 0, 0, 1},
+        {"right shift", {SC_RSHIFT}, false, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        input_reset();
+        effect_counts = {};
+        input_set_loading_job(c.loading);
+        for (int key : c.keys) input_on_key(key, 1);
+        input_update();
+        EXPECT_EQ(effect_counts.screenshot, c.screenshot) << c.name;
+        EXPECT_EQ(effect_counts.fullscreen, c.fullscreen) << c.name;
+        EXPECT_EQ(effect_counts.reader, c.reader) << c.name;
+    }
+    input_set_loading_job(0);
+}
+
+TEST_F(InputKeyboard, ShiftAutoRepeatDoesNotRepeatTheReader) {
+    input_on_key(SC_LSHIFT, 1);
+    input_update();
+    input_on_key(SC_LSHIFT, 1);
+    input_update();
+    input_on_key(SC_LSHIFT, 1);
+    input_update();
+    EXPECT_EQ(effect_counts.reader, 1);
+}
+
+TEST_F(InputKeyboard, DebugKeysOnlyInDebugMode) {
+    input_on_key(SC_PAUSE, 1);
+    input_on_key(SC_F1, 1);
+    input_update();
+    EXPECT_EQ(settings.mode & MODE_FREEZE, 0);
+    EXPECT_EQ(input_state.debug_keys, 0);
+
+    settings.mode |= MODE_DEBUG;
+    input_on_key(SC_PAUSE, 1);
+    input_on_key(SC_F1, 1);
+    input_on_key(SC_F4, 1);
+    input_on_key(SC_F8, 1);
+    input_update();
+    EXPECT_EQ(settings.mode & MODE_FREEZE, MODE_FREEZE);
+    EXPECT_EQ(settings.mode & MODE_SHOW_TIMER, MODE_SHOW_TIMER);
+    EXPECT_EQ(input_state.debug_keys, DEBUG_F1 | DEBUG_F4);
+    input_update();
+    EXPECT_EQ(input_state.debug_keys, 0);
+
+    // Ctrl+P toggles too; Ctrl+Shift+F12 drives the capture and takes no screenshot.
+    input_on_key(SC_LCTRL, 1);
+    input_on_key(SC_P, 1);
+    input_update();
+    EXPECT_EQ(settings.mode & MODE_FREEZE, 0);
+    input_on_key(SC_LSHIFT, 1);
+    input_on_key(SC_F12, 1);
+    input_update();
+    EXPECT_EQ(effect_counts.capture, 1);
+    EXPECT_EQ(effect_counts.screenshot, 0);
+}
+
+TEST_F(InputKeyboard, PauseKeyNeverCountsAsHeldLonger) {
+    settings.key_bindings[ACTION_PAUSE][1] = SC_PAUSE;
+    input_on_key(SC_PAUSE, 1);
+    input_update();
+    EXPECT_EQ(input_state.pressed[ACTION_PAUSE], 1);
+    input_update();
+    EXPECT_EQ(input_state.held[ACTION_PAUSE], 0);
+    input_on_key(SC_PAUSE, 1);  // its next repeat is a fresh press again
+    input_update();
+    EXPECT_EQ(input_state.pressed[ACTION_PAUSE], 1);
+}
+
+TEST_F(InputKeyboard, ReplayLeavesActionsButMenusStillMove) {
+    settings.mode |= MODE_REPLAY;
+    input_state.held[ACTION_LEFT] = 1;
+    input_state.pressed[ACTION_LEFT] = 1;
+    input_on_key(SC_SPACE, 1);
+    input_on_key(SC_UP, 1);
+    input_update();
+    EXPECT_EQ(input_state.held[ACTION_JUMP], 0);
+    EXPECT_EQ(input_state.pressed[ACTION_JUMP], 0);
+    EXPECT_EQ(input_state.held[ACTION_LEFT], 1);
+    EXPECT_EQ(input_state.pressed[ACTION_LEFT], 1);
+    EXPECT_EQ(input_state.menu_bits, MENU_UP | MENU_ACCEPT);
+}
+
+TEST_F(InputKeyboard, IdleUntilSomethingHappens) {
+    input_update();
+    EXPECT_EQ(input_state.idle, IDLE);
+    input_on_key(SC_A, 1);
+    input_update();
+    EXPECT_EQ(input_state.idle, 0);
+    input_on_key(SC_A, 0);
+    input_update();
+    EXPECT_EQ(input_state.idle, IDLE);
+    input_on_key(SC_A, 1);
+    input_on_key(SC_A, 0);  // a tap inside one pump is activity too
+    input_update();
+    EXPECT_EQ(input_state.idle, 0);
+    settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+    input_update();
+    EXPECT_EQ(input_state.idle, 0);
+}
+
+// ---- editor flags
+
+TEST_F(InputKeyboard, EditorCommands) {
+    struct Case {
+        const char *name;
+        std::vector<int> keys;
+        uint8_t cmd;
+        uint8_t cmd2;
+    };
+    const Case cases[] = {
+        {"ctrl z", {SC_LCTRL, SC_Z}, 0, EDIT_UNDO},
+        {"z alone", {SC_Z}, 0, 0},
+        {"ctrl shift z", {SC_LCTRL, SC_LSHIFT, SC_Z}, 0, 0},
+        {"ctrl up", {SC_LCTRL, SC_UP}, EDIT_NEXT_ITEM, 0},
+        {"ctrl s", {SC_LCTRL, 22}, EDIT_SAVE, 0},
+        {"t", {23}, 0, EDIT_TILEMAP},
+        {"f1", {SC_F1}, 0, EDIT_HELP},
+        {"f10", {67}, 0, EDIT_PLAY},
+        {"escape", {SC_ESCAPE}, 0, EDIT_QUIT},
+        {"shift escape", {SC_LSHIFT, SC_ESCAPE}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        input_reset();
+        for (int key : c.keys) input_on_key(key, 1);
+        input_update();
+        EXPECT_EQ(input_state.edit_cmd_bits & ~(EDIT_START | EDIT_COPY), c.cmd) << c.name;
+        EXPECT_EQ(input_state.edit_cmd_bits2 & ~LIST_UP, c.cmd2) << c.name;
+    }
+}
+
+TEST_F(InputKeyboard, EscapeAutoRepeatDoesNotQuitTheEditor) {
+    input_on_key(SC_ESCAPE, 1);
+    input_update();
+    EXPECT_EQ(input_state.edit_cmd_bits2 & EDIT_QUIT, EDIT_QUIT);
+    input_on_key(SC_ESCAPE, 1);
+    input_update();
+    EXPECT_EQ(input_state.edit_cmd_bits2 & EDIT_QUIT, 0);
+    EXPECT_EQ(input_state.menu_bits & MENU_CANCEL, MENU_CANCEL) << "menus still see the repeat";
+}
+
+TEST_F(InputKeyboard, CtrlFreezesTheEditorDirections) {
+    input_on_key(SC_UP, 1);
+    input_on_key(SC_LSHIFT, 1);
+    input_update();
+    EXPECT_EQ(input_state.edit_dir_bits & 0x1F, EDIT_UP | EDIT_FAST);
+    input_on_key(SC_LCTRL, 1);
+    input_on_key(SC_UP, 0);
+    input_on_key(SC_LSHIFT, 0);
+    input_update();
+    input_update();
+    EXPECT_EQ(input_state.edit_dir_bits & 0x1F, EDIT_UP | EDIT_FAST);
+    input_on_key(SC_LCTRL, 0);
+    input_update();
+    EXPECT_EQ(input_state.edit_dir_bits & 0x1F, 0);
+}
+
+TEST_F(InputKeyboard, SpaceDrawsAndClicks) {
+    input_on_key(SC_SPACE, 1);
+    input_update();
+    EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_CLICK), EDIT_DRAW | EDIT_CLICK);
+    input_update();
+    EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_CLICK), EDIT_DRAW);
+    input_on_key(SC_LCTRL, 1);
+    input_update();
+    EXPECT_EQ(input_state.edit_dir_bits & EDIT_DRAW, 0);
+    EXPECT_EQ(input_state.edit_cmd_bits & EDIT_COPY, EDIT_COPY);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// One-switch timing as tick patterns: taps, holds, the five-tap pause and the delays from the settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/settings.h"
+#include "engine/media/input.h"
+#include "input_test_support.h"
+
+namespace {
+
+using inputtest::InputTest;
+
+constexpr int SC_SPACE = 44;
+constexpr int SC_ESCAPE = 41;
+
+// Input per tick: 'H' the switch is down during the tick, '.' up, 'T' down and up again inside the
+// one pump before the tick. Output per tick: '.' nothing, 't' SWITCH_TAP, 'S' SWITCH_HOLD_START with
+// SWITCH_HOLDING, 'h' SWITCH_HOLDING, '5' SWITCH_FIVE_TAPS (with the pause action pressed).
+struct Pattern {
+    const char *name;
+    int tap_delay;
+    int fivetap_delay;
+    const char *input;
+    const char *output;
+};
+
+const Pattern patterns[] = {
+    {"tap of one tick", 9, 30, "H..", ".t."},
+    {"tap of eight ticks", 9, 30, "HHHHHHHH..", "........t."},
+    {"hold of nine ticks", 9, 30, "HHHHHHHHHHH..", "........Shh.."},
+    {"release after a hold is no tap", 9, 30, "HHHHHHHHH.H.", "........S..t"},
+    {"five taps", 9, 30, "H.H.H.H.H..", ".t.t.t.t.5."},
+    {"six taps: the sixth starts a new series", 9, 30, "H.H.H.H.H.H.", ".t.t.t.t.5.t"},
+    {"a hold breaks the series", 9, 30, "H.H.H.HHHHHHHHH.H.H.H.", ".t.t.t........S..t.t.t"},
+    {"taps just inside the window", 9, 4, "H..H..H..H..H...", ".t..t..t..t..5.."},
+    {"taps just outside the window", 9, 4, "H...H...H...H...H...", ".t...t...t...t...t.."},
+    {"five-tap delay of one never counts five", 9, 1, "H.H.H.H.H.H.", ".t.t.t.t.t.t"},
+    {"tap delay of three", 3, 30, "HH.HHH.HHHH.", "..t..S...Sh."},
+    {"taps that come and go inside one pump", 9, 30, "T.T.T.T.T..", ".t.t.t.t.5."},
+};
+
+class InputOneSwitch : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+        input_reset();
+    }
+};
+
+char observed() {
+    const uint8_t bits = input_state.switch_bits & 0x0F;
+    switch (bits) {
+    case 0: return '.';
+    case SWITCH_TAP: return 't';
+    case SWITCH_HOLD_START | SWITCH_HOLDING: return 'S';
+    case SWITCH_HOLDING: return 'h';
+    case SWITCH_FIVE_TAPS: return '5';
+    default: return '?';
+    }
+}
+
+TEST_F(InputOneSwitch, TickPatterns) {
+    for (const Pattern &p : patterns) {
+        settings.tap_delay = p.tap_delay;
+        settings.fivetap_delay = p.fivetap_delay;
+        input_reset();
+        bool down = false;
+        std::string out;
+        std::string pause;
+        for (const char *c = p.input; *c; c++) {
+            if (*c == 'T') {
+                if (!down) input_on_key(SC_SPACE, 1);
+                input_on_key(SC_SPACE, 0);
+                down = false;
+            } else if ((*c == 'H') != down) {
+                down = *c == 'H';
+                input_on_key(SC_SPACE, down);
+            }
+            input_update();
+            out += observed();
+            pause += input_state.pressed[ACTION_PAUSE] ? '5' : '.';
+        }
+        EXPECT_EQ(out, p.output) << p.name;
+        std::string expected_pause = p.output;
+        for (char &c : expected_pause) c = c == '5' ? '5' : '.';
+        EXPECT_EQ(pause, expected_pause) << p.name;
+    }
+}
+
+TEST_F(InputOneSwitch, JoystickBindingAndMouseButtonAreTheSwitchToo) {
+    settings.joy_bindings[ACTION_JUMP][0] = 0x100;
+    settings.key_bindings[ACTION_JUMP][0] = 0;
+    // No device is open, so a raw button is not seen; the left mouse button is, also when it came
+    // and went inside one pump.
+    input_on_mouse_button(1, 1);
+    input_on_mouse_button(1, 0);
+    input_update();
+    input_update();
+    EXPECT_EQ(input_state.switch_bits & 0x0F, SWITCH_TAP);
+}
+
+TEST_F(InputOneSwitch, EscapePausesAndTheOtherActionsStayUnwritten) {
+    input_on_key(SC_ESCAPE, 1);
+    input_update();
+    EXPECT_EQ(input_state.pressed[ACTION_PAUSE], 1);
+    EXPECT_EQ(input_state.held[ACTION_PAUSE], 1);
+    input_update();
+    EXPECT_EQ(input_state.pressed[ACTION_PAUSE], 0);
+    EXPECT_EQ(input_state.held[ACTION_PAUSE], 1);
+    input_on_key(SC_SPACE, 1);
+    input_update();
+    EXPECT_EQ(input_state.held[ACTION_JUMP], 0);
+    EXPECT_EQ(input_state.pressed[ACTION_JUMP], 0);
+}
+
+TEST_F(InputOneSwitch, ReadersKeepTheHighBits) {
+    input_state.switch_bits = 0xA0;
+    input_on_key(SC_SPACE, 1);
+    input_update();
+    input_on_key(SC_SPACE, 0);
+    input_update();
+    EXPECT_EQ(input_state.switch_bits, 0xA0 | SWITCH_TAP);
+}
+
+TEST_F(InputOneSwitch, ResetForgetsACountedSeries) {
+    for (int i = 0; i < 4; i++) {
+        input_on_key(SC_SPACE, 1);
+        input_update();
+        input_on_key(SC_SPACE, 0);
+        input_update();
+    }
+    input_reset();
+    input_on_key(SC_SPACE, 1);
+    input_update();
+    input_on_key(SC_SPACE, 0);
+    input_update();
+    EXPECT_EQ(input_state.switch_bits & 0x0F, SWITCH_TAP);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Shared by the input tests: a headless SDL with input started, recorders in place of the global
+// keys' effects, and a pump that hands SDL's queued events to the input handlers the way the frame
+// wait does.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/settings.h"
+#include "engine/media/input.h"
+#include "engine/media/video.h"
+
+namespace inputtest {
+
+struct EffectCounts {
+    int screenshot = 0;
+    int fullscreen = 0;
+    int reader = 0;
+    int capture = 0;
+};
+
+inline EffectCounts effect_counts;
+
+inline void count_screenshot() { effect_counts.screenshot++; }
+inline void count_fullscreen() { effect_counts.fullscreen++; }
+inline void count_reader() { effect_counts.reader++; }
+inline void count_capture() { effect_counts.capture++; }
+
+inline constexpr InputEffects recorder = {
+    .screenshot = count_screenshot,
+    .toggle_fullscreen = count_fullscreen,
+    .reader_repeat = count_reader,
+    .capture_toggle = count_capture,
+};
+
+// The input part of the frame wait's event pump.
+inline void pump() {
+    SDL_Event event;
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            input_on_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            input_on_text(event.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            input_on_mouse_motion(event.motion.x, event.motion.y, event.motion.windowID != 0);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.windowID) input_on_mouse_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_JOYAXISMOTION:
+            input_on_joy_axis(event.jaxis.axis, event.jaxis.value, event.jaxis.which);
+            break;
+        case SDL_JOYHATMOTION:
+            input_on_joy_hat(event.jhat.hat, event.jhat.value, event.jhat.which);
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            input_on_joy_button(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN, event.jbutton.which);
+            break;
+        case SDL_JOYDEVICEADDED:
+            input_on_joystick_added(event.jdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            input_on_joystick_removed(event.jdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            input_on_pad_axis(event.caxis.axis, event.caxis.value, event.caxis.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            input_on_pad_button(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+inline void push_key(int scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+inline void push_text(const char *text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
+}
+
+inline bool quit_queued() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1;
+}
+
+// Headless SDL and a started input module with the built-in settings, the global keys counted
+// instead of run.
+class InputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        settings_defaults();
+        settings_runtime_overrides = 0;
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        effect_counts = {};
+        input_set_effects(&recorder);
+        input_init();
+        input_resolve_joy_defaults();
+        pump();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        input_reset();
+    }
+    void TearDown() override {
+        input_deinit();
+        input_set_effects(nullptr);
+        input_set_loading_job(0);
+        if (window) SDL_DestroyWindow(window);
+        video_window = nullptr;
+        window = nullptr;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        settings_defaults();
+    }
+
+    // One pump and one update, like one frame of one tick.
+    void frame() {
+        pump();
+        input_update();
+    }
+
+    SDL_Window *window = nullptr;
+};
+
+}  // namespace inputtest

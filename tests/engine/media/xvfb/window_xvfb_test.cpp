@@ -1,0 +1,96 @@
+// The real window on a virtual X server: the framebuffer appears in it scaled, read back from the
+// window. A program of its own, because SDL's video driver is chosen once per process.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/core/settings.h"
+#include "engine/media/draw.h"
+#include "engine/media/video.h"
+
+extern char **environ;
+
+namespace {
+
+class XServer {
+public:
+    XServer() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+        for (int n = 91; n < 120 && pid_ == 0; n++) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0) continue;
+            display_ = ":" + std::to_string(n);
+            const char *argv[] = {"Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                  nullptr};
+            if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
+                pid_ = 0;
+                continue;
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; i++) usleep(50000);
+            if (access(socket.c_str(), F_OK) != 0) stop();
+        }
+    }
+    ~XServer() { stop(); }
+    bool running() const { return pid_ != 0; }
+    const std::string &display() const { return display_; }
+
+private:
+    void stop() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+TEST(WindowUnderX, FramebufferAppearsScaledInTheWindow) {
+    XServer server;
+    if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+
+    settings_defaults();
+    settings.width = 768;
+    settings.height = 480;
+    settings.video_flags = 0;
+    settings.overrides |= OPT_SOFTWARE;
+    video_init();
+    ASSERT_NE(video_window, nullptr);
+    EXPECT_EQ(screen_width, 384);
+    EXPECT_EQ(screen_height, 240);
+    EXPECT_EQ(screen_scale, 2);
+
+    draw_fill_screen(0xFF000000u);
+    draw_pixel(10, 20, 0xFF3366CCu);
+    draw_pixel(383, 239, 0xFFFFFFFFu);
+    video_present();
+
+    uint32_t got[4] = {};
+    const SDL_Rect r = {20, 40, 2, 2};
+    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &r, SDL_PIXELFORMAT_ARGB8888, got, 8), 0) << SDL_GetError();
+    for (uint32_t p : got) EXPECT_EQ(p & 0xFFFFFFu, 0x3366CCu);
+    uint32_t neighbour = 0;
+    const SDL_Rect n = {22, 40, 1, 1};
+    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &n, SDL_PIXELFORMAT_ARGB8888, &neighbour, 4), 0);
+    EXPECT_EQ(neighbour & 0xFFFFFFu, 0u);
+    uint32_t corner = 0;
+    const SDL_Rect c = {767, 479, 1, 1};
+    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &c, SDL_PIXELFORMAT_ARGB8888, &corner, 4), 0);
+    EXPECT_EQ(corner & 0xFFFFFFu, 0xFFFFFFu);
+
+    video_quit();
+    SDL_Quit();
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// A first start driven through the real state table with scripted key presses: the language
+// select, the logo, the title screen and its start button, up to the first scene's state. The
+// screen reader writes to standard output, which shows the walk. Its own test program, since the
+// run ends in the program's shut-down.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/app.h"
+#include "engine/core/fade.h"
+#include "engine/core/language.h"
+#include "engine/core/loading.h"
+#include "engine/core/settings.h"
+#include "engine/core/timer.h"
+#include "engine/core/vfs.h"
+#include "engine/media/font.h"
+#include "engine/media/input.h"
+#include "engine/media/reader.h"
+#include "engine/media/video.h"
+#include "game/flow/scenes.h"
+#include "vektest.h"
+
+namespace {
+
+int frames_in_state = 0;
+int last_state = STATE_NONE;
+std::string visited;
+
+// One tick per frame; Enter pressed (and released within the same pump) once a screen has settled.
+int scripted_frame() {
+    reader_flush();
+    if (state_current != last_state) {
+        last_state = state_current;
+        frames_in_state = 0;
+        visited += std::to_string(state_current) + " ";
+    }
+    frames_in_state++;
+    const bool settled = fade_mode == FADE_IDLE && frames_in_state > 20;
+    if (state_current == STATE_INGAME) app_quit_requested = 1;
+    if (settled && (state_current == STATE_LANGUAGE || state_current == STATE_TITLE) && frames_in_state % 10 == 0) {
+        input_on_key(SDL_SCANCODE_RETURN, 1);
+        input_on_key(SDL_SCANCODE_RETURN, 0);
+    }
+    if (frames_in_state > 2000) app_quit_requested = 1;  // a screen that never leaves ends the run
+    return 1;
+}
+
+TEST(Walkthrough, FirstStartReachesTheFirstSceneThroughEveryScreen) {
+    vektest::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    settings_defaults();
+    vfs_set_base_dir(VEK_OUTPUT_DIR);
+    vfs_init("vek");
+    language_list_load();
+    settings.language = -1;
+    settings.reader_type = READER_STDOUT;
+    language_load();
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
+    video_init();
+    reader_init();
+    timer_init();
+    input_init();
+    font_load();
+    scene_list_load();
+
+    app_set_wait_hook(scripted_frame);
+    loading_set_frame_fn(scripted_frame);
+    testing::internal::CaptureStdout();
+    int status = -1;
+    {
+        vektest::ExitThrows guard;
+        state_current = STATE_NONE;
+        state_next = STATE_LANGUAGE;
+        try {
+            state_loop_run(state_table);
+        } catch (const vektest::AppExit &e) {
+            status = e.status;
+        }
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    app_set_wait_hook(nullptr);
+    loading_set_frame_fn(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(visited, "13 12 3 4 0 ");
+    const size_t english = out.find("English\n");
+    const size_t logo = out.find("Tarvine Games\n");
+    const size_t start = out.find("Start\n");
+    EXPECT_NE(english, std::string::npos) << out;
+    EXPECT_NE(logo, std::string::npos) << out;
+    EXPECT_NE(start, std::string::npos) << out;
+    EXPECT_LT(english, logo);
+    EXPECT_LT(logo, start);
+    EXPECT_EQ(settings.language, 0);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The level file reader and writer, the map lookups and what a build does with a level.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "engine/core/settings.h"
+#include "game/world/level.h"
+#include "game/world/object.h"
+#include "vektest.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A well-formed file: magic, version, size, spawn, theme, then the cells (all empty).
+Bytes level_file(int w, int h, int sx, int sy, int theme, size_t cells = SIZE_MAX) {
+    Bytes b = {0x1A, 0x56, 0x65, 0x6B, 0x01, 0x00};
+    for (int v : {w, h, sx, sy}) {
+        b.push_back(uint8_t(v >> 8));
+        b.push_back(uint8_t(v));
+    }
+    b.push_back(uint8_t(theme));
+    if (cells == SIZE_MAX) cells = size_t(w) * size_t(h);
+    b.resize(b.size() + 3 * cells, 0);
+    return b;
+}
+
+Bytes with_cell(Bytes b, size_t index, uint8_t tile, uint8_t object, uint8_t flag) {
+    b[15 + 3 * index] = tile;
+    b[16 + 3 * index] = object;
+    b[17 + 3 * index] = flag;
+    return b;
+}
+
+TEST(LevelFile, ParseTable) {
+    const Bytes good = level_file(12, 8, 11, 7, 7);
+    Bytes version = good;
+    version[4] = 0x00;
+    version[5] = 0x01;
+    Bytes magic = good;
+    magic[3] = 'K';
+    Bytes extra = good;
+    extra.push_back(0xEE);
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"12 x 8 with the spawn in the last cell", good, LEVEL_OK},
+        {"bytes after the last cell are ignored", extra, LEVEL_OK},
+        {"object 0 with flag 1", with_cell(good, 5, 0, 0, 1), LEVEL_OK},
+        {"collision type 200 is stored as read", with_cell(good, 5, 200, 0, 0), LEVEL_OK},
+        {"object 68", with_cell(good, 95, 1, 68, 1), LEVEL_OK},
+        {"empty file", Bytes{}, LEVEL_SHORT},
+        {"bad magic", magic, LEVEL_BAD_MAGIC},
+        {"version 00 01", version, LEVEL_BAD_VERSION},
+        {"11 columns", level_file(11, 8, 0, 0, 0), LEVEL_TOO_SMALL},
+        {"7 rows", level_file(12, 7, 0, 0, 0), LEVEL_TOO_SMALL},
+        {"spawn column 12", level_file(12, 8, 12, 0, 0), LEVEL_BAD_SPAWN},
+        {"spawn row 8", level_file(12, 8, 0, 8, 0), LEVEL_BAD_SPAWN},
+        {"theme 8", level_file(12, 8, 0, 0, 8), LEVEL_BAD_THEME},
+        {"object code 69", with_cell(good, 40, 0, 69, 0), LEVEL_BAD_OBJECT},
+        {"flag 2", with_cell(good, 40, 0, 1, 2), LEVEL_BAD_FLAG},
+        {"cut inside the cells", level_file(12, 8, 0, 0, 0, 95), LEVEL_SHORT},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 12), LEVEL_SHORT},
+        {"15 bytes claiming 65535 x 65535", level_file(65535, 65535, 0, 0, 0, 0), LEVEL_SHORT},
+    };
+    for (const Case &c : cases) {
+        LevelData out{};
+        EXPECT_EQ(level_parse(c.bytes.data(), c.bytes.size(), &out), c.result) << c.name;
+        if (c.result == LEVEL_OK) {
+            EXPECT_EQ(out.cells.size(), size_t(out.width) * out.height) << c.name;
+        }
+    }
+}
+
+TEST(LevelFile, EncodeRoundTripsAndRefusesBadLevels) {
+    const Bytes file = with_cell(with_cell(level_file(14, 9, 3, 4, 2), 0, 15, 29, 1), 125, 200, 68, 0);
+    LevelData level{};
+    ASSERT_EQ(level_parse(file.data(), file.size(), &level), LEVEL_OK);
+    EXPECT_EQ(level.cells[125].tile, 200);
+    Bytes again;
+    ASSERT_EQ(level_encode(level, &again), LEVEL_OK);
+    EXPECT_EQ(again, file);
+    level.cells[3].object = 69;
+    EXPECT_EQ(level_encode(level, &again), LEVEL_BAD_OBJECT);
+    level.cells.pop_back();
+    EXPECT_EQ(level_check(level), LEVEL_SHORT);
+}
+
+TEST(LevelFile, ObjectCodes) {
+    EXPECT_EQ(level_object_type(0), -1);
+    EXPECT_EQ(level_object_type(1), int(OBJ_FLAMER));
+    EXPECT_EQ(level_object_type(29), int(OBJ_GOAL));
+    EXPECT_EQ(level_object_type(63), int(OBJ_SHIP));
+    EXPECT_EQ(level_object_type(68), int(OBJ_MAIN_GENERATOR));
+    EXPECT_EQ(level_object_type(69), -1);
+    EXPECT_STREQ(level_object_names[26], "shield");
+    EXPECT_STREQ(level_object_names[63], "boss_spawn_3");
+}
+
+// A generator-like init: marks the cell to its right solid while the cells are still being read.
+void mark_right_solid(Object *obj) { level_cell_at(obj->x + 32, obj->y)->flags |= CELL_SOLID; }
+
+ObjectType test_table[OBJ_TYPE_COUNT];
+unsigned saved_column = 0xFFFF, saved_row = 0xFFFF;
+void saved_checkpoint(unsigned *column, unsigned *row) {
+    *column = saved_column;
+    *row = saved_row;
+}
+
+class LevelBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (ObjectType &row : test_table) row = {.list = LIST_ITEM, .init = nullptr, .tick = nullptr};
+        test_table[OBJ_PLAYER].list = LIST_PLAYER;
+        test_table[OBJ_GENERATOR].init = mark_right_solid;
+        object_set_type_table(test_table);
+        object_clear_lists();
+        settings.extra_modes = 0;
+        settings.bluelimit = 99999999;
+        level_clear_checkpoint();
+        level_set_checkpoint_source(saved_checkpoint);
+        saved_column = saved_row = 0xFFFF;
+    }
+    void TearDown() override {
+        level_set_checkpoint_source(nullptr);
+        level_free();
+        object_delete_all();
+        object_set_type_table(nullptr);
+    }
+    static LevelData level(int w, int h, int sx, int sy) {
+        LevelData d{};
+        d.width = uint16_t(w);
+        d.height = uint16_t(h);
+        d.spawn_x = uint16_t(sx);
+        d.spawn_y = uint16_t(sy);
+        d.theme = 3;
+        d.cells.assign(size_t(w) * h, LevelCell{0, 0, 0});
+        return d;
+    }
+    static const Object *player() { return object_list_head(LIST_PLAYER); }
+};
+
+TEST_F(LevelBuild, CellsLookupsAndCamera) {
+    LevelData d = level(12, 8, 2, 3);
+    d.cells[0] = {TILE_SOLID, 0, 0};
+    d.cells[11 + 12 * 7] = {TILE_BELT_LEFT, 0, 0};
+    d.cells[5 + 12 * 2] = {TILE_EMPTY, 29, 1};
+    level_build(d, LEVEL_FROM_FILE, "levels/x.vek");
+    EXPECT_EQ(level_collision_at(-500, -500), TILE_SOLID) << "outside: the nearest edge cell";
+    EXPECT_EQ(level_collision_at(31, 31), TILE_SOLID);
+    EXPECT_EQ(level_collision_at(32, 0), TILE_EMPTY);
+    EXPECT_EQ(level_collision_at(100000, 100000), TILE_BELT_LEFT);
+    level_cell_at_tile(4, 4)->flags |= CELL_SOLID;
+    EXPECT_EQ(level_collision_at(4 * 32 + 5, 4 * 32 + 31), TILE_SOLID);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(player()->x, 2 * 32 + 16);
+    EXPECT_EQ(player()->y, 3 * 32 + 16);
+    const Object *goal = object_list_head(LIST_ITEM);
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->type, uint32_t(OBJ_GOAL));
+    EXPECT_EQ(goal->x, 5 * 32 + 16);
+    EXPECT_EQ(goal->state_flags & OBJECT_FACING_LEFT, 1);
+    uint16_t w, h;
+    level_get_map_size(&w, &h);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 8);
+    EXPECT_EQ(level_get_theme(), 3);
+}
+
+TEST_F(LevelBuild, CellsMarkedByEarlierObjectsStaySolid) {
+    LevelData d = level(12, 8, 0, 0);
+    d.cells[4 + 12 * 5] = {TILE_EMPTY, 67, 0};
+    level_build(d, LEVEL_FROM_FILE, "levels/x.vek");
+    EXPECT_EQ(level_collision_at(5 * 32, 5 * 32), TILE_SOLID);
+}
+
+TEST_F(LevelBuild, SavedCheckpoint) {
+    struct Case {
+        unsigned column, row;
+        int x, y;
+    };
+    const Case cases[] = {
+        {5, 3, 176, 112},
+        {500, 500, 16, 48},    // outside a 20 x 10 map: the spawn cell
+        {19, 9, 624, 304},
+        {20, 9, 16, 48},
+        {0xFFFF, 3, 16, 48},
+    };
+    for (const Case &c : cases) {
+        object_delete_all();
+        object_clear_lists();
+        level_clear_checkpoint();
+        saved_column = c.column;
+        saved_row = c.row;
+        level_build(level(20, 10, 0, 1), LEVEL_FROM_FILE, "levels/x.vek");
+        ASSERT_NE(player(), nullptr);
+        EXPECT_EQ(player()->x, c.x) << c.column << "," << c.row;
+        EXPECT_EQ(player()->y, c.y) << c.column << "," << c.row;
+    }
+    // A test play ignores the savegame.
+    object_delete_all();
+    object_clear_lists();
+    level_clear_checkpoint();
+    saved_column = 5;
+    saved_row = 3;
+    level_build(level(20, 10, 0, 1), LEVEL_FROM_EDITOR, nullptr);
+    EXPECT_EQ(player()->x, 16);
+}
+
+TEST_F(LevelBuild, RespawnPointSurvivesReloads) {
+    level_build(level(12, 8, 0, 0), LEVEL_FROM_FILE, "levels/x.vek");
+    level_set_checkpoint(300, 200);
+    object_delete_all();
+    object_clear_lists();
+    level_build(level(12, 8, 0, 0), LEVEL_FROM_FILE, "levels/x.vek");
+    EXPECT_EQ(player()->x, 300);
+    EXPECT_EQ(player()->y, 200);
+}
+
+TEST_F(LevelBuild, ForceVirtualAndStars) {
+    settings.extra_modes = EXTRA_FORCE_VIRTUAL;
+    settings.bluelimit = 3;
+    LevelData d = level(12, 8, 0, 0);
+    for (int i = 1; i <= 4; ++i) d.cells[size_t(i)] = {TILE_EMPTY, 65, 0};
+    level_build(d, LEVEL_FROM_FILE, "levels/x.vek");
+    EXPECT_EQ(level_get_theme(), 0);
+    EXPECT_EQ(level_get_stars_total(), 4u);
+    level_count_star();
+    level_count_star();
+    EXPECT_EQ(level_get_stars_collected(), 2u);
+    level_count_star();
+    EXPECT_EQ(level_get_stars_collected(), 0u) << "wraps at bluelimit";
+}
+
+TEST_F(LevelBuild, BadObjectIsFatal) {
+    struct Case {
+        int source;
+        int code;
+    };
+    for (const Case c : {Case{LEVEL_FROM_FILE, ERR_LOADLEVEL}, Case{LEVEL_FROM_EDITOR, ERR_LOADLEVELED}}) {
+        LevelData d = level(12, 8, 0, 0);
+        d.cells[7] = {TILE_EMPTY, 1, 2};
+        vektest::ExitThrows guard;
+        try {
+            level_build(d, c.source, "levels/bad.vek");
+            ADD_FAILURE() << "no fatal error";
+        } catch (const vektest::AppExit &e) {
+            EXPECT_EQ(e.status, 1);
+        }
+        object_delete_all();
+        object_clear_lists();
+    }
+}
+
+TEST_F(LevelBuild, MissingCampaignFileIsFatal15WithThePath) {
+    vektest::ExitThrows guard;
+    try {
+        level_load();
+        ADD_FAILURE() << "no fatal error";
+    } catch (const vektest::AppExit &e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_NE(std::strstr(app_fatal_message(), "levels/"), nullptr) << app_fatal_message();
+    }
+}
+
+TEST(LevelMap, LookupsWithoutAMapAnswerAnEmptyCell) {
+    level_free();
+    EXPECT_EQ(level_collision_at(10, 10), TILE_EMPTY);
+    EXPECT_EQ(level_get_anim_frame(), nullptr);
+}
+
+}  // namespace
