@@ -160,38 +160,86 @@ struct Theme {
     const char *folder;
     uint32_t (*solid)(int x, int y);
     uint32_t (*wall)(int x, int y);
-    uint32_t top[5];   // the surface band, from the surface down
-    int top_ragged;    // 1: the band's lower edge is uneven (grass, slime)
-    uint32_t edge;     // outline of exposed sides
-    uint32_t plank[3]; // bridges and one-way floors: light, mid, dark
+    uint32_t top[5];    // the surface band, from the surface down
+    int top_ragged;     // 1: the band's lower edge is uneven (grass, slime)
+    uint32_t edge;      // outline of exposed sides
+    uint32_t plank[3];  // bridges and one-way floors: light, mid, dark
     uint32_t rope;
     uint32_t belt[3];  // tread light, tread dark, housing
 };
 
 const Theme THEMES[] = {
-    {"level_virtual", virtual_solid, virtual_wall, {rgb(0xe0ffff), rgb(0x60f0ff), rgb(0x30b0f0), rgb(0x2080e0), 0},
-     0, rgb(0x60e0ff), {rgb(0xff80ff), rgb(0xd040d0), rgb(0x802080)}, rgb(0x60e0ff),
+    {"level_virtual",
+     virtual_solid,
+     virtual_wall,
+     {rgb(0xe0ffff), rgb(0x60f0ff), rgb(0x30b0f0), rgb(0x2080e0), 0},
+     0,
+     rgb(0x60e0ff),
+     {rgb(0xff80ff), rgb(0xd040d0), rgb(0x802080)},
+     rgb(0x60e0ff),
      {rgb(0x60f0ff), rgb(0x2050a0), rgb(0x182860)}},
-    {"level_park", park_solid, park_wall, {rgb(0x88e060), rgb(0x58c040), rgb(0x48a834), rgb(0x389028), rgb(0x2e7020)},
-     1, rgb(0x4a2c14), {rgb(0xc89050), rgb(0xa06c34), rgb(0x6a4420)}, rgb(0xd8c890),
+    {"level_park",
+     park_solid,
+     park_wall,
+     {rgb(0x88e060), rgb(0x58c040), rgb(0x48a834), rgb(0x389028), rgb(0x2e7020)},
+     1,
+     rgb(0x4a2c14),
+     {rgb(0xc89050), rgb(0xa06c34), rgb(0x6a4420)},
+     rgb(0xd8c890),
      {rgb(0x707070), rgb(0x303030), rgb(0x3a6ad0)}},
-    {"level_sewer", sewer_solid, sewer_wall, {rgb(0x90d850), rgb(0x70c040), rgb(0x50a030), rgb(0x3c8028), 0},
-     1, rgb(0x1c221c), {rgb(0x8a8a80), rgb(0x68685e), rgb(0x404038)}, rgb(0x505048),
+    {"level_sewer",
+     sewer_solid,
+     sewer_wall,
+     {rgb(0x90d850), rgb(0x70c040), rgb(0x50a030), rgb(0x3c8028), 0},
+     1,
+     rgb(0x1c221c),
+     {rgb(0x8a8a80), rgb(0x68685e), rgb(0x404038)},
+     rgb(0x505048),
      {rgb(0x606860), rgb(0x282c28), rgb(0x4a6a4a)}},
-    {"level_harbor", harbor_solid, harbor_wall, {rgb(0xe0b878), rgb(0xc89858), rgb(0xa87840), rgb(0x4a2e18), 0},
-     0, rgb(0x3a2410), {rgb(0xc89858), rgb(0xa07040), rgb(0x5a3a1c)}, rgb(0xe0d0a0),
+    {"level_harbor",
+     harbor_solid,
+     harbor_wall,
+     {rgb(0xe0b878), rgb(0xc89858), rgb(0xa87840), rgb(0x4a2e18), 0},
+     0,
+     rgb(0x3a2410),
+     {rgb(0xc89858), rgb(0xa07040), rgb(0x5a3a1c)},
+     rgb(0xe0d0a0),
      {rgb(0x8a8a8a), rgb(0x3a3a3a), rgb(0x2a5a8a)}},
-    {"level_desert", desert_solid, desert_wall, {rgb(0xfff0c0), rgb(0xf8e0a0), rgb(0xf0d088), rgb(0xe8c478), 0},
-     0, rgb(0x9a7438), {rgb(0xd0a060), rgb(0xa87840), rgb(0x6a4a20)}, rgb(0xe8d8a8),
+    {"level_desert",
+     desert_solid,
+     desert_wall,
+     {rgb(0xfff0c0), rgb(0xf8e0a0), rgb(0xf0d088), rgb(0xe8c478), 0},
+     0,
+     rgb(0x9a7438),
+     {rgb(0xd0a060), rgb(0xa87840), rgb(0x6a4a20)},
+     rgb(0xe8d8a8),
      {rgb(0xa09070), rgb(0x504430), rgb(0xb06830)}},
-    {"level_cave", cave_solid, cave_wall, {rgb(0xa49aaa), rgb(0x8a8090), rgb(0x6a8a50), rgb(0x4a6a3c), 0},
-     1, rgb(0x241e28), {rgb(0x9a7a50), rgb(0x7a5a36), rgb(0x4a3420)}, rgb(0xb0a080),
+    {"level_cave",
+     cave_solid,
+     cave_wall,
+     {rgb(0xa49aaa), rgb(0x8a8090), rgb(0x6a8a50), rgb(0x4a6a3c), 0},
+     1,
+     rgb(0x241e28),
+     {rgb(0x9a7a50), rgb(0x7a5a36), rgb(0x4a3420)},
+     rgb(0xb0a080),
      {rgb(0x8a8090), rgb(0x3a3440), rgb(0x605868)}},
-    {"level_factory", factory_solid, factory_wall, {rgb(0xf0c020), rgb(0x202020), rgb(0xf0c020), rgb(0x202020), 0},
-     0, rgb(0x30343a), {rgb(0xc0c8d0), rgb(0x8a929a), rgb(0x4a5058)}, rgb(0x909aa4),
+    {"level_factory",
+     factory_solid,
+     factory_wall,
+     {rgb(0xf0c020), rgb(0x202020), rgb(0xf0c020), rgb(0x202020), 0},
+     0,
+     rgb(0x30343a),
+     {rgb(0xc0c8d0), rgb(0x8a929a), rgb(0x4a5058)},
+     rgb(0x909aa4),
      {rgb(0xb0b8c0), rgb(0x303438), rgb(0xd0a020)}},
-    {"level_carnival", carnival_solid, carnival_wall, {rgb(0xfff080), rgb(0xf0c030), rgb(0xd09820), rgb(0x8a5a10), 0},
-     0, rgb(0x5a1018), {rgb(0x60b0f0), rgb(0x3080d0), rgb(0x1a4a80)}, rgb(0xf0c030),
+    {"level_carnival",
+     carnival_solid,
+     carnival_wall,
+     {rgb(0xfff080), rgb(0xf0c030), rgb(0xd09820), rgb(0x8a5a10), 0},
+     0,
+     rgb(0x5a1018),
+     {rgb(0x60b0f0), rgb(0x3080d0), rgb(0x1a4a80)},
+     rgb(0xf0c030),
      {rgb(0xf0e8d8), rgb(0xd02838), rgb(0x6a2a8a)}},
 };
 
@@ -210,55 +258,108 @@ struct Piece {
 std::vector<Piece> piece_table() {
     std::vector<Piece> p;
     const auto add = [&](Kind k, int type, int q, int e) { p.push_back({k, type, q, e}); };
-    for (int q = 0; q < 4; ++q) add(K_SOLID, 1, q, 0);                       // inside
-    add(K_SOLID, 1, 0, E_T | E_L); add(K_SOLID, 1, 0, E_T);                  // floor
-    add(K_SOLID, 1, 1, E_T); add(K_SOLID, 1, 1, E_T | E_R);
-    add(K_SOLID, 1, 2, E_B | E_L); add(K_SOLID, 1, 2, E_B);                  // ceiling
-    add(K_SOLID, 1, 3, E_B); add(K_SOLID, 1, 3, E_B | E_R);
-    add(K_SOLID, 1, 0, E_L); add(K_SOLID, 1, 2, E_L);                        // wall
-    add(K_SOLID, 1, 1, E_R); add(K_SOLID, 1, 3, E_R);
-    for (int q = 0; q < 4; ++q) add(K_SOLID, 1, q, E_C);                     // corner
+    for (int q = 0; q < 4; ++q) add(K_SOLID, 1, q, 0);  // inside
+    add(K_SOLID, 1, 0, E_T | E_L);
+    add(K_SOLID, 1, 0, E_T);  // floor
+    add(K_SOLID, 1, 1, E_T);
+    add(K_SOLID, 1, 1, E_T | E_R);
+    add(K_SOLID, 1, 2, E_B | E_L);
+    add(K_SOLID, 1, 2, E_B);  // ceiling
+    add(K_SOLID, 1, 3, E_B);
+    add(K_SOLID, 1, 3, E_B | E_R);
+    add(K_SOLID, 1, 0, E_L);
+    add(K_SOLID, 1, 2, E_L);  // wall
+    add(K_SOLID, 1, 1, E_R);
+    add(K_SOLID, 1, 3, E_R);
+    for (int q = 0; q < 4; ++q) add(K_SOLID, 1, q, E_C);  // corner
     // The two slope sections, by the upper and lower half of the ramp.
     for (int s = 0; s < 2; ++s) {
         const int up = s == 0 ? 2 : 4, low = s == 0 ? 3 : 5;
-        add(K_SOLID, up, 0, 0); add(K_SOLID, up, 1, 0); add(K_SOLID, up, 2, 0); add(K_SOLID, up, 3, 0);
-        add(K_SOLID, low, 2, 0); add(K_SOLID, low, 3, 0); add(K_SOLID, 1, 0, 0); add(K_SOLID, 1, 1, 0);
-        add(K_SOLID, up, 0, E_L); add(K_SOLID, up, 1, E_R); add(K_SOLID, up, 2, E_L); add(K_SOLID, up, 3, E_R);
-        add(K_SOLID, low, 2, E_L); add(K_SOLID, low, 3, E_R); add(K_SOLID, 1, 0, E_L); add(K_SOLID, 1, 1, E_R);
-        add(K_SOLID, up, 2, E_B | E_L); add(K_SOLID, up, 2, E_B); add(K_SOLID, up, 3, E_B);
-        add(K_SOLID, up, 3, E_B | E_R); add(K_SOLID, low, 2, E_B | E_L);
+        add(K_SOLID, up, 0, 0);
+        add(K_SOLID, up, 1, 0);
+        add(K_SOLID, up, 2, 0);
+        add(K_SOLID, up, 3, 0);
+        add(K_SOLID, low, 2, 0);
+        add(K_SOLID, low, 3, 0);
+        add(K_SOLID, 1, 0, 0);
+        add(K_SOLID, 1, 1, 0);
+        add(K_SOLID, up, 0, E_L);
+        add(K_SOLID, up, 1, E_R);
+        add(K_SOLID, up, 2, E_L);
+        add(K_SOLID, up, 3, E_R);
+        add(K_SOLID, low, 2, E_L);
+        add(K_SOLID, low, 3, E_R);
+        add(K_SOLID, 1, 0, E_L);
+        add(K_SOLID, 1, 1, E_R);
+        add(K_SOLID, up, 2, E_B | E_L);
+        add(K_SOLID, up, 2, E_B);
+        add(K_SOLID, up, 3, E_B);
+        add(K_SOLID, up, 3, E_B | E_R);
+        add(K_SOLID, low, 2, E_B | E_L);
         if (s == 0) {
-            add(K_SOLID, low, 2, E_B); add(K_SOLID, low, 3, E_B);
-            add(K_SOLID, up, 2, E_C); add(K_SOLID, low, 2, E_C);
+            add(K_SOLID, low, 2, E_B);
+            add(K_SOLID, low, 3, E_B);
+            add(K_SOLID, up, 2, E_C);
+            add(K_SOLID, low, 2, E_C);
         } else {
             p.back() = {K_SOLID, low, 2, E_B};
-            add(K_SOLID, low, 3, E_B); add(K_SOLID, low, 3, E_B | E_R);
-            add(K_SOLID, up, 3, E_C); add(K_SOLID, low, 3, E_C);
+            add(K_SOLID, low, 3, E_B);
+            add(K_SOLID, low, 3, E_B | E_R);
+            add(K_SOLID, up, 3, E_C);
+            add(K_SOLID, low, 3, E_C);
         }
     }
     for (int q = 0; q < 4; ++q) add(K_BGWALL, 0, q, 0);
-    add(K_BGWALL, 0, 0, E_T | E_L); add(K_BGWALL, 0, 0, E_T); add(K_BGWALL, 0, 1, E_T); add(K_BGWALL, 0, 1, E_T | E_R);
-    add(K_BGWALL, 0, 2, E_B | E_L); add(K_BGWALL, 0, 2, E_B); add(K_BGWALL, 0, 3, E_B); add(K_BGWALL, 0, 3, E_B | E_R);
-    add(K_BGWALL, 0, 0, E_L); add(K_BGWALL, 0, 2, E_L); add(K_BGWALL, 0, 1, E_R); add(K_BGWALL, 0, 3, E_R);
+    add(K_BGWALL, 0, 0, E_T | E_L);
+    add(K_BGWALL, 0, 0, E_T);
+    add(K_BGWALL, 0, 1, E_T);
+    add(K_BGWALL, 0, 1, E_T | E_R);
+    add(K_BGWALL, 0, 2, E_B | E_L);
+    add(K_BGWALL, 0, 2, E_B);
+    add(K_BGWALL, 0, 3, E_B);
+    add(K_BGWALL, 0, 3, E_B | E_R);
+    add(K_BGWALL, 0, 0, E_L);
+    add(K_BGWALL, 0, 2, E_L);
+    add(K_BGWALL, 0, 1, E_R);
+    add(K_BGWALL, 0, 3, E_R);
     for (int q = 0; q < 4; ++q) add(K_BGWALL, 0, q, E_C);
     // One-way floors: type 0 has open space above, 1 a wall above; E_L / E_R mark a free end and
     // E_C the end that meets a wall.
-    add(K_BGFLOOR, 0, 0, E_C); add(K_BGFLOOR, 0, 0, 0); add(K_BGFLOOR, 0, 1, 0); add(K_BGFLOOR, 0, 1, E_C);
-    add(K_BGFLOOR, 1, 0, E_C); add(K_BGFLOOR, 1, 0, 0); add(K_BGFLOOR, 1, 1, 0); add(K_BGFLOOR, 1, 1, E_C);
-    add(K_BGFLOOR, 0, 0, E_L); add(K_BGFLOOR, 1, 0, E_L); add(K_BGFLOOR, 0, 1, E_R); add(K_BGFLOOR, 1, 1, E_R);
-    add(K_BRIDGE, 0, 0, 0); add(K_BRIDGE, 0, 1, 0); add(K_BRIDGE, 0, 0, E_L); add(K_BRIDGE, 0, 1, E_R);
-    add(K_BELT_BOTTOM, 0, 2, E_L); add(K_BELT_BOTTOM, 0, 2, 0); add(K_BELT_BOTTOM, 0, 3, 0);
+    add(K_BGFLOOR, 0, 0, E_C);
+    add(K_BGFLOOR, 0, 0, 0);
+    add(K_BGFLOOR, 0, 1, 0);
+    add(K_BGFLOOR, 0, 1, E_C);
+    add(K_BGFLOOR, 1, 0, E_C);
+    add(K_BGFLOOR, 1, 0, 0);
+    add(K_BGFLOOR, 1, 1, 0);
+    add(K_BGFLOOR, 1, 1, E_C);
+    add(K_BGFLOOR, 0, 0, E_L);
+    add(K_BGFLOOR, 1, 0, E_L);
+    add(K_BGFLOOR, 0, 1, E_R);
+    add(K_BGFLOOR, 1, 1, E_R);
+    add(K_BRIDGE, 0, 0, 0);
+    add(K_BRIDGE, 0, 1, 0);
+    add(K_BRIDGE, 0, 0, E_L);
+    add(K_BRIDGE, 0, 1, E_R);
+    add(K_BELT_BOTTOM, 0, 2, E_L);
+    add(K_BELT_BOTTOM, 0, 2, 0);
+    add(K_BELT_BOTTOM, 0, 3, 0);
     add(K_BELT_BOTTOM, 0, 3, E_R);
     return p;
 }
 
 int surface(int type, int x) {
     switch (type) {
-    case 2: return x / 2;
-    case 3: return 16 + x / 2;
-    case 4: return 15 - x / 2;
-    case 5: return 31 - x / 2;
-    default: return 0;
+        case 2:
+            return x / 2;
+        case 3:
+            return 16 + x / 2;
+        case 4:
+            return 15 - x / 2;
+        case 5:
+            return 31 - x / 2;
+        default:
+            return 0;
     }
 }
 
@@ -287,7 +388,8 @@ Canvas draw_solid(const Theme &t, const Piece &p) {
                     if (!t.top[d]) d = 3;
                     col = t.top[d];
                     if (t.top[4] && depth == band - 1) col = t.top[4];
-                    if (t.folder == std::string("level_factory")) col = ((X + depth) / 3) & 1 ? rgb(0x202020) : rgb(0xf0c020);
+                    if (t.folder == std::string("level_factory"))
+                        col = ((X + depth) / 3) & 1 ? rgb(0x202020) : rgb(0xf0c020);
                 }
             }
             c.set(x, y, col);
@@ -385,7 +487,8 @@ bool belt_inside(int X, int Y, bool left_end, bool right_end) {
 
 uint32_t belt_pixel(const Theme &t, int X, int Y, int local_x, bool left_end, bool right_end, int shift) {
     if (!belt_inside(X, Y, left_end, right_end)) return 0;
-    const bool tread = Y < 4 || Y > 27 || !belt_inside(X + (left_end ? 3 : 0) - (right_end ? 3 : 0), Y, left_end, right_end) ||
+    const bool tread = Y < 4 || Y > 27 ||
+                       !belt_inside(X + (left_end ? 3 : 0) - (right_end ? 3 : 0), Y, left_end, right_end) ||
                        (left_end && X < 3) || (right_end && X > 28);
     if (tread) {
         const int phase = ((local_x + Y + shift) % 8 + 8) % 8;
@@ -458,11 +561,21 @@ void make_theme(const std::string &graphics, const Theme &t, const std::vector<P
         ini += std::string(k.key) + " = " + name + "\n";
         const Piece &p = pieces[size_t(i)];
         switch (p.kind) {
-        case K_SOLID: save(folder, name, draw_solid(t, p)); break;
-        case K_BGWALL: save(folder, name, draw_bgwall(t, p)); break;
-        case K_BGFLOOR: save(folder, name, draw_bgfloor(t, p)); break;
-        case K_BRIDGE: save(folder, name, draw_bridge(t, p)); break;
-        case K_BELT_BOTTOM: save(folder, name, draw_belt_bottom(t, p)); break;
+            case K_SOLID:
+                save(folder, name, draw_solid(t, p));
+                break;
+            case K_BGWALL:
+                save(folder, name, draw_bgwall(t, p));
+                break;
+            case K_BGFLOOR:
+                save(folder, name, draw_bgfloor(t, p));
+                break;
+            case K_BRIDGE:
+                save(folder, name, draw_bridge(t, p));
+                break;
+            case K_BELT_BOTTOM:
+                save(folder, name, draw_belt_bottom(t, p));
+                break;
         }
     }
     static constexpr const char *PARTS[3] = {"left", "middle", "right"};
@@ -487,15 +600,18 @@ void make_theme(const std::string &graphics, const Theme &t, const std::vector<P
 // ---- Heads-up display --------------------------------------------------------------------------
 
 Canvas draw_heart(bool on) {
+    static constexpr const char *SHAPE[12] = {
+        "..XXX....XXX..", ".XXXXX..XXXXX.", "XXXXXXXXXXXXXX", "XXXXXXXXXXXXXX", "XXXXXXXXXXXXXX", ".XXXXXXXXXXXX.",
+        ".XXXXXXXXXXXX.", "..XXXXXXXXXX..", "...XXXXXXXX...", "....XXXXXX....", ".....XXXX.....", "......XX......",
+    };
     Canvas c(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double u = (x + 0.5 - 8.0) / 6.5, v = -(y + 0.5 - 7.0) / 6.5;
-            const double f = std::pow(u * u + v * v - 1.0, 3.0) - u * u * v * v * v;
-            if (f > 0) continue;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 14; ++x) {
+            if (SHAPE[y][x] != 'X') continue;
             uint32_t col = on ? rgb(0xe02030) : rgb(0x505058);
-            if (on && u < -0.2 && v > 0.2 && u * u + (v - 0.5) * (v - 0.5) < 0.12) col = rgb(0xff9090);
-            c.set(x, y, col);
+            if (y > 6 || (y > 3 && x > 9)) col = on ? rgb(0xb01828) : rgb(0x404048);
+            if ((y == 1 && (x == 2 || x == 3)) || (y == 2 && x == 2)) col = on ? rgb(0xffb0b0) : rgb(0x8a8a94);
+            c.set(x + 1, y + 2, col);
         }
     for (int y = 0; y < 16; ++y)  // dark outline so the hearts show on bright backgrounds
         for (int x = 0; x < 16; ++x)

@@ -109,6 +109,9 @@ void app_shutdown();
 // Presents the frame, emits reader text, waits for a due tick and pumps events. Returns 1 to 6 ticks.
 int app_wait_frame();
 
+// Hands every pending SDL event to the input and video handlers (the last step of the frame wait).
+void app_pump_events();
+
 // Notes the calling thread as the main thread; `app_main` does this first.
 void app_note_main_thread();
 bool app_on_main_thread();

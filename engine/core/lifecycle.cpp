@@ -151,6 +151,11 @@ int app_wait_frame() {
     }
     if (capture_is_recording()) ticks = 1;
 
+    app_pump_events();
+    return ticks;
+}
+
+void app_pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -214,5 +219,4 @@ int app_wait_frame() {
             break;
         }
     }
-    return ticks;
 }

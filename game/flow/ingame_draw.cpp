@@ -144,8 +144,7 @@ void draw_pause_screen() {
     const int cx = screen_center_x, cy = screen_center_y;
     const int selection = game_pause_selection();
     text_draw(text_table[TEXT_INGAME_PAUSED], cx, cy - 48, 0, 4);
-    static constexpr int ITEM_TEXT[GAME_PAUSE_ITEMS] = {TEXT_INGAME_CONTINUE, TEXT_INGAME_RESTART,
-                                                        TEXT_INGAME_QUIT};
+    static constexpr int ITEM_TEXT[GAME_PAUSE_ITEMS] = {TEXT_INGAME_CONTINUE, TEXT_INGAME_RESTART, TEXT_INGAME_QUIT};
     static constexpr int ITEM_Y[GAME_PAUSE_ITEMS] = {-16, 0, 16};
     for (int i = 0; i < GAME_PAUSE_ITEMS; ++i)
         text_draw(text_table[ITEM_TEXT[i]], cx, cy + ITEM_Y[i], selection == i ? 0 : 1, 4);

@@ -15,31 +15,30 @@
 #include "game/world/object.h"
 
 const TilePieceKey tile_piece_keys[TILE_PIECE_NAMED] = {
-    {"solid", "inside_1"}, {"solid", "inside_2"}, {"solid", "inside_3"}, {"solid", "inside_4"},
-    {"solid", "floor_1"}, {"solid", "floor_2"}, {"solid", "floor_3"}, {"solid", "floor_4"},
-    {"solid", "ceiling_1"}, {"solid", "ceiling_2"}, {"solid", "ceiling_3"}, {"solid", "ceiling_4"},
-    {"solid", "wall_1"}, {"solid", "wall_2"}, {"solid", "wall_3"}, {"solid", "wall_4"},
-    {"solid", "corner_1"}, {"solid", "corner_2"}, {"solid", "corner_3"}, {"solid", "corner_4"},
-#define VEK_SLOPE_KEYS(S)                                                                               \
-    {S, "floor_1"}, {S, "floor_2"}, {S, "floor_3"}, {S, "floor_4"}, {S, "floor_5"}, {S, "floor_6"},     \
-    {S, "floor_7"}, {S, "floor_8"}, {S, "wall_1"}, {S, "wall_2"}, {S, "wall_3"}, {S, "wall_4"},         \
-    {S, "wall_5"}, {S, "wall_6"}, {S, "wall_7"}, {S, "wall_8"}, {S, "ceiling_1"}, {S, "ceiling_2"},     \
-    {S, "ceiling_3"}, {S, "ceiling_4"}, {S, "ceiling_5"}, {S, "ceiling_6"}, {S, "ceiling_7"},           \
-    {S, "corner_1"}, {S, "corner_2"}
-    VEK_SLOPE_KEYS("nwse"),
-    VEK_SLOPE_KEYS("nesw"),
+    {"solid", "inside_1"},   {"solid", "inside_2"},       {"solid", "inside_3"},       {"solid", "inside_4"},
+    {"solid", "floor_1"},    {"solid", "floor_2"},        {"solid", "floor_3"},        {"solid", "floor_4"},
+    {"solid", "ceiling_1"},  {"solid", "ceiling_2"},      {"solid", "ceiling_3"},      {"solid", "ceiling_4"},
+    {"solid", "wall_1"},     {"solid", "wall_2"},         {"solid", "wall_3"},         {"solid", "wall_4"},
+    {"solid", "corner_1"},   {"solid", "corner_2"},       {"solid", "corner_3"},       {"solid", "corner_4"},
+#define VEK_SLOPE_KEYS(S)                                                                                           \
+    {S, "floor_1"}, {S, "floor_2"}, {S, "floor_3"}, {S, "floor_4"}, {S, "floor_5"}, {S, "floor_6"}, {S, "floor_7"}, \
+        {S, "floor_8"}, {S, "wall_1"}, {S, "wall_2"}, {S, "wall_3"}, {S, "wall_4"}, {S, "wall_5"}, {S, "wall_6"},   \
+        {S, "wall_7"}, {S, "wall_8"}, {S, "ceiling_1"}, {S, "ceiling_2"}, {S, "ceiling_3"}, {S, "ceiling_4"},       \
+        {S, "ceiling_5"}, {S, "ceiling_6"}, {S, "ceiling_7"}, {S, "corner_1"}, {                                    \
+        S, "corner_2"                                                                                               \
+    }
+    VEK_SLOPE_KEYS("nwse"),  VEK_SLOPE_KEYS("nesw"),
 #undef VEK_SLOPE_KEYS
-    {"bgwall", "inside_1"}, {"bgwall", "inside_2"}, {"bgwall", "inside_3"}, {"bgwall", "inside_4"},
-    {"bgwall", "top_1"}, {"bgwall", "top_2"}, {"bgwall", "top_3"}, {"bgwall", "top_4"},
-    {"bgwall", "bottom_1"}, {"bgwall", "bottom_2"}, {"bgwall", "bottom_3"}, {"bgwall", "bottom_4"},
-    {"bgwall", "side_1"}, {"bgwall", "side_2"}, {"bgwall", "side_3"}, {"bgwall", "side_4"},
-    {"bgwall", "corner_1"}, {"bgwall", "corner_2"}, {"bgwall", "corner_3"}, {"bgwall", "corner_4"},
-    {"bgfloor", "top_1"}, {"bgfloor", "top_2"}, {"bgfloor", "top_3"}, {"bgfloor", "top_4"},
-    {"bgfloor", "inside_1"}, {"bgfloor", "inside_2"}, {"bgfloor", "inside_3"}, {"bgfloor", "inside_4"},
-    {"bgfloor", "side_1"}, {"bgfloor", "side_2"}, {"bgfloor", "side_3"}, {"bgfloor", "side_4"},
-    {"bridge", "inside_1"}, {"bridge", "inside_2"}, {"bridge", "side_1"}, {"bridge", "side_2"},
-    {"belt_bottom", "left"}, {"belt_bottom", "inside_1"}, {"belt_bottom", "inside_2"},
-    {"belt_bottom", "right"},
+    {"bgwall", "inside_1"},  {"bgwall", "inside_2"},      {"bgwall", "inside_3"},      {"bgwall", "inside_4"},
+    {"bgwall", "top_1"},     {"bgwall", "top_2"},         {"bgwall", "top_3"},         {"bgwall", "top_4"},
+    {"bgwall", "bottom_1"},  {"bgwall", "bottom_2"},      {"bgwall", "bottom_3"},      {"bgwall", "bottom_4"},
+    {"bgwall", "side_1"},    {"bgwall", "side_2"},        {"bgwall", "side_3"},        {"bgwall", "side_4"},
+    {"bgwall", "corner_1"},  {"bgwall", "corner_2"},      {"bgwall", "corner_3"},      {"bgwall", "corner_4"},
+    {"bgfloor", "top_1"},    {"bgfloor", "top_2"},        {"bgfloor", "top_3"},        {"bgfloor", "top_4"},
+    {"bgfloor", "inside_1"}, {"bgfloor", "inside_2"},     {"bgfloor", "inside_3"},     {"bgfloor", "inside_4"},
+    {"bgfloor", "side_1"},   {"bgfloor", "side_2"},       {"bgfloor", "side_3"},       {"bgfloor", "side_4"},
+    {"bridge", "inside_1"},  {"bridge", "inside_2"},      {"bridge", "side_1"},        {"bridge", "side_2"},
+    {"belt_bottom", "left"}, {"belt_bottom", "inside_1"}, {"belt_bottom", "inside_2"}, {"belt_bottom", "right"},
 };
 
 const char *const tile_belt_sections[2] = {"belt_left", "belt_right"};
@@ -77,8 +76,8 @@ constexpr uint16_t SET_PIXELS = set_of({1, 2, 3, 4, 5, 8, 9, 10, 11, 12});
 constexpr uint16_t SET_TOP_SOLID = set_of({1, 2, 4, 8, 10, 12});
 constexpr uint16_t SET_NWSE_2 = set_of({3, 9});
 constexpr uint16_t SET_NESW_2 = set_of({5, 11});
-constexpr uint16_t SET_JOIN_LEFT = set_of({1, 2, 4, 5, 8, 10, 11, 12});   // solid at a cell's right edge
-constexpr uint16_t SET_JOIN_RIGHT = set_of({1, 2, 3, 4, 8, 9, 10, 12});   // solid at a cell's left edge
+constexpr uint16_t SET_JOIN_LEFT = set_of({1, 2, 4, 5, 8, 10, 11, 12});  // solid at a cell's right edge
+constexpr uint16_t SET_JOIN_RIGHT = set_of({1, 2, 3, 4, 8, 9, 10, 12});  // solid at a cell's left edge
 constexpr uint16_t SET_TOP_LEFT_FLOOR = set_of({1, 4, 10, 12});
 constexpr uint16_t SET_TOP_RIGHT_FLOOR = set_of({1, 2, 8, 12});
 constexpr uint16_t SET_MARK_OPEN = set_of({0, 6, 12});
@@ -115,36 +114,36 @@ uint8_t bgfloor_piece(int q, Around n) {
 
 uint8_t solid_piece(int q, Around n) {
     switch (q) {
-    case Q_TOP_LEFT:
-        if (in(SET_TOP_SOLID, n.v)) {
-            if (in(SET_SOLID, n.h)) return in(SET_JOIN_LEFT, n.d) ? 0 : 16;
-            if (n.h == TILE_NESW_1 || n.h == TILE_NESW_1_BG) return 16;
-            return 12;
-        }
-        if (in(SET_NWSE_2, n.v)) return in(SET_TOP_LEFT_FLOOR, n.h) ? 26 : 34;
-        if (in(SET_NESW_2, n.v)) return in(SET_TOP_LEFT_FLOOR, n.h) ? 51 : 59;
-        return in(SET_TOP_LEFT_FLOOR, n.h) ? 5 : 4;
-    case Q_TOP_RIGHT:
-        if (in(SET_TOP_SOLID, n.v)) {
-            if (in(SET_SOLID, n.h)) return in(SET_JOIN_RIGHT, n.d) ? 1 : 17;
-            if (n.h == TILE_NWSE_1 || n.h == TILE_NWSE_1_BG) return 17;
-            return 14;
-        }
-        if (in(SET_NWSE_2, n.v)) return in(SET_TOP_RIGHT_FLOOR, n.h) ? 27 : 35;
-        if (in(SET_NESW_2, n.v)) return in(SET_TOP_RIGHT_FLOOR, n.h) ? 52 : 60;
-        return in(SET_TOP_RIGHT_FLOOR, n.h) ? 6 : 7;
-    case Q_BOTTOM_LEFT:
-        if (in(SET_SOLID, n.v)) {
-            if (in(SET_JOIN_LEFT, n.h)) return in(SET_SOLID, n.d) ? 2 : 18;
-            return 13;
-        }
-        return in(SET_JOIN_LEFT, n.h) ? 9 : 8;
-    default:
-        if (in(SET_SOLID, n.v)) {
-            if (in(SET_JOIN_RIGHT, n.h)) return in(SET_SOLID, n.d) ? 3 : 19;
-            return 15;
-        }
-        return in(SET_JOIN_RIGHT, n.h) ? 10 : 11;
+        case Q_TOP_LEFT:
+            if (in(SET_TOP_SOLID, n.v)) {
+                if (in(SET_SOLID, n.h)) return in(SET_JOIN_LEFT, n.d) ? 0 : 16;
+                if (n.h == TILE_NESW_1 || n.h == TILE_NESW_1_BG) return 16;
+                return 12;
+            }
+            if (in(SET_NWSE_2, n.v)) return in(SET_TOP_LEFT_FLOOR, n.h) ? 26 : 34;
+            if (in(SET_NESW_2, n.v)) return in(SET_TOP_LEFT_FLOOR, n.h) ? 51 : 59;
+            return in(SET_TOP_LEFT_FLOOR, n.h) ? 5 : 4;
+        case Q_TOP_RIGHT:
+            if (in(SET_TOP_SOLID, n.v)) {
+                if (in(SET_SOLID, n.h)) return in(SET_JOIN_RIGHT, n.d) ? 1 : 17;
+                if (n.h == TILE_NWSE_1 || n.h == TILE_NWSE_1_BG) return 17;
+                return 14;
+            }
+            if (in(SET_NWSE_2, n.v)) return in(SET_TOP_RIGHT_FLOOR, n.h) ? 27 : 35;
+            if (in(SET_NESW_2, n.v)) return in(SET_TOP_RIGHT_FLOOR, n.h) ? 52 : 60;
+            return in(SET_TOP_RIGHT_FLOOR, n.h) ? 6 : 7;
+        case Q_BOTTOM_LEFT:
+            if (in(SET_SOLID, n.v)) {
+                if (in(SET_JOIN_LEFT, n.h)) return in(SET_SOLID, n.d) ? 2 : 18;
+                return 13;
+            }
+            return in(SET_JOIN_LEFT, n.h) ? 9 : 8;
+        default:
+            if (in(SET_SOLID, n.v)) {
+                if (in(SET_JOIN_RIGHT, n.h)) return in(SET_SOLID, n.d) ? 3 : 19;
+                return 15;
+            }
+            return in(SET_JOIN_RIGHT, n.h) ? 10 : 11;
     }
 }
 
@@ -155,50 +154,56 @@ uint8_t slope_piece(unsigned plain, int q, Around n) {
     const bool h_pixels = in(SET_PIXELS, n.h);
     const bool d_solid = in(SET_SOLID, n.d);
     switch (plain) {
-    case TILE_NWSE_1:
-        switch (q) {
-        case Q_TOP_LEFT: return in(SET_TOP_LEFT_FLOOR, n.h) ? 20 : 28;
-        case Q_TOP_RIGHT: return in(SET_JOIN_RIGHT, n.h) ? 21 : 29;
-        case Q_BOTTOM_LEFT:
-            if (v_solid) return in(SET_JOIN_LEFT, n.h) ? (d_solid ? 22 : 43) : 30;
-            return in(SET_JOIN_LEFT, n.h) ? 37 : 36;
-        default:
-            if (v_solid) return h_pixels ? 23 : 31;
-            return h_pixels ? 38 : 39;
-        }
-    case TILE_NWSE_2:
-        switch (q) {
-        case Q_TOP_LEFT:
-        case Q_TOP_RIGHT: return TILE_PIECE_NONE;
-        case Q_BOTTOM_LEFT:
-            if (v_solid) return h_pixels ? (d_solid ? 24 : 44) : 32;
-            return h_pixels ? 41 : 40;
-        default:
-            if (v_solid) return h_pixels ? 25 : 33;
-            return 42;
-        }
-    case TILE_NESW_1:
-        switch (q) {
-        case Q_TOP_LEFT: return in(SET_JOIN_LEFT, n.h) ? 45 : 53;
-        case Q_TOP_RIGHT: return in(SET_TOP_RIGHT_FLOOR, n.h) ? 46 : 54;
-        case Q_BOTTOM_LEFT:
-            if (v_solid) return h_pixels ? 47 : 55;
-            return h_pixels ? 62 : 61;
-        default:
-            if (v_solid) return in(SET_JOIN_RIGHT, n.h) ? (d_solid ? 48 : 68) : 56;
-            return in(SET_JOIN_RIGHT, n.h) ? 63 : 64;
-        }
-    default:  // TILE_NESW_2
-        switch (q) {
-        case Q_TOP_LEFT:
-        case Q_TOP_RIGHT: return TILE_PIECE_NONE;
-        case Q_BOTTOM_LEFT:
-            if (v_solid) return (h_pixels || in(SET_TOP_LEFT_FLOOR, n.d)) ? 49 : 57;
-            return 65;
-        default:
-            if (v_solid) return h_pixels ? (d_solid ? 50 : 69) : 58;
-            return h_pixels ? 66 : 67;
-        }
+        case TILE_NWSE_1:
+            switch (q) {
+                case Q_TOP_LEFT:
+                    return in(SET_TOP_LEFT_FLOOR, n.h) ? 20 : 28;
+                case Q_TOP_RIGHT:
+                    return in(SET_JOIN_RIGHT, n.h) ? 21 : 29;
+                case Q_BOTTOM_LEFT:
+                    if (v_solid) return in(SET_JOIN_LEFT, n.h) ? (d_solid ? 22 : 43) : 30;
+                    return in(SET_JOIN_LEFT, n.h) ? 37 : 36;
+                default:
+                    if (v_solid) return h_pixels ? 23 : 31;
+                    return h_pixels ? 38 : 39;
+            }
+        case TILE_NWSE_2:
+            switch (q) {
+                case Q_TOP_LEFT:
+                case Q_TOP_RIGHT:
+                    return TILE_PIECE_NONE;
+                case Q_BOTTOM_LEFT:
+                    if (v_solid) return h_pixels ? (d_solid ? 24 : 44) : 32;
+                    return h_pixels ? 41 : 40;
+                default:
+                    if (v_solid) return h_pixels ? 25 : 33;
+                    return 42;
+            }
+        case TILE_NESW_1:
+            switch (q) {
+                case Q_TOP_LEFT:
+                    return in(SET_JOIN_LEFT, n.h) ? 45 : 53;
+                case Q_TOP_RIGHT:
+                    return in(SET_TOP_RIGHT_FLOOR, n.h) ? 46 : 54;
+                case Q_BOTTOM_LEFT:
+                    if (v_solid) return h_pixels ? 47 : 55;
+                    return h_pixels ? 62 : 61;
+                default:
+                    if (v_solid) return in(SET_JOIN_RIGHT, n.h) ? (d_solid ? 48 : 68) : 56;
+                    return in(SET_JOIN_RIGHT, n.h) ? 63 : 64;
+            }
+        default:  // TILE_NESW_2
+            switch (q) {
+                case Q_TOP_LEFT:
+                case Q_TOP_RIGHT:
+                    return TILE_PIECE_NONE;
+                case Q_BOTTOM_LEFT:
+                    if (v_solid) return (h_pixels || in(SET_TOP_LEFT_FLOOR, n.d)) ? 49 : 57;
+                    return 65;
+                default:
+                    if (v_solid) return h_pixels ? (d_solid ? 50 : 69) : 58;
+                    return h_pixels ? 66 : 67;
+            }
     }
 }
 
@@ -208,48 +213,55 @@ void join_full(MapCell *cell, int column, int row) {
     Around n[4];
     for (int q = 0; q < 4; ++q) n[q] = around(column, row, q);
     switch (type) {
-    case TILE_SOLID:
-    case TILE_HIDDEN:
-        for (int q = 0; q < 4; ++q) {
-            cell->front[q] = solid_piece(q, n[q]);
-            if (in(SET_BACKGROUND, n[q].v) || in(SET_BACKGROUND, n[q].h)) cell->base[q] = bgwall_piece(q, n[q]);
+        case TILE_SOLID:
+        case TILE_HIDDEN:
+            for (int q = 0; q < 4; ++q) {
+                cell->front[q] = solid_piece(q, n[q]);
+                if (in(SET_BACKGROUND, n[q].v) || in(SET_BACKGROUND, n[q].h)) cell->base[q] = bgwall_piece(q, n[q]);
+            }
+            break;
+        case TILE_NWSE_1:
+        case TILE_NWSE_2:
+        case TILE_NESW_1:
+        case TILE_NESW_2:
+        case TILE_NWSE_1_BG:
+        case TILE_NWSE_2_BG:
+        case TILE_NESW_1_BG:
+        case TILE_NESW_2_BG: {
+            const bool background = type >= TILE_NWSE_1_BG;
+            const unsigned plain = background ? type - (TILE_NWSE_1_BG - TILE_NWSE_1) : type;
+            for (int q = 0; q < 4; ++q) {
+                cell->front[q] = slope_piece(plain, q, n[q]);
+                if (background) cell->base[q] = bgwall_piece(q, n[q]);
+            }
+            break;
         }
-        break;
-    case TILE_NWSE_1: case TILE_NWSE_2: case TILE_NESW_1: case TILE_NESW_2:
-    case TILE_NWSE_1_BG: case TILE_NWSE_2_BG: case TILE_NESW_1_BG: case TILE_NESW_2_BG: {
-        const bool background = type >= TILE_NWSE_1_BG;
-        const unsigned plain = background ? type - (TILE_NWSE_1_BG - TILE_NWSE_1) : type;
-        for (int q = 0; q < 4; ++q) {
-            cell->front[q] = slope_piece(plain, q, n[q]);
-            if (background) cell->base[q] = bgwall_piece(q, n[q]);
+        case TILE_EMPTY_BG:
+            for (int q = 0; q < 4; ++q) cell->base[q] = bgwall_piece(q, n[q]);
+            break;
+        case TILE_FLOOR_BG:
+            cell->base[Q_TOP_LEFT] = bgfloor_piece(Q_TOP_LEFT, n[Q_TOP_LEFT]);
+            cell->base[Q_TOP_RIGHT] = bgfloor_piece(Q_TOP_RIGHT, n[Q_TOP_RIGHT]);
+            cell->base[Q_BOTTOM_LEFT] = bgwall_piece(Q_BOTTOM_LEFT, n[Q_BOTTOM_LEFT]);
+            cell->base[Q_BOTTOM_RIGHT] = bgwall_piece(Q_BOTTOM_RIGHT, n[Q_BOTTOM_RIGHT]);
+            break;
+        case TILE_BRIDGE:
+            cell->front[Q_TOP_LEFT] = n[Q_TOP_LEFT].h == TILE_BRIDGE ? 102 : 104;
+            cell->front[Q_TOP_RIGHT] = n[Q_TOP_RIGHT].h == TILE_BRIDGE ? 103 : 105;
+            break;
+        case TILE_BELT_LEFT:
+        case TILE_BELT_RIGHT: {
+            const uint8_t frames = type == TILE_BELT_LEFT ? TILE_PIECE_BELT_LEFT : TILE_PIECE_BELT_RIGHT;
+            const bool left_joins = n[Q_TOP_LEFT].h == type;
+            const bool right_joins = n[Q_TOP_RIGHT].h == type;
+            cell->front[Q_TOP_LEFT] = uint8_t(frames + (left_joins ? 1 : 0));
+            cell->front[Q_TOP_RIGHT] = uint8_t(frames + (right_joins ? 1 : 2));
+            cell->front[Q_BOTTOM_LEFT] = left_joins ? 107 : 106;
+            cell->front[Q_BOTTOM_RIGHT] = right_joins ? 108 : 109;
+            break;
         }
-        break;
-    }
-    case TILE_EMPTY_BG:
-        for (int q = 0; q < 4; ++q) cell->base[q] = bgwall_piece(q, n[q]);
-        break;
-    case TILE_FLOOR_BG:
-        cell->base[Q_TOP_LEFT] = bgfloor_piece(Q_TOP_LEFT, n[Q_TOP_LEFT]);
-        cell->base[Q_TOP_RIGHT] = bgfloor_piece(Q_TOP_RIGHT, n[Q_TOP_RIGHT]);
-        cell->base[Q_BOTTOM_LEFT] = bgwall_piece(Q_BOTTOM_LEFT, n[Q_BOTTOM_LEFT]);
-        cell->base[Q_BOTTOM_RIGHT] = bgwall_piece(Q_BOTTOM_RIGHT, n[Q_BOTTOM_RIGHT]);
-        break;
-    case TILE_BRIDGE:
-        cell->front[Q_TOP_LEFT] = n[Q_TOP_LEFT].h == TILE_BRIDGE ? 102 : 104;
-        cell->front[Q_TOP_RIGHT] = n[Q_TOP_RIGHT].h == TILE_BRIDGE ? 103 : 105;
-        break;
-    case TILE_BELT_LEFT:
-    case TILE_BELT_RIGHT: {
-        const uint8_t frames = type == TILE_BELT_LEFT ? TILE_PIECE_BELT_LEFT : TILE_PIECE_BELT_RIGHT;
-        const bool left_joins = n[Q_TOP_LEFT].h == type;
-        const bool right_joins = n[Q_TOP_RIGHT].h == type;
-        cell->front[Q_TOP_LEFT] = uint8_t(frames + (left_joins ? 1 : 0));
-        cell->front[Q_TOP_RIGHT] = uint8_t(frames + (right_joins ? 1 : 2));
-        cell->front[Q_BOTTOM_LEFT] = left_joins ? 107 : 106;
-        cell->front[Q_BOTTOM_RIGHT] = right_joins ? 108 : 109;
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
@@ -262,36 +274,37 @@ void join_audio(MapCell *cell, int column, int row) {
         return n == a || n == b;
     };
     switch (t) {
-    case TILE_SOLID:
-    case TILE_BELT_LEFT:
-    case TILE_BELT_RIGHT:
-        if (open(-1, 0) && open(0, -1)) cell->front[Q_TOP_LEFT] = 4;
-        if (open(1, 0) && open(0, -1)) cell->front[Q_TOP_RIGHT] = 4;
-        if (open(-1, 0) && open(0, 1)) cell->front[Q_BOTTOM_LEFT] = 5;
-        if (open(1, 0) && open(0, 1)) cell->front[Q_BOTTOM_RIGHT] = 5;
-        break;
-    case TILE_NWSE_1:
-    case TILE_NWSE_1_BG:
-        if (!is(-1, -1, TILE_NWSE_2, TILE_NWSE_2_BG)) cell->front[Q_TOP_LEFT] = 6;
-        break;
-    case TILE_NWSE_2:
-    case TILE_NWSE_2_BG:
-        if (!is(1, 1, TILE_NWSE_1, TILE_NWSE_1_BG)) cell->front[Q_BOTTOM_RIGHT] = 6;
-        break;
-    case TILE_NESW_1:
-    case TILE_NESW_1_BG:
-        if (!is(1, -1, TILE_NESW_2, TILE_NESW_2_BG)) cell->front[Q_TOP_RIGHT] = 6;
-        break;
-    case TILE_NESW_2:
-    case TILE_NESW_2_BG:
-        if (!is(-1, 1, TILE_NESW_1, TILE_NESW_1_BG)) cell->front[Q_BOTTOM_LEFT] = 6;
-        break;
-    case TILE_FLOOR_BG:
-    case TILE_BRIDGE:
-        if (open(-1, 0)) cell->front[Q_TOP_LEFT] = 4;
-        if (open(1, 0)) cell->front[Q_TOP_RIGHT] = 4;
-        break;
-    default: break;
+        case TILE_SOLID:
+        case TILE_BELT_LEFT:
+        case TILE_BELT_RIGHT:
+            if (open(-1, 0) && open(0, -1)) cell->front[Q_TOP_LEFT] = 4;
+            if (open(1, 0) && open(0, -1)) cell->front[Q_TOP_RIGHT] = 4;
+            if (open(-1, 0) && open(0, 1)) cell->front[Q_BOTTOM_LEFT] = 5;
+            if (open(1, 0) && open(0, 1)) cell->front[Q_BOTTOM_RIGHT] = 5;
+            break;
+        case TILE_NWSE_1:
+        case TILE_NWSE_1_BG:
+            if (!is(-1, -1, TILE_NWSE_2, TILE_NWSE_2_BG)) cell->front[Q_TOP_LEFT] = 6;
+            break;
+        case TILE_NWSE_2:
+        case TILE_NWSE_2_BG:
+            if (!is(1, 1, TILE_NWSE_1, TILE_NWSE_1_BG)) cell->front[Q_BOTTOM_RIGHT] = 6;
+            break;
+        case TILE_NESW_1:
+        case TILE_NESW_1_BG:
+            if (!is(1, -1, TILE_NESW_2, TILE_NESW_2_BG)) cell->front[Q_TOP_RIGHT] = 6;
+            break;
+        case TILE_NESW_2:
+        case TILE_NESW_2_BG:
+            if (!is(-1, 1, TILE_NESW_1, TILE_NESW_1_BG)) cell->front[Q_BOTTOM_LEFT] = 6;
+            break;
+        case TILE_FLOOR_BG:
+        case TILE_BRIDGE:
+            if (open(-1, 0)) cell->front[Q_TOP_LEFT] = 4;
+            if (open(1, 0)) cell->front[Q_TOP_RIGHT] = 4;
+            break;
+        default:
+            break;
     }
 }
 
@@ -368,8 +381,8 @@ void level_load_tiles(const char *theme_folder, const SpriteSet *theme_set) {
     std::snprintf(path, sizeof path, "%s/tiles", theme_folder ? theme_folder : "");
     IniFile *file = ini_load(path);
     for (int i = 0; i < TILE_PIECE_NAMED; ++i)
-        tiles.pieces[i] = spriteset_find_sprite(theme_set, ini_get(file, tile_piece_keys[i].section,
-                                                                   tile_piece_keys[i].key, ""));
+        tiles.pieces[i] =
+            spriteset_find_sprite(theme_set, ini_get(file, tile_piece_keys[i].section, tile_piece_keys[i].key, ""));
     static constexpr const char *PARTS[3] = {"left_%u", "middle_%u", "right_%u"};
     for (unsigned n = 1; n <= TILE_BELT_FRAME_COUNT; ++n)
         for (int belt = 0; belt < 2; ++belt)

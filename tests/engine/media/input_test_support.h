@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/settings.h"
+#include "engine/core/app.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
 
@@ -33,53 +34,10 @@ inline constexpr InputEffects recorder = {
     .capture_toggle = count_capture,
 };
 
-// The input part of the frame wait's event pump.
+// The frame wait's event pump, without the wait.
 inline void pump() {
-    SDL_Event event;
     SDL_PumpEvents();
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            input_on_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
-            break;
-        case SDL_TEXTINPUT:
-            input_on_text(event.text.text);
-            break;
-        case SDL_MOUSEMOTION:
-            input_on_mouse_motion(event.motion.x, event.motion.y, event.motion.windowID != 0);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.windowID) input_on_mouse_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
-            break;
-        case SDL_JOYAXISMOTION:
-            input_on_joy_axis(event.jaxis.axis, event.jaxis.value, event.jaxis.which);
-            break;
-        case SDL_JOYHATMOTION:
-            input_on_joy_hat(event.jhat.hat, event.jhat.value, event.jhat.which);
-            break;
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP:
-            input_on_joy_button(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN, event.jbutton.which);
-            break;
-        case SDL_JOYDEVICEADDED:
-            input_on_joystick_added(event.jdevice.which);
-            break;
-        case SDL_JOYDEVICEREMOVED:
-            input_on_joystick_removed(event.jdevice.which);
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            input_on_pad_axis(event.caxis.axis, event.caxis.value, event.caxis.which);
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            input_on_pad_button(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
-            break;
-        default:
-            break;
-        }
-    }
+    app_pump_events();
 }
 
 inline void push_key(int scancode, bool down) {

@@ -1,6 +1,8 @@
 // The in-game draw: the heads-up display (hearts, stars, the mouse-switch pause button, hitboxes)
 // over fixture images with a golden frame, what hides or blinks it, and the frame order of the intro,
 // the level-start fade and the pause.
+#include "game/flow/ingame_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,7 +17,6 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/ingame_draw.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "tests/engine/core/data_tree.h"
@@ -116,44 +117,60 @@ TEST_F(HudDraw, HeartsByHealthCheatsAndDanger) {
     const std::vector<Case> cases = {
         {"full health", [](Object *p) { p->health = 3; }, {ON, ON, ON, NONE, NONE}},
         {"two of three", [](Object *p) { p->health = 2; }, {ON, ON, OFF, NONE, NONE}},
-        {"extra health shows five", [](Object *p) {
+        {"extra health shows five",
+         [](Object *p) {
              p->health = 4;
              settings.cheats |= CHEAT_EXTRA_HEALTH;
-         }, {ON, ON, ON, ON, OFF}},
-        {"no damage hides them", [](Object *p) {
+         },
+         {ON, ON, ON, ON, OFF}},
+        {"no damage hides them",
+         [](Object *p) {
              p->health = 3;
              settings.cheats |= CHEAT_NO_DAMAGE;
-         }, {NONE, NONE, NONE, NONE, NONE}},
+         },
+         {NONE, NONE, NONE, NONE, NONE}},
         {"no health hides them", [](Object *) { settings.cheats |= CHEAT_NO_HEALTH; }, {NONE, NONE, NONE, NONE, NONE}},
-        {"in danger, blink off", [](Object *p) {
+        {"in danger, blink off",
+         [](Object *p) {
              p->health = 1;
              game_frame_counter = 16;
-         }, {NONE, NONE, NONE, NONE, NONE}},
-        {"in danger, blink on", [](Object *p) {
+         },
+         {NONE, NONE, NONE, NONE, NONE}},
+        {"in danger, blink on",
+         [](Object *p) {
              p->health = 1;
              game_frame_counter = 8;
-         }, {ON, OFF, OFF, NONE, NONE}},
-        {"a shield never blinks", [](Object *p) {
+         },
+         {ON, OFF, OFF, NONE, NONE}},
+        {"a shield never blinks",
+         [](Object *p) {
              p->health = 1;
              p->state_flags |= 0x40;
              game_frame_counter = 16;
-         }, {ON, OFF, OFF, NONE, NONE}},
-        {"a power-up with powershield is no danger", [](Object *p) {
+         },
+         {ON, OFF, OFF, NONE, NONE}},
+        {"a power-up with powershield is no danger",
+         [](Object *p) {
              p->health = 1;
              p->type = OBJ_PLAYER_WINGS;
              settings.tweak_flags |= TWEAK_POWERSHIELD;
              game_frame_counter = 16;
-         }, {ON, OFF, OFF, NONE, NONE}},
-        {"a power-up without powershield blinks", [](Object *p) {
+         },
+         {ON, OFF, OFF, NONE, NONE}},
+        {"a power-up without powershield blinks",
+         [](Object *p) {
              p->health = 1;
              p->type = OBJ_PLAYER_WINGS;
              settings.tweak_flags &= uint8_t(~TWEAK_POWERSHIELD);
              game_frame_counter = 16;
-         }, {NONE, NONE, NONE, NONE, NONE}},
-        {"collecthealth: one heart and the count", [](Object *p) {
+         },
+         {NONE, NONE, NONE, NONE, NONE}},
+        {"collecthealth: one heart and the count",
+         [](Object *p) {
              p->health = 7;
              settings.tweak_flags |= TWEAK_COLLECTHEALTH;
-         }, {ON, NONE, NONE, NONE, NONE}},
+         },
+         {ON, NONE, NONE, NONE, NONE}},
     };
     const Settings saved = settings;
     for (const Case &c : cases) {
@@ -208,8 +225,8 @@ TEST_F(HudDraw, PauseButtonLightsUnderThePointer) {
         int x, y, image;
     };
     const Case cases[] = {
-        {192, 220, HUD_PAUSE_LIT}, {176, 208, HUD_PAUSE_LIT}, {207, 231, HUD_PAUSE_LIT},
-        {175, 220, HUD_PAUSE_DIM}, {208, 220, HUD_PAUSE_DIM}, {192, 232, HUD_PAUSE_DIM}, {-1, -1, HUD_PAUSE_DIM},
+        {192, 220, HUD_PAUSE_LIT}, {176, 208, HUD_PAUSE_LIT}, {207, 231, HUD_PAUSE_LIT}, {175, 220, HUD_PAUSE_DIM},
+        {208, 220, HUD_PAUSE_DIM}, {192, 232, HUD_PAUSE_DIM}, {-1, -1, HUD_PAUSE_DIM},
     };
     for (const Case &c : cases) {
         input_state.mouse_x = c.x;

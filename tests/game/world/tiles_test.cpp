@@ -1,6 +1,8 @@
 // Tile joining (the pieces each neighbourhood gives, for every collision type, in full and audio
 // mode), the tile passes over a small fixture theme (golden frame, belt frames, audio-mode marks,
 // obstruction overlay), and the shipped themes' tiles files against their images.
+#include "game/world/tiles.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,7 +20,6 @@
 #include "game/flow/game.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
-#include "game/world/tiles.h"
 #include "tests/engine/core/data_tree.h"
 #include "tests/engine/media/media_fixture.h"
 #include "vektest.h"
@@ -105,10 +106,8 @@ TEST(TileJoin, SlopeNeighbourhoods) {
         {"falling ramp, upper half", {".....", ".ab..", "#####"}, 1, 1, {28, 21, 30, 23}, {N, N, N, N}},
         {"falling ramp, lower half", {".....", ".ab..", "#####"}, 2, 1, {N, N, 24, 33}, {N, N, N, N}},
         {"falling ramp joined on both sides", {"#....", "#ab##", "#####"}, 1, 1, {20, 21, 22, 23}, {N, N, N, N}},
-        {"upper half over a gap: inner corner", {"#....", "#ab..", ".####"}, 1, 1, {20, 21, 43, 23},
-         {N, N, N, N}},
-        {"lower half with its floor cut: corner", {".....", ".ab..", "#.###"}, 2, 1, {N, N, 44, 33},
-         {N, N, N, N}},
+        {"upper half over a gap: inner corner", {"#....", "#ab..", ".####"}, 1, 1, {20, 21, 43, 23}, {N, N, N, N}},
+        {"lower half with its floor cut: corner", {".....", ".ab..", "#.###"}, 2, 1, {N, N, 44, 33}, {N, N, N, N}},
         {"floating falling ramp", {".....", ".ab..", "....."}, 1, 1, {28, 21, 36, 38}, {N, N, N, N}},
         {"floating falling ramp, lower half", {".....", ".ab..", "....."}, 2, 1, {N, N, 41, 42}, {N, N, N, N}},
         {"lone lower half", {"...", ".b.", "..."}, 1, 1, {N, N, 40, 42}, {N, N, N, N}},
@@ -116,18 +115,29 @@ TEST(TileJoin, SlopeNeighbourhoods) {
         {"rising ramp, lower half", {".....", ".dc..", "#####"}, 1, 1, {N, N, 49, 50}, {N, N, N, N}},
         {"rising ramp, upper half", {".....", ".dc..", "#####"}, 2, 1, {45, 54, 47, 56}, {N, N, N, N}},
         {"rising ramp joined on both sides", {"....#", "##dc#", "#####"}, 3, 1, {45, 46, 47, 48}, {N, N, N, N}},
-        {"rising upper half over a gap: corner", {"....#", "..dc#", "####."}, 3, 1, {45, 46, 47, 68},
+        {"rising upper half over a gap: corner", {"....#", "..dc#", "####."}, 3, 1, {45, 46, 47, 68}, {N, N, N, N}},
+        {"rising lower half with its floor cut: corner",
+         {".....", ".dc..", "##.##"},
+         1,
+         1,
+         {N, N, 49, 69},
          {N, N, N, N}},
-        {"rising lower half with its floor cut: corner", {".....", ".dc..", "##.##"}, 1, 1, {N, N, 49, 69},
-         {N, N, N, N}},
-        {"rising lower half, open left, floor only ahead", {".....", ".d...", ".####"}, 1, 1, {N, N, 57, 58},
+        {"rising lower half, open left, floor only ahead",
+         {".....", ".d...", ".####"},
+         1,
+         1,
+         {N, N, 57, 58},
          {N, N, N, N}},
         {"floating rising ramp", {".....", ".dc..", "....."}, 2, 1, {45, 54, 62, 64}, {N, N, N, N}},
         {"floating rising ramp, lower half", {".....", ".dc..", "....."}, 1, 1, {N, N, 65, 66}, {N, N, N, N}},
         {"lone rising upper half", {"...", ".c.", "..."}, 1, 1, {53, 54, 61, 64}, {N, N, N, N}},
         {"lone rising lower half", {"...", ".d.", "..."}, 1, 1, {N, N, 65, 67}, {N, N, N, N}},
-        {"background twin joins like its plain twin, with a wall behind", {"eee", "eAe", "###"}, 1, 1,
-         {28, 29, 30, 31}, {70, 71, 72, 73}},
+        {"background twin joins like its plain twin, with a wall behind",
+         {"eee", "eAe", "###"},
+         1,
+         1,
+         {28, 29, 30, 31},
+         {70, 71, 72, 73}},
         {"background twins of the other halves", {"eee", "eBe", "eee"}, 1, 1, {N, N, 40, 42}, {70, 71, 72, 73}},
         {"background rising halves", {"...", "DC.", "..."}, 1, 1, {45, 54, 62, 64}, {75, 77, 79, 81}},
     });
@@ -151,8 +161,7 @@ TEST(TileJoin, BackgroundBridgeAndBelts) {
         {"belt_left left end", {".....", ".<<<.", "....."}, 1, 1, {110, 111, 106, 108}, {N, N, N, N}},
         {"belt_left middle", {".....", ".<<<.", "....."}, 2, 1, {111, 111, 107, 108}, {N, N, N, N}},
         {"belt_left right end", {".....", ".<<<.", "....."}, 3, 1, {111, 112, 107, 109}, {N, N, N, N}},
-        {"belt_left beside belt_right is an end", {"....", ".<>.", "...."}, 1, 1, {110, 112, 106, 109},
-         {N, N, N, N}},
+        {"belt_left beside belt_right is an end", {"....", ".<>.", "...."}, 1, 1, {110, 112, 106, 109}, {N, N, N, N}},
         {"belt_right middle", {".....", ".>>>.", "....."}, 2, 1, {114, 114, 107, 108}, {N, N, N, N}},
         {"lone belt_right", {"...", ".>.", "..."}, 1, 1, {113, 115, 106, 109}, {N, N, N, N}},
         {"empty cell", {"###", "#.#", "###"}, 1, 1, {N, N, N, N}, {N, N, N, N}},
@@ -204,8 +213,13 @@ TEST(TileJoin, RejoinAfterAChangeAndClampedCoordinates) {
 
 // Each fixture piece is one flat colour with a dark dot in its top-left pixel (to show placement);
 // piece i and belt frame images have colours of their own.
-uint32_t piece_colour(int i) { return 0xFF000000u | uint32_t((i * 53 + 40) & 0xFF) << 16 | uint32_t((i * 29 + 90) & 0xFF) << 8 | uint32_t(i & 0xFF); }
-uint32_t belt_colour(int frame, int part) { return 0xFF000000u | uint32_t(200 + part) << 16 | uint32_t(frame * 20) << 8 | 0xEE; }
+uint32_t piece_colour(int i) {
+    return 0xFF000000u | uint32_t((i * 53 + 40) & 0xFF) << 16 | uint32_t((i * 29 + 90) & 0xFF) << 8 |
+           uint32_t(i & 0xFF);
+}
+uint32_t belt_colour(int frame, int part) {
+    return 0xFF000000u | uint32_t(200 + part) << 16 | uint32_t(frame * 20) << 8 | 0xEE;
+}
 
 class TileDraw : public ::testing::Test {
 protected:
@@ -307,7 +321,8 @@ TEST_F(TileDraw, GoldenFrameOfEveryTileType) {
     // The solid cell (2, 1): its top-left quarter is piece 4 (solid floor_1) at the cell's top-left.
     EXPECT_EQ(at(64 - 5 + 1, 32 - 3 + 1), piece_colour(4));
     EXPECT_EQ(at(64 - 5, 32 - 3), 0xFF101010u);
-    EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, size_t(screen_width) * size_t(screen_height)), 4750055897892325883ull);
+    EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, size_t(screen_width) * size_t(screen_height)),
+              4750055897892325883ull);
 }
 
 TEST_F(TileDraw, BeltFramesAdvanceTogether) {
@@ -327,7 +342,7 @@ TEST_F(TileDraw, BeltFramesAdvanceTogether) {
         EXPECT_EQ(at(96 + 18, 64 + 2), belt_colour(c.frame, 2)) << c.counter;      // belt_right ends it
         EXPECT_EQ(at(128 + 2, 64 + 2), belt_colour(8 + c.frame, 0)) << c.counter;  // belt_right's own left end
         EXPECT_EQ(at(160 + 18, 64 + 2), belt_colour(8 + c.frame, 2)) << c.counter;
-        EXPECT_EQ(at(32 + 2, 64 + 18), piece_colour(106)) << c.counter;           // belt_bottom left
+        EXPECT_EQ(at(32 + 2, 64 + 18), piece_colour(106)) << c.counter;  // belt_bottom left
     }
 }
 
@@ -392,14 +407,8 @@ TEST(TileData, ShippedThemesLoadEveryPiece) {
     vfs_init("vek");
     video_set_logical_size(384, 240, 1);
     const std::vector<std::string> rows = {
-        "eeeeeeeeeeee",
-        "e..#h...eee.",
-        "..##..a=e=..",
-        "##..ab.#ee.d",
-        "##-----##dc#",
-        "###<<<>>####",
-        "AB.CD.#.....",
-        "############",
+        "eeeeeeeeeeee", "e..#h...eee.", "..##..a=e=..", "##..ab.#ee.d",
+        "##-----##dc#", "###<<<>>####", "AB.CD.#.....", "############",
     };
     for (int theme = 0; theme < THEME_COUNT; ++theme) {
         LevelData d{};
