@@ -504,35 +504,22 @@ JoyBinding joybind_read(const IniFile *store, const char *key) {
 }
 
 void joybind_write(IniFile *store, const char *key, JoyBinding code) {
-    const int index = code & 0xFF;
+    // The text form by kind, from JOY_NONE to JOY_HAT_RIGHT; kinds without one (JOY_DEFAULT among
+    // them) are left out of the file.
+    static constexpr const char *forms[] = {
+        "none",
+        "button %d",
+        "axis %d pos",
+        "axis %d neg",
+        "hat %d up",
+        "hat %d down",
+        "hat %d left",
+        "hat %d right",
+    };
+    static_assert(sizeof forms / sizeof forms[0] == JOY_HAT_RIGHT + 1);
+    const unsigned kind = code >> 8;
+    if (kind >= sizeof forms / sizeof forms[0]) return;
     char text[32];
-    switch (code >> 8) {
-    case JOY_NONE:
-        ini_set(store, "joystick", key, "none");
-        return;
-    case JOY_BUTTON:
-        std::snprintf(text, sizeof text, "button %d", index);
-        break;
-    case JOY_AXIS_POS:
-        std::snprintf(text, sizeof text, "axis %d pos", index);
-        break;
-    case JOY_AXIS_NEG:
-        std::snprintf(text, sizeof text, "axis %d neg", index);
-        break;
-    case JOY_HAT_UP:
-        std::snprintf(text, sizeof text, "hat %d up", index);
-        break;
-    case JOY_HAT_DOWN:
-        std::snprintf(text, sizeof text, "hat %d down", index);
-        break;
-    case JOY_HAT_LEFT:
-        std::snprintf(text, sizeof text, "hat %d left", index);
-        break;
-    case JOY_HAT_RIGHT:
-        std::snprintf(text, sizeof text, "hat %d right", index);
-        break;
-    default:
-        return;
-    }
+    std::snprintf(text, sizeof text, forms[kind], code & 0xFF);
     ini_set(store, "joystick", key, text);
 }
