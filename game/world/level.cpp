@@ -288,7 +288,7 @@ void level_build(const LevelData &data, int source, const char *path) {
 
     anim_cursor_set(&level.obstruction_cursor, level.theme_anims[THEME_ANIM_OBSTRUCTION]);
     anim_cursor_set(&level.liquid_cursor, level.theme_anims[THEME_ANIM_LIQUID_HAZARD]);
-    level_load_tiles(level_theme_folders[level.theme], level.theme_set);
+    level_load_tiles();
 
     level.stars_collected = 0;
     level.stars_total = 0;
@@ -345,6 +345,10 @@ const AnimFrame *level_theme_sprite(int index) {
 }
 
 const AnimFrame *level_get_anim_frame() { return level.liquid_cursor.frame; }
+
+const SpriteSet *level_get_theme_set() { return level.theme_set; }
+
+const AnimFrame *level_obstruction_frame() { return level.obstruction_cursor.frame; }
 
 void level_set_checkpoint(int x, int y) {
     level.respawn_x = x;

@@ -161,6 +161,10 @@ MapCell *level_cell_at(int x, int y);
 [[nodiscard]] int level_collision_at(int x, int y);
 
 const AnimFrame *level_theme_sprite(int index);
+// The loaded theme's sprite set; null without a level.
+[[nodiscard]] const SpriteSet *level_get_theme_set();
+// The current frame of every obstruction overlay (the obstruction clock of level_animate).
+const AnimFrame *level_obstruction_frame();
 // The current frame of every liquid hazard.
 const AnimFrame *level_get_anim_frame();
 

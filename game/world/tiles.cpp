@@ -52,11 +52,6 @@ constexpr int MARK_PIXELS = 8;
 struct TilesState {
     const Sprite *pieces[TILE_PIECE_COUNT];
     const Sprite *belt_frames[BELT_TRIPLES][3];
-    // The obstruction overlay follows the level's obstruction clock, which steps once per logic step
-    // from the start of the in-game state; this cursor replays that clock up to the current step.
-    AnimCursor obstruction;
-    AnimFrame *obstruction_first;
-    uint32_t obstruction_steps;
 };
 
 TilesState tiles;
@@ -349,17 +344,6 @@ bool mark_colour(unsigned value, uint32_t *colour) {
     return true;
 }
 
-const AnimFrame *obstruction_frame() {
-    if (!tiles.obstruction_first) return nullptr;
-    if (tiles.obstruction_steps > game_frame_counter) {
-        anim_cursor_set(&tiles.obstruction, tiles.obstruction_first);
-        tiles.obstruction_steps = 0;
-    }
-    for (; tiles.obstruction_steps < game_frame_counter; ++tiles.obstruction_steps)
-        anim_cursor_step(&tiles.obstruction);
-    return tiles.obstruction.frame;
-}
-
 }  // namespace
 
 void level_autojoin(int column, int row) {
@@ -375,10 +359,13 @@ void level_autojoin(int column, int row) {
     }
 }
 
-void level_load_tiles(const char *theme_folder, const SpriteSet *theme_set) {
+void level_load_tiles() {
     tiles = {};
+    const SpriteSet *theme_set = level_get_theme_set();
+    const int theme = level_get_theme();
+    if (theme < 0 || theme >= THEME_COUNT) return;
     char path[96];
-    std::snprintf(path, sizeof path, "%s/tiles", theme_folder ? theme_folder : "");
+    std::snprintf(path, sizeof path, "%s/tiles", level_theme_folders[theme]);
     IniFile *file = ini_load(path);
     for (int i = 0; i < TILE_PIECE_NAMED; ++i)
         tiles.pieces[i] =
@@ -393,8 +380,6 @@ void level_load_tiles(const char *theme_folder, const SpriteSet *theme_set) {
                     spriteset_find_sprite(theme_set, ini_get(file, tile_belt_sections[belt], key, ""));
             }
     ini_free(file);
-    tiles.obstruction_first = const_cast<AnimFrame *>(level_theme_sprite(THEME_ANIM_OBSTRUCTION));
-    anim_cursor_set(&tiles.obstruction, tiles.obstruction_first);
 }
 
 void level_free_tiles() { tiles = {}; }
@@ -427,7 +412,7 @@ void level_draw_base() {
 
 void level_draw_overlay() {
     const bool audio = audio_mode();
-    const AnimFrame *frame = audio ? nullptr : obstruction_frame();
+    const AnimFrame *frame = audio ? nullptr : level_obstruction_frame();
     if (!audio && (!frame || !frame->image)) return;
     for_visible_cells(false, [&](const MapCell &cell, int sx, int sy) {
         if (!(cell.flags & CELL_OBSTRUCTION)) return;

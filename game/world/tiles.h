@@ -29,9 +29,10 @@ extern const char *const tile_belt_sections[2];
 // audio mode the front values become corner marks (colours 4 to 6) and the base is left alone.
 void level_autojoin(int column, int row);
 
-// Reads "<theme folder>/tiles" and looks its images up in the theme's sprite set. The pieces point
-// into that set and live as long as it. A missing file or key leaves the piece empty.
-void level_load_tiles(const char *theme_folder, const SpriteSet *theme_set);
+// Reads the "tiles" file of the level's theme folder and looks its images up in the theme's sprite
+// set. The pieces point into that set and live as long as it. A missing file or key leaves the piece
+// empty.
+void level_load_tiles();
 void level_free_tiles();
 
 // The image of a piece (null when empty); 110 to 115 are the frames chosen by the last front pass.

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/language.h"
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
 #include "engine/media/draw.h"
+#include "engine/media/font.h"
 #include "engine/media/image.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
@@ -279,6 +281,60 @@ TEST_F(HudDraw, GoldenFrame) {
     EXPECT_EQ(at(101, 80), 0xFFFFFFu);  // no floor under the left edge
     EXPECT_EQ(at(110, 50), BLACK);
     EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, 384 * 240), 8920711294317193711ull);
+}
+
+// The text parts over the shipped font and English texts: the health count of the collect-health
+// tweak, the enemy counter, the coordinates, the flying arrows, the one-switch aid and the demo
+// caption, each found where it belongs and all pinned by the frame's hash.
+TEST_F(HudDraw, TextPartsGoldenFrame) {
+    for (const char *f : {"graphics/font/charset", "graphics/font/main.png", "system/languages",
+                          "languages/english.ini"}) {
+        const std::string content = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/" + f);
+        ASSERT_FALSE(content.empty()) << f;
+        tree.write(f, content);
+    }
+    font_reset();
+    font_load();
+    ASSERT_GT(language_list_load(), 0);
+    language_load();
+
+    Object *p = player();
+    p->health = 7;
+    p->x = 0x123;
+    p->y = 0x0AB;
+    game_camera.x = 0x40;
+    game_camera.y = 0x10;
+    level_enemy_count = 12;
+    settings.tweak_flags |= TWEAK_COLLECTHEALTH | TWEAK_CLEARENEMIES;
+    settings.mode |= MODE_SHOW_COORDS | MODE_FLY | MODE_REPLAY;
+    settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+    input_state.switch_bits = uint8_t(1 << 5);
+    game_frame_counter = 16;  // the demo caption's blink is on
+    hud_frame();
+    if (std::getenv("VEK_SAVE_FRAMES"))
+        (void)image_write_png_native("hud_text_golden.png", screen_framebuffer, 384, 240, false);
+
+    const auto ink = [](int x1, int y1, int x2, int y2) {
+        int n = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) n += at(x, y) != BLACK;
+        return n;
+    };
+    EXPECT_EQ(image_at(16 + 8, 8 + 8), HUD_HEALTH_ON);  // one heart, then the count
+    EXPECT_GT(ink(36, 8, 52, 20), 0) << "health count";
+    EXPECT_EQ(image_at(16 + 24, 8 + 8), -1) << "no second heart";
+    EXPECT_GT(ink(180, 8, 204, 20), 0) << "enemy counter";
+    for (int row : {24, 40, 56}) EXPECT_GT(ink(16, row, 120, row + 10), 0) << "coordinates line " << row;
+    const int sx = 0x123 - 0x40, sy = 0x0AB - 0x10;
+    EXPECT_GT(ink(sx - 6, sy - 44, sx + 6, sy - 26), 0) << "up arrow";
+    EXPECT_GT(ink(sx - 6, sy + 18, sx + 6, sy + 34), 0) << "down arrow";
+    EXPECT_GT(ink(16, 224, 90, 239), 0) << "one-switch aid";
+    EXPECT_GT(ink(150, 174, 234, 186), 0) << "demo caption";
+    EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, 384 * 240), 876324901460825831ull);
+
+    language_set_builtin_texts();
+    font_free();
+    font_reset();
 }
 
 TEST_F(HudDraw, IntroFadeAndPause) {

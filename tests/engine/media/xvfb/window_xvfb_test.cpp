@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/settings.h"
@@ -24,18 +25,21 @@ public:
     XServer() {
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
         for (int n = 91; n < 120 && pid_ == 0; n++) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            display_ = ":" + std::to_string(n);
+            // Formatted, not concatenated: GCC 12 at -O3 warns falsely about a literal plus a string.
+            char lock[32], socket[32], display[8];
+            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+            std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
+            std::snprintf(display, sizeof display, ":%d", n);
+            if (access(lock, F_OK) == 0) continue;
+            display_ = display;
             const char *argv[] = {"Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                                   nullptr};
             if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
                 pid_ = 0;
                 continue;
             }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; i++) usleep(50000);
-            if (access(socket.c_str(), F_OK) != 0) stop();
+            for (int i = 0; i < 100 && access(socket, F_OK) != 0; i++) usleep(50000);
+            if (access(socket, F_OK) != 0) stop();
         }
     }
     ~XServer() { stop(); }
