@@ -29,6 +29,16 @@ struct Canvas {
     uint32_t get(int x, int y) const {
         return (x >= 0 && y >= 0 && x < w && y < h) ? px[size_t(y) * size_t(w) + size_t(x)] : 0;
     }
+    // Every transparent pixel beside an opaque one of the picture as it was (4 neighbours) becomes
+    // `c`: one pixel of outline, not a flood that feeds on its own new pixels.
+    void outline(uint32_t c) {
+        const Canvas old = *this;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!old.get(x, y) &&
+                    (old.get(x - 1, y) | old.get(x + 1, y) | old.get(x, y - 1) | old.get(x, y + 1)) >> 24)
+                    set(x, y, c);
+    }
 };
 
 constexpr uint32_t rgb(uint32_t v) { return 0xFF000000u | v; }
@@ -613,10 +623,7 @@ Canvas draw_heart(bool on) {
             if ((y == 1 && (x == 2 || x == 3)) || (y == 2 && x == 2)) col = on ? rgb(0xffb0b0) : rgb(0x8a8a94);
             c.set(x + 1, y + 2, col);
         }
-    for (int y = 0; y < 16; ++y)  // dark outline so the hearts show on bright backgrounds
-        for (int x = 0; x < 16; ++x)
-            if (!c.get(x, y) && (c.get(x - 1, y) | c.get(x + 1, y) | c.get(x, y - 1) | c.get(x, y + 1)) >> 24)
-                c.set(x, y, rgb(on ? 0x400810 : 0x18181c));
+    c.outline(rgb(on ? 0x400810 : 0x18181c));  // so the hearts show on bright backgrounds
     return c;
 }
 
@@ -637,10 +644,7 @@ Canvas draw_star(bool on) {
             if (on && dx < 0 && dy < 0) col = rgb(0x9cd0ff);
             c.set(x, y, col);
         }
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (!c.get(x, y) && (c.get(x - 1, y) | c.get(x + 1, y) | c.get(x, y - 1) | c.get(x, y + 1)) >> 24)
-                c.set(x, y, rgb(on ? 0x0c2050 : 0x141418));
+    c.outline(rgb(on ? 0x0c2050 : 0x141418));
     return c;
 }
 

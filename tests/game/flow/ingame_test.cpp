@@ -11,10 +11,12 @@
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
+#include "engine/media/draw.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/ingame_draw.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "tests/engine/core/data_tree.h"
@@ -347,17 +349,28 @@ TEST_F(InGame, ADeathInADemoEndsItOnTheTitleScreen) {
     EXPECT_FALSE(settings.mode & MODE_REPLAY);
 }
 
+// The shipped game data, with a home of the test's own.
+class InGameShipped : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings_defaults();
+        vfs_set_base_dir(VEK_OUTPUT_DIR);
+        vfs_init("vek");
+        settings.overrides |= OPT_NO_SOUND;
+        video_set_logical_size(384, 240, 1);
+        loading_set_frame_fn(one_frame);
+    }
+    void TearDown() override {
+        loading_set_frame_fn(nullptr);
+        settings_defaults();
+    }
+    DataTree home;
+    vektest::ExitThrows guard;
+};
+
 // A level of the shipped campaign, loaded on the loading thread and played for 3000 ticks under
 // scripted input (run right, jump now and then), with a draw every few ticks.
-TEST(InGameShipped, CampaignLevelPlaysHeadless) {
-    DataTree home;
-    settings_defaults();
-    vfs_set_base_dir(VEK_OUTPUT_DIR);
-    vfs_init("vek");
-    settings.overrides |= OPT_NO_SOUND;
-    video_set_logical_size(384, 240, 1);
-    loading_set_frame_fn(one_frame);
-    vektest::ExitThrows guard;
+TEST_F(InGameShipped, CampaignLevelPlaysHeadless) {
     try {
         game_init();
         for (int t = 0; t < 3000; ++t) {
@@ -376,8 +389,29 @@ TEST(InGameShipped, CampaignLevelPlaysHeadless) {
     } catch (const vektest::AppExit &) {
         ADD_FAILURE() << app_fatal_message();
     }
-    loading_set_frame_fn(nullptr);
-    settings_defaults();
+}
+
+// The shipped heads-up display images all load; the hearts and stars are shapes with a dark rim, the
+// level showing around them (their outline once flooded the whole square).
+TEST_F(InGameShipped, HudImagesAreShapes) {
+    try {
+        game_init();
+        for (int i = 0; i < GAME_HUD_IMAGE_COUNT; ++i) {
+            const Sprite *s = game_hud_image(i);
+            ASSERT_NE(s, nullptr) << i;
+            ASSERT_NE(s, &sprite_placeholder) << i;
+            ASSERT_GT(s->width, 0) << i;
+            if (i > HUD_STAR_ON) continue;
+            int clear = 0;
+            for (int p = 0; p < s->width * s->height; ++p) clear += (s->pixels[p] >> 24) == 0;
+            EXPECT_GE(clear, s->width * s->height / 5) << i;
+            const int w = s->width, h = s->height;
+            for (int corner : {0, w - 1, (h - 1) * w, h * w - 1}) EXPECT_EQ(s->pixels[corner] >> 24, 0u) << i;
+        }
+        game_deinit();
+    } catch (const vektest::AppExit &) {
+        ADD_FAILURE() << app_fatal_message();
+    }
 }
 
 }  // namespace
