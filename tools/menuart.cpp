@@ -11,44 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/media/image.h"
+#include "tools/canvas.h"
 
 namespace {
-
-struct Canvas {
-    int w, h;
-    std::vector<uint32_t> px;
-    Canvas(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height, 0) {}
-    void set(int x, int y, uint32_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y) * w + x] = c;
-    }
-    uint32_t get(int x, int y) const {
-        return (x >= 0 && y >= 0 && x < w && y < h) ? px[static_cast<size_t>(y) * w + x] : 0;
-    }
-    void fill(int x1, int y1, int x2, int y2, uint32_t c) {
-        for (int y = y1; y <= y2; y++)
-            for (int x = x1; x <= x2; x++) set(x, y, c);
-    }
-    void disc(double cx, double cy, double r, uint32_t c) {
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r) set(x, y, c);
-    }
-    // Every transparent pixel next to an opaque one (4 neighbours) becomes `c`.
-    void outline(uint32_t c) {
-        const std::vector<uint32_t> old = px;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                if (old[static_cast<size_t>(y) * w + x]) continue;
-                const auto at = [&](int ax, int ay) {
-                    return ax >= 0 && ay >= 0 && ax < w && ay < h && old[static_cast<size_t>(ay) * w + ax] != 0;
-                };
-                if (at(x - 1, y) || at(x + 1, y) || at(x, y - 1) || at(x, y + 1)) set(x, y, c);
-            }
-    }
-};
-
-constexpr uint32_t rgb(uint32_t v) { return 0xFF000000u | v; }
 
 uint32_t mix(uint32_t a, uint32_t b, double t) {
     const auto ch = [&](int s) {
@@ -102,11 +67,7 @@ void block_text(Canvas &cv, const std::string &text, int x, int y, int scale, in
 }
 
 void save(const std::string &folder, const std::string &name, const Canvas &cv) {
-    const std::string path = folder + "/" + name + ".png";
-    if (image_write_png_native(path.c_str(), cv.px.data(), cv.w, cv.h, true) != 0) {
-        std::fprintf(stderr, "menuart: %s cannot be written\n", path.c_str());
-        std::exit(1);
-    }
+    if (!canvas_save(cv, folder, name, "menuart")) std::exit(1);
 }
 
 // The player character, Vek: a round teal robot with one big visor eye, an antenna and boots.

@@ -12,36 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/media/image.h"
 #include "game/world/tiles.h"
+#include "tools/canvas.h"
 
 namespace {
 
 constexpr int Q = 16;  // quarter size
-
-struct Canvas {
-    int w, h;
-    std::vector<uint32_t> px;
-    Canvas(int width, int height) : w(width), h(height), px(size_t(width) * size_t(height), 0) {}
-    void set(int x, int y, uint32_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * size_t(w) + size_t(x)] = c;
-    }
-    uint32_t get(int x, int y) const {
-        return (x >= 0 && y >= 0 && x < w && y < h) ? px[size_t(y) * size_t(w) + size_t(x)] : 0;
-    }
-    // Every transparent pixel beside an opaque one of the picture as it was (4 neighbours) becomes
-    // `c`: one pixel of outline, not a flood that feeds on its own new pixels.
-    void outline(uint32_t c) {
-        const Canvas old = *this;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (!old.get(x, y) &&
-                    (old.get(x - 1, y) | old.get(x + 1, y) | old.get(x, y - 1) | old.get(x, y + 1)) >> 24)
-                    set(x, y, c);
-    }
-};
-
-constexpr uint32_t rgb(uint32_t v) { return 0xFF000000u | v; }
 
 uint32_t shade(uint32_t c, int delta) {
     if (!c) return c;
@@ -550,11 +526,7 @@ Canvas draw_belt_bottom(const Theme &t, const Piece &p) {
 bool ok = true;
 
 void save(const std::string &folder, const std::string &name, const Canvas &c) {
-    const std::string path = folder + "/" + name + ".png";
-    if (image_write_png_native(path.c_str(), c.px.data(), c.w, c.h, true) != 0) {
-        std::fprintf(stderr, "tileart: cannot write %s\n", path.c_str());
-        ok = false;
-    }
+    if (!canvas_save(c, folder, name, "tileart")) ok = false;
 }
 
 void make_theme(const std::string &graphics, const Theme &t, const std::vector<Piece> &pieces) {

@@ -5,30 +5,14 @@
 
 #include <SDL.h>
 
-#include <array>
-#include <cmath>
 #include <cstdio>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
+#include "engine/media/draw.h"
 #include "engine/media/sound.h"
 
 namespace {
-
-// A quarter turn of the game's sine table is all the gains need, and a little more: 0 to 127.
-// Built the way the game's shared table is (truncated 257 * sin, clamped to 256) so a centred sound
-// gets S[96] = 181 on each ear.
-std::array<uint16_t, 128> build_gain_table() {
-    std::array<uint16_t, 128> t{};
-    const double pi = 3.14159265358979323846;
-    for (int i = 0; i < 128; ++i) {
-        int v = static_cast<int>(257.0 * std::sin(2.0 * pi * i / 256.0));
-        t[static_cast<size_t>(i)] = static_cast<uint16_t>(v > 256 ? 256 : v);
-    }
-    return t;
-}
-
-const std::array<uint16_t, 128> gain_sin = build_gain_table();
 
 constexpr int MONO_FOLD_NUM = 707;
 constexpr int MONO_FOLD_DEN = 1000;
@@ -208,9 +192,10 @@ void sound_play(int sound_id, int32_t x, int32_t y, int volume, uint64_t delay, 
     if (flags & SOUND_PITCH_UP) step = step * 1122 / 1000;
     if (flags & SOUND_PITCH_DOWN) step = step * 891 / 1000;
 
-    const uint32_t l = (x >= -191 && x <= 63) ? gain_sin[static_cast<size_t>((x + 192) >> 1)] : 0;
-    const uint32_t r = (x >= -63 && x <= 191) ? gain_sin[static_cast<size_t>((x + 64) >> 1)] : 0;
-    const uint32_t v = (y >= -127 && y <= 127) ? gain_sin[static_cast<size_t>((y + 128) >> 1)] : 0;
+    // Gains from the first half turn of the sine table (0 to 256): a centred sound gets 181 per ear.
+    const uint32_t l = (x >= -191 && x <= 63) ? uint32_t(sin_table[(x + 192) >> 1]) : 0;
+    const uint32_t r = (x >= -63 && x <= 191) ? uint32_t(sin_table[(x + 64) >> 1]) : 0;
+    const uint32_t v = (y >= -127 && y <= 127) ? uint32_t(sin_table[(y + 128) >> 1]) : 0;
     const uint32_t vol = static_cast<uint32_t>(volume);
 
     const int slot = audio.voice_next;

@@ -4,8 +4,6 @@
 // it on the title screen, so a replay never turns into live play that writes the savegame.
 #include "game/flow/ingame.h"
 
-#include <cstdio>
-
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -67,7 +65,6 @@ struct IngameState {
     int last_steps;
     SpriteSet *hud_set;
     const Sprite *hud[GAME_HUD_IMAGE_COUNT];
-    SpriteSet *bg_set;  // the theme set loaded for the background when the level load left none
     GamePauseItem items[GAME_PAUSE_ITEMS];
     int selection;
     GameLoadJobFn load_job;
@@ -205,14 +202,6 @@ void game_load_job() {
 
     level_load();
     const int theme = level_get_theme();
-    if (!bg_is_loaded()) {
-        // The level load brings the theme's background; when it has not, load it here so that every
-        // level shows one.
-        char path[96];
-        std::snprintf(path, sizeof path, "%s/background", level_theme_folders[theme]);
-        ingame.bg_set = spriteset_load(level_theme_folders[theme]);
-        bg_load(path, ingame.bg_set);
-    }
     loading_set_progress(5, GAME_LOAD_STEPS);
 
     if (!ingame.hud_set) {
@@ -327,8 +316,6 @@ void game_deinit() {
     titlecard_free();
     bg_free();
     bg_set_camera(nullptr);
-    spriteset_free(ingame.bg_set);
-    ingame.bg_set = nullptr;
     level_free();
     object_free_sprites();
     boss_free_sprites();

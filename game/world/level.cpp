@@ -11,6 +11,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
 #include "engine/media/audio.h"
+#include "engine/media/background.h"
 #include "engine/media/sprite.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
@@ -236,6 +237,10 @@ void level_load() {
     LevelData data;
     if (level_read_game_file(path, &data) != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
     level_build(data, LEVEL_FROM_FILE, path);
+    // The theme's background, from the theme set just loaded; a missing or broken file is fatal 18.
+    char background[96];
+    std::snprintf(background, sizeof background, "%s/background", level_theme_folders[level.theme]);
+    bg_load(background, level.theme_set);
 }
 
 void level_build(const LevelData &data, int source, const char *path) {

@@ -140,7 +140,8 @@ extern uint32_t level_enemy_count;
 enum LevelSource : int { LEVEL_FROM_FILE = 0, LEVEL_FROM_EDITOR = 1 };
 
 // Builds the level of the current scene ("levels/<scene name>.vek"); any fault is fatal error 15
-// with the path. Runs on the loading thread.
+// with the path. Then loads the theme's background (fatal error 18 when it is missing or broken).
+// Runs on the loading thread.
 void level_load();
 // Builds the map from a level already read: cells, objects, respawn point, player, camera and theme.
 // A bad object code or flag is fatal error 15 with `path` (file) or 16 (editor).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +73,24 @@ inline uint64_t fnv1a(const uint32_t *p, size_t n) {
         }
     }
     return h;
+}
+
+// With a 768 x 480 window over a 384 x 240 framebuffer: draws a blue pixel at (10, 20) and a white
+// one in the far corner, presents, and reads the window back, where each pixel covers 2 x 2.
+inline void expect_present_doubles_pixels() {
+    draw_fill_screen(0xFF000000u);
+    draw_pixel(10, 20, 0xFF3366CCu);
+    draw_pixel(383, 239, 0xFFFFFFFFu);
+    video_present();
+
+    uint32_t got[4] = {};
+    const SDL_Rect r = {20, 40, 2, 2};
+    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &r, SDL_PIXELFORMAT_ARGB8888, got, 8), 0) << SDL_GetError();
+    for (uint32_t p : got) EXPECT_EQ(p & 0xFFFFFFu, 0x3366CCu);
+    uint32_t corner = 0;
+    const SDL_Rect c = {767, 479, 1, 1};
+    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &c, SDL_PIXELFORMAT_ARGB8888, &corner, 4), 0);
+    EXPECT_EQ(corner & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 }  // namespace mediatest

@@ -361,19 +361,8 @@ TEST_F(Video, PresentScalesTheFramebufferIntoTheWindow) {
     EXPECT_EQ(screen_center_x, 192);
     EXPECT_EQ(screen_center_y, 120);
 
-    draw_fill_screen(0xFF000000u);
-    draw_pixel(10, 20, 0xFF3366CCu);
-    draw_pixel(383, 239, 0xFFFFFFFFu);
-    video_present();
-
-    uint32_t got[4] = {};
-    const SDL_Rect r = {20, 40, 2, 2};
-    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &r, SDL_PIXELFORMAT_ARGB8888, got, 8), 0) << SDL_GetError();
-    for (uint32_t p : got) EXPECT_EQ(p & 0xFFFFFFu, 0x3366CCu);
-    uint32_t corner = 0;
-    const SDL_Rect c = {767, 479, 1, 1};
-    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &c, SDL_PIXELFORMAT_ARGB8888, &corner, 4), 0);
-    EXPECT_EQ(corner & 0xFFFFFFu, 0xFFFFFFu);
+    mediatest::expect_present_doubles_pixels();
+    if (HasFatalFailure()) return;
 
     int x = 21, y = 41;
     video_window_to_logical(&x, &y);

@@ -15,6 +15,7 @@
 #include "engine/core/settings.h"
 #include "engine/media/draw.h"
 #include "engine/media/video.h"
+#include "tests/engine/media/media_fixture.h"
 
 extern char **environ;
 
@@ -75,23 +76,13 @@ TEST(WindowUnderX, FramebufferAppearsScaledInTheWindow) {
     EXPECT_EQ(screen_height, 240);
     EXPECT_EQ(screen_scale, 2);
 
-    draw_fill_screen(0xFF000000u);
-    draw_pixel(10, 20, 0xFF3366CCu);
-    draw_pixel(383, 239, 0xFFFFFFFFu);
-    video_present();
-
-    uint32_t got[4] = {};
-    const SDL_Rect r = {20, 40, 2, 2};
-    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &r, SDL_PIXELFORMAT_ARGB8888, got, 8), 0) << SDL_GetError();
-    for (uint32_t p : got) EXPECT_EQ(p & 0xFFFFFFu, 0x3366CCu);
+    mediatest::expect_present_doubles_pixels();
+    if (HasFatalFailure()) return;
+    // The real window also keeps the next pixel pair black: no smoothing between them.
     uint32_t neighbour = 0;
     const SDL_Rect n = {22, 40, 1, 1};
     ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &n, SDL_PIXELFORMAT_ARGB8888, &neighbour, 4), 0);
     EXPECT_EQ(neighbour & 0xFFFFFFu, 0u);
-    uint32_t corner = 0;
-    const SDL_Rect c = {767, 479, 1, 1};
-    ASSERT_EQ(SDL_RenderReadPixels(video_renderer, &c, SDL_PIXELFORMAT_ARGB8888, &corner, 4), 0);
-    EXPECT_EQ(corner & 0xFFFFFFu, 0xFFFFFFu);
 
     video_quit();
     SDL_Quit();
