@@ -17,6 +17,8 @@ libgtest-dev
 libgmock-dev
 libbenchmark-dev
 xvfb
+xdotool
+libgtk-3-dev
 libsdl2-mixer-dev
 "
 

@@ -226,6 +226,37 @@ Canvas draw_logo() {
     return cv;
 }
 
+// The launcher's picture: Vek waving on a grassy hill under an evening sky, with the title letters.
+// Opaque: the launcher drops the alpha.
+Canvas draw_launcher_picture() {
+    Canvas cv(160, 120);
+    for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) cv.set(x, y, mix(rgb(0x3a4a9a), rgb(0xf0b070), y / 119.0));
+    cv.disc(128, 30, 12, rgb(0xfff0b0));
+    for (int x = 0; x < 160; x++) {
+        const double far_hill = 84 + 8 * std::sin(x / 17.0) + 4 * std::sin(x / 7.0 + 1);
+        const double near_hill = 96 + 6 * std::sin(x / 23.0 + 2);
+        for (int y = 0; y < 120; y++) {
+            if (y >= near_hill) cv.set(x, y, y < near_hill + 3 ? rgb(0x8ce060) : rgb(0x4aa040));
+            else if (y >= far_hill) cv.set(x, y, rgb(0x5a8a70));
+        }
+    }
+    const Canvas vek = draw_vek(4);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 24; x++)
+            if (const uint32_t c = vek.get(x, y))
+                for (int dy = 0; dy < 2; dy++)
+                    for (int dx = 0; dx < 2; dx++) cv.set(20 + x * 2 + dx, 38 + y * 2 + dy, c);
+    const char letters[3] = {'V', 'E', 'K'};
+    for (int i = 0; i < 3; i++) {
+        const Canvas letter = draw_title_letter(letters[i]);
+        for (int y = 0; y < letter.h; y++)
+            for (int x = 0; x < letter.w; x++)
+                if (const uint32_t c = letter.get(x, y)) cv.set(72 + i * 28 + x, 40 + y, c);
+    }
+    return cv;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -259,6 +290,8 @@ int main(int argc, char **argv) {
     save(menus, "arrow_left", draw_arrow(false, true));
     save(menus, "arrow_right_off", draw_arrow(true, false));
     save(menus, "arrow_right", draw_arrow(true, true));
+
+    save(graphics + "/launcher", "image", draw_launcher_picture());
 
     std::ofstream stamp(argv[2]);
     stamp << "menuart\n";

@@ -1,0 +1,195 @@
+// The launcher's real window on a virtual X server, driven by real pointer clicks (xdotool): the
+// language dialog, each button's list and settings file, closing the window, and the built vek started
+// without arguments opening the launcher, whose play button starts the game. A program of its own,
+// because the toolkit is set up once per process.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/language.h"
+#include "engine/core/settings.h"
+#include "engine/core/strlist.h"
+#include "launcher/gui.h"
+#include "launcher/launcher.h"
+#include "tests/launcher/shipped_home.h"
+#include "vektest.h"
+#include "xserver.h"
+
+namespace {
+
+using launchertest::ShippedHome;
+using vektest::XServer;
+
+const XServer *server = nullptr;
+
+std::vector<std::string> words_of(StrList *list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count; i++) out.emplace_back(list->items[i]);
+    strlist_free(list);
+    return out;
+}
+
+// Moves the pointer onto the widget and clicks it, as a person would.
+bool click(const char *name) {
+    GuiWidget *widget = launcher_widget(name);
+    if (!widget) return false;
+    int x = 0, y = 0;
+    for (int i = 0; i < 200 && !gui_screen_centre(widget, &x, &y); i++) {
+        gui_flush();
+        usleep(10000);
+    }
+    if (!gui_screen_centre(widget, &x, &y)) return false;
+    gui_flush();
+    return vektest::run_on_display(server->display(), {"xdotool", "mousemove", "--sync", std::to_string(x),
+                                                       std::to_string(y), "click", "1"}) == 0;
+}
+
+// What each dialog does when it is on screen, set by the test.
+struct Script {
+    void (*language)() = nullptr;
+    void (*main)(GuiWidget *dialog) = nullptr;
+    int language_shown = 0;
+    int main_shown = 0;
+};
+Script script;
+
+void on_shown(GuiWidget *dialog) {
+    if (launcher_widget("lang_ok")) {
+        script.language_shown++;
+        if (script.language) script.language();
+        else gui_request_close(dialog);
+    } else {
+        script.main_shown++;
+        if (script.main) script.main(dialog);
+        else gui_request_close(dialog);
+    }
+}
+
+class LauncherWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static XServer x;
+        server = &x;
+    }
+    void SetUp() override {
+        if (!server->running()) GTEST_SKIP() << "no display can be had: Xvfb is not installed";
+        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to click (tools/install-deps.sh)";
+        setenv("DISPLAY", server->display().c_str(), 1);
+        script = {};
+        launcher_shown_hook = on_shown;
+    }
+    void TearDown() override { launcher_shown_hook = nullptr; }
+};
+
+TEST_F(LauncherWindow, LanguageChosenThenPlayReturnsTheListAndSavesTheChoice) {
+    ShippedHome home;
+    script.language = [] {
+        EXPECT_TRUE(click("lang1"));
+        EXPECT_TRUE(click("lang_ok"));
+    };
+    script.main = [](GuiWidget *) {
+        gui_text_set(launcher_widget("mod_args"), "-w --");
+        gui_list_append(launcher_widget("mods"), "/mods/extra.vekm");
+        gui_toggle_set(launcher_widget("set_nosound"), true);
+        EXPECT_TRUE(click("playvek"));
+    };
+    const std::vector<std::string> list = words_of(launcher_run());
+    EXPECT_EQ(script.language_shown, 1);
+    EXPECT_EQ(script.main_shown, 1);
+    EXPECT_EQ(list, (std::vector<std::string>{"-w", "--", "/mods/extra.vekm"}));
+    EXPECT_EQ(launcher_mode(), LAUNCHER_PLAY);
+    EXPECT_EQ(settings.language, 1);
+    EXPECT_STREQ(text_table[TEXT_LAUNCHER_PLAYVEK], "Speel Vek");
+    const std::string file = home.options();
+    EXPECT_NE(file.find("language=nederlands"), std::string::npos) << file;
+    EXPECT_NE(file.find("nosound=yes"), std::string::npos) << file;
+}
+
+TEST_F(LauncherWindow, ClosingTheLanguageDialogEndsWithoutTheMainDialog) {
+    ShippedHome home;
+    vektest::ExitThrows exits;
+    int status = -1;
+    try {
+        strlist_free(launcher_run());
+    } catch (const vektest::AppExit &e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(script.language_shown, 1);
+    EXPECT_EQ(script.main_shown, 0);
+}
+
+TEST_F(LauncherWindow, SavesButtonReturnsOnlyTheConfigOption) {
+    ShippedHome home;
+    home.write_options("[gameplay]\nlanguage=english\n");
+    script.main = [](GuiWidget *) {
+        gui_text_set(launcher_widget("mod_args"), "-f");
+        gui_list_append(launcher_widget("mods"), "/mods/dropped.vekm");
+        EXPECT_TRUE(click("saves"));
+    };
+    EXPECT_EQ(words_of(launcher_run()), (std::vector<std::string>{"-c"}));
+    EXPECT_EQ(launcher_mode(), LAUNCHER_SAVES);
+    EXPECT_EQ(script.language_shown, 0);
+}
+
+void press_quit_after_change(GuiWidget *) {
+    gui_spin_set(launcher_widget("onesw_tap"), 77);
+    EXPECT_TRUE(click("quit"));
+}
+
+void close_after_change(GuiWidget *dialog) {
+    gui_spin_set(launcher_widget("onesw_tap"), 77);
+    gui_request_close(dialog);
+}
+
+struct QuitCase {
+    const char *name;
+    bool press_quit;           // else the window is closed
+    const char *tap_in_file;   // what the settings file says after
+};
+
+TEST_F(LauncherWindow, QuitSavesTheControlsClosingSavesWhatWasLoaded) {
+    for (const QuitCase &c : {QuitCase{"quit button", true, "tap_delay=77"},
+                              QuitCase{"window closed", false, "tap_delay=9"}}) {
+        ShippedHome home;
+        home.write_options("[gameplay]\nlanguage=english\n");
+        script = {};
+        script.main = c.press_quit ? press_quit_after_change : close_after_change;
+        vektest::ExitThrows exits;
+        int status = -1;
+        try {
+            strlist_free(launcher_run());
+        } catch (const vektest::AppExit &e) {
+            status = e.status;
+        }
+        EXPECT_EQ(status, 0) << c.name;
+        const std::string file = home.options();
+        EXPECT_NE(file.find(c.tap_in_file), std::string::npos) << c.name << "\n" << file;
+    }
+}
+
+TEST_F(LauncherWindow, VekWithoutArgumentsOpensTheLauncherAndPlayStartsTheGame) {
+    vektest::TempDir home;
+    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
+                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
+    // Enter presses the play button, which has the focus; the launcher is the only X window, since the
+    // game itself runs on the dummy video driver.
+    std::thread keys([] {
+        vektest::run_on_display(server->display(), {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                                    "^Vek$", "windowfocus", "--sync", "key", "Return"});
+    });
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.env["DISPLAY"] = server->display();
+    options.timeout_seconds = 12;
+    const vektest::ChildResult r = vektest::run_child({}, options);
+    keys.join();
+    EXPECT_TRUE(r.timed_out) << "the game ended early: status " << r.status << "\n" << r.err;
+    EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << "the logo screen did not speak\n" << r.out;
+}
+
+}  // namespace

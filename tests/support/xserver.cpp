@@ -1,0 +1,104 @@
+#include "xserver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern char **environ;
+
+namespace vektest {
+
+XServer::XServer(const char *screen) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // Xvfb picks a free display itself and writes its number into the pipe, so test programs that run
+    // side by side never race for one.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    char fd_text[16];
+    std::snprintf(fd_text, sizeof fd_text, "%d", fds[1]);
+    const char *argv[] = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return;
+    }
+    pid_ = pid;
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        stop();
+        return;
+    }
+    display_ = ":" + number;
+}
+
+XServer::~XServer() { stop(); }
+
+void XServer::stop() {
+    if (!pid_) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+}
+
+namespace {
+
+pid_t spawn_on_display(const std::string &display, const std::vector<std::string> &args) {
+    std::vector<std::string> env_strings;
+    for (char **e = environ; *e; e++) {
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env_strings.emplace_back(*e);
+    }
+    env_strings.push_back("DISPLAY=" + display);
+    std::vector<char *> env;
+    for (std::string &s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<char *> argv;
+    std::vector<std::string> copies = args;
+    for (std::string &s : copies) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return 0;
+    return pid;
+}
+
+}  // namespace
+
+int run_on_display(const std::string &display, const std::vector<std::string> &args) {
+    const pid_t pid = spawn_on_display(display, args);
+    if (!pid) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+void start_on_display(const std::string &display, const std::vector<std::string> &args) {
+    spawn_on_display(display, args);
+}
+
+void reap_helpers() {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+}  // namespace vektest

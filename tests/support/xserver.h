@@ -1,0 +1,34 @@
+// A virtual X server (Xvfb) of the test's own on a free display number, stopped at destruction; and
+// running a helper program (xdotool) to drive windows on it as a person would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vektest {
+
+class XServer {
+public:
+    // Starts Xvfb with one screen of the given size; running() is false when Xvfb is not installed
+    // or would not start.
+    explicit XServer(const char *screen = "1024x768x24");
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+    bool running() const { return pid_ != 0; }
+    const std::string &display() const { return display_; }
+
+private:
+    void stop();
+    int pid_ = 0;
+    std::string display_;
+};
+
+// Runs `args` (args[0] is looked up on PATH) with DISPLAY set to `display` and waits for it; its exit
+// status, or -1 when it could not run.
+int run_on_display(const std::string &display, const std::vector<std::string> &args);
+// Starts it without waiting (reaped by a later call of reap_helpers).
+void start_on_display(const std::string &display, const std::vector<std::string> &args);
+void reap_helpers();
+
+}  // namespace vektest
