@@ -13,13 +13,13 @@
 #include "engine/media/draw.h"
 #include "engine/media/font.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
 #include "engine/media/reader.h"
 #include "engine/media/sound.h"
 #include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "frontend/front_links.h"
-#include "frontend/menu.h"
 #include "game/flow/scenes.h"
 
 namespace {

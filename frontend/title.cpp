@@ -12,14 +12,14 @@
 #include "engine/media/draw.h"
 #include "engine/media/font.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
+#include "engine/media/menu_look.h"
 #include "engine/media/reader.h"
 #include "engine/media/sound.h"
 #include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "frontend/front_links.h"
-#include "frontend/menu.h"
-#include "frontend/menu_look.h"
 #include "game/flow/savegame.h"
 
 namespace {

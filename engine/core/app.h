@@ -35,9 +35,6 @@ struct StateCallbacks {
     StateFn deinit;
 };
 
-// One row per game state, supplied by the screens that own them.
-extern const StateCallbacks state_table[STATE_COUNT];
-
 extern int state_current;
 extern int state_next;
 extern int state_previous;
@@ -84,13 +81,11 @@ enum FatalError : int {
     ERR_COUNT = 34,
 };
 
-// The whole program: start-up, the first state, then the state loop. Never returns.
-[[noreturn]] void app_main(int argc, char **argv);
-
 // Requests a state change (0 to 13 or STATE_QUIT); the current frame still finishes.
 void state_set_next(int state);
 
-// Runs the state machine over `table` until the program ends; `app_main` passes `state_table`.
+// Runs the state machine over `table` until the program ends; `app_main` (app/root.h) passes
+// `state_table`.
 [[noreturn]] void state_loop_run(const StateCallbacks *table);
 
 // SDL log output that goes nowhere.
@@ -112,7 +107,7 @@ int app_wait_frame();
 // Hands every pending SDL event to the input and video handlers (the last step of the frame wait).
 void app_pump_events();
 
-// Notes the calling thread as the main thread; `app_main` does this first.
+// Notes the calling thread as the main thread; `app_main` (app/root.h) does this first.
 void app_note_main_thread();
 bool app_on_main_thread();
 

@@ -8,18 +8,18 @@
 #include <cstring>
 
 #include "engine/core/app.h"
+#include "engine/core/hooks.h"
 #include "engine/core/language.h"
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
 #include "engine/core/timer.h"
 #include "engine/core/vfs.h"
 #include "engine/media/audio.h"
+#include "engine/media/capture.h"
 #include "engine/media/font.h"
 #include "engine/media/input.h"
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
-#include "game/flow/capture.h"
-#include "game/flow/scenes.h"
 
 int app_quit_requested = 0;
 int app_wait_mode = WAIT_SPEED;
@@ -92,7 +92,7 @@ void app_shutdown() {
     // A fatal error inside one of these routines comes back here; the outer pass finishes the job.
     if (life.shutdown_depth > 0) return;
     life.shutdown_depth++;
-    scene_list_free();
+    if (hooks().game_shutdown) hooks().game_shutdown();
     font_free();
     input_deinit();
     timer_deinit();

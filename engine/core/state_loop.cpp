@@ -4,10 +4,10 @@
 #include "engine/core/fade.h"
 #include "engine/core/settings.h"
 #include "engine/core/timer.h"
+#include "engine/media/capture.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
 #include "engine/media/reader.h"
-#include "frontend/menu.h"
-#include "game/flow/capture.h"
 
 int state_current = STATE_NONE;
 int state_next = STATE_NONE;

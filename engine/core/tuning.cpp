@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/hooks.h"
 #include "engine/core/ini.h"
 #include "engine/core/settings.h"
-#include "game/flow/savegame.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void apply(const TweakKey &k, const char *value) {
     Settings &s = settings;
     switch (k.kind) {
     case TWEAK_NAME:
-        save_set_name(value);
+        if (hooks().save_set_name) hooks().save_set_name(value);
         break;
     case TWEAK_CHEAT:
         if (boolean_of(value) == 1) s.cheats |= k.bit8;

@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "engine/core/hooks.h"
 #include "engine/core/paths.h"
 #include "engine/core/tuning.h"
 #include "engine/platform/folders.h"
-#include "game/flow/savegame.h"
-#include "game/flow/scenes.h"
 
 namespace {
 
@@ -133,13 +132,15 @@ void mount_game_data() {
 }
 
 int hashed_scene_count() {
-    const int n = vfs.scene_count ? vfs.scene_count() : vfs_scene_count();
+    int (*count)() = vfs.scene_count ? vfs.scene_count : hooks().scene_count;
+    const int n = count ? count() : 0;
     if (n < 0) return 0;
     return n < VFS_HASH_SCENES_MAX ? n : VFS_HASH_SCENES_MAX;
 }
 
 const char *scene_level_name(int index) {
-    return vfs.scene_level_name ? vfs.scene_level_name(index) : vfs_scene_level_name(index);
+    const char *(*name)(int) = vfs.scene_level_name ? vfs.scene_level_name : hooks().scene_level_name;
+    return name ? name(index) : nullptr;
 }
 
 // Hashes through the tree as it stands, for the first `count` scene-list entries.
@@ -234,7 +235,7 @@ void vfs_init(const char *argv0) {
     for (const char *theme : THEME_FOLDERS) {
         if (!tree_is_folder(theme)) app_fatal_error(ERR_ASSETS);
     }
-    scene_list_load();
+    if (hooks().scene_list_load) hooks().scene_list_load();
     take_hashes(vfs.hashes, hashed_scene_count());
     tweaks_load();
 }
@@ -255,7 +256,7 @@ void vfs_mount_mods() {
         VfsContentHashes now;
         take_hashes(now, vfs.hashes.level_count);
         if (!same_hashes(now, vfs.hashes)) {
-            save_clear_name();
+            if (hooks().save_clear_name) hooks().save_clear_name();
             vfs.hashes = now;
         }
         tweaks_load();

@@ -47,13 +47,9 @@ uint64_t vfs_hash_file(const char *path);
 // The hashes as they stand (taken by vfs_init, replaced when a mod changed them).
 const VfsContentHashes &vfs_content_hashes();
 
-// What the content hashes need of the scene list: the number of entries, and per entry the level
-// name of a level or bonus entry (null for a cutscene or the end).
-int vfs_scene_count();
-const char *vfs_scene_level_name(int index);
-
 // Test seams. The data folder used in place of the program's own (null: the program's folder), and a
-// replacement for the two scene-list questions above (null functions: the scene list's own).
+// replacement for the two scene-list questions of the content hashes (null functions: the installed
+// hooks, engine/core/hooks.h).
 void vfs_set_base_dir(const char *dir);
 void vfs_set_scene_source(int (*count)(), const char *(*level_name)(int index));
 

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "engine/core/settings.h"
+#include "engine/media/capture.h"
 #include "engine/media/image.h"
 #include "engine/media/input.h"
 #include "engine/media/input_local.h"
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
-#include "game/flow/capture.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
 
 uint32_t screen_framebuffer[SCREEN_MAX_WIDTH * SCREEN_MAX_HEIGHT];
 uint32_t *screen_rows[SCREEN_MAX_HEIGHT];
@@ -410,6 +411,11 @@ void video_toggle_fullscreen() {
     settings.video_flags ^= VIDEO_FULLSCREEN;
     video_quit();
     video_init();
+    // The new window may have another logical size and centre: the current screen lays its buttons
+    // out again, and the player's place in the menu stays where it was.
+    const int8_t selection = menu_selection;
+    menu_relayout();
+    menu_selection = selection;
 }
 
 int video_is_fullscreen() {

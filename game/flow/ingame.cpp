@@ -11,11 +11,11 @@
 #include "engine/core/settings.h"
 #include "engine/media/background.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
 #include "engine/media/sound.h"
 #include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
-#include "frontend/menu.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame_links.h"
 #include "game/flow/scenes.h"
@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int NO_SELECTION = -1;
-constexpr int SOUND_MENU_DEFAULT = 64;
-constexpr int SOUND_MENU_CANCEL = 65;
 constexpr int MUSIC_INVINCIBILITY = 16;
 constexpr int MUSIC_BOSS = 8;
 constexpr int MUSIC_FINAL_BOSS = 9;
@@ -39,18 +37,18 @@ constexpr const char *HUD_IMAGE_NAMES[GAME_HUD_IMAGE_COUNT] = {
 struct PauseRow {
     int text_id;
     int top, bottom;  // rows from screen_center_y
-    int up, down, scan_next;
+    uint8_t up, down, scan_next;
     MenuFn activate;
     int sound;
 };
 
 constexpr PauseRow PAUSE_ROWS[GAME_PAUSE_ITEMS] = {
     {.text_id = TEXT_INGAME_CONTINUE, .top = -24, .bottom = -8, .up = 2, .down = 1, .scan_next = 1,
-     .activate = game_pause_continue, .sound = SOUND_MENU_DEFAULT},
+     .activate = game_pause_continue, .sound = SND_OK},
     {.text_id = TEXT_INGAME_RESTART, .top = -8, .bottom = 8, .up = 0, .down = 2, .scan_next = 2,
-     .activate = game_pause_restart, .sound = SOUND_MENU_DEFAULT},
+     .activate = game_pause_restart, .sound = SND_OK},
     {.text_id = TEXT_INGAME_QUIT, .top = 8, .bottom = 24, .up = 1, .down = 0, .scan_next = 0,
-     .activate = game_pause_quit, .sound = SOUND_MENU_CANCEL},
+     .activate = game_pause_quit, .sound = SND_CANCEL},
 };
 static_assert(sizeof PAUSE_ROWS / sizeof PAUSE_ROWS[0] == GAME_PAUSE_ITEMS);
 
@@ -65,8 +63,6 @@ struct IngameState {
     int last_steps;
     SpriteSet *hud_set;
     const Sprite *hud[GAME_HUD_IMAGE_COUNT];
-    GamePauseItem items[GAME_PAUSE_ITEMS];
-    int selection;
     GameLoadJobFn load_job;
 };
 
@@ -96,31 +92,6 @@ int32_t move_toward(int32_t value, int32_t target, int32_t by) {
     if (value < target) return value + by > target ? target : value + by;
     if (value > target) return value - by < target ? target : value - by;
     return value;
-}
-
-// Up to the menu framework's arrival the pause menu navigates by itself: the menu keys, and the
-// pointer over an item.
-void pause_menu_update() {
-    const uint8_t bits = input_state.menu_bits;
-    int &sel = ingame.selection;
-    if (bits & MENU_UP) sel = sel < 0 ? 2 : PAUSE_ROWS[sel].up;
-    if (bits & MENU_DOWN) sel = sel < 0 ? 0 : PAUSE_ROWS[sel].down;
-    int clicked = NO_SELECTION;
-    if (input_state.mouse_flags & MOUSE_MOVED || input_state.mouse_flags & MOUSE_CLICK) {
-        for (int i = 0; i < GAME_PAUSE_ITEMS; ++i) {
-            const GamePauseItem &it = ingame.items[i];
-            if (input_state.mouse_x >= it.x1 && input_state.mouse_x <= it.x2 && input_state.mouse_y >= it.y1 &&
-                input_state.mouse_y <= it.y2) {
-                sel = i;
-                if (input_state.mouse_flags & MOUSE_CLICK) clicked = i;
-            }
-        }
-    }
-    const int chosen = clicked != NO_SELECTION ? clicked : ((bits & MENU_ACCEPT) ? sel : NO_SELECTION);
-    if (chosen != NO_SELECTION) {
-        sound_play_ui(PAUSE_ROWS[chosen].sound);
-        PAUSE_ROWS[chosen].activate();
-    }
 }
 
 void toggle_pause() {
@@ -283,7 +254,7 @@ void game_tick() {
     if (input_state.pressed[ACTION_PAUSE] && !replaying()) toggle_pause();
     if (ingame.paused) {
         ingame.last_steps = 0;
-        pause_menu_update();
+        menu_update();
         return;
     }
 
@@ -416,20 +387,22 @@ void game_toggle_pause() {
 
 void game_restart_after_death() { fade_to_state(replaying() ? STATE_TITLE : STATE_INGAME); }
 
+// The pause menu owns the menu table for the whole state, so a window change lays it out again and
+// the framework gives it scanning, hover, the sounds and the cursor.
 void game_pause_layout() {
+    menu_reset();
     menu_set_layout(game_pause_layout);
-    ingame.selection = NO_SELECTION;
+    menu_default_selection[MENU_DIR_UP] = 2;
+    menu_default_selection[MENU_DIR_DOWN] = 0;
     for (int i = 0; i < GAME_PAUSE_ITEMS; ++i) {
         const PauseRow &row = PAUSE_ROWS[i];
         const char *caption = text_table[row.text_id];
         const int w = text_width(caption);
-        ingame.items[i] = {
-            .x1 = screen_center_x - (w / 2 + 4),
-            .y1 = screen_center_y + row.top,
-            .x2 = screen_center_x + w / 2 + 4,
-            .y2 = screen_center_y + row.bottom,
-            .caption = caption,
-        };
+        menu_set_button(i, screen_center_x - (w / 2 + 4), screen_center_y + row.top, screen_center_x + w / 2 + 4,
+                        screen_center_y + row.bottom, row.activate, caption, row.sound);
+        menu_items[i].up = row.up;
+        menu_items[i].down = row.down;
+        menu_items[i].scan_next = row.scan_next;
     }
 }
 
@@ -475,10 +448,12 @@ const Sprite *game_hud_image(int index) {
     return ingame.hud[index];
 }
 
-const GamePauseItem &game_pause_item(int index) {
-    static const GamePauseItem none{-1, -1, -1, -1, nullptr};
-    if (index < 0 || index >= GAME_PAUSE_ITEMS) return none;
-    return ingame.items[index];
+GamePauseItem game_pause_item(int index) {
+    if (index < 0 || index >= GAME_PAUSE_ITEMS) return {-1, -1, -1, -1, nullptr};
+    const MenuItem &item = menu_items[index];
+    return {item.x1, item.y1, item.x2, item.y2, item.caption};
 }
 
-int game_pause_selection() { return ingame.selection; }
+int game_pause_selection() {
+    return menu_selection >= 0 && menu_selection < GAME_PAUSE_ITEMS ? menu_selection : NO_SELECTION;
+}

@@ -70,12 +70,13 @@ void game_camera_update();
 // until the HUD set is loaded.
 [[nodiscard]] const Sprite *game_hud_image(int index);
 
-// The pause menu's items: hit rectangle (inclusive) and caption, laid out by game_pause_layout.
+// The pause menu's items: hit rectangle (inclusive) and caption, as game_pause_layout put them into
+// the menu table.
 struct GamePauseItem {
     int x1, y1, x2, y2;
     const char *caption;
 };
-[[nodiscard]] const GamePauseItem &game_pause_item(int index);
+[[nodiscard]] GamePauseItem game_pause_item(int index);
 // The pause menu's selection: -1 for none, else 0 to 2.
 [[nodiscard]] int game_pause_selection();
 

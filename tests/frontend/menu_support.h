@@ -12,9 +12,9 @@
 #include "engine/core/settings.h"
 #include "engine/media/audio.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
-#include "frontend/menu.h"
 
 namespace fronttest {
 

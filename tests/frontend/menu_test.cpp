@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/menu.h"
+#include "engine/media/menu.h"
 #include "menu_support.h"
 #include "tests/engine/media/input_test_support.h"
 

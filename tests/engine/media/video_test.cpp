@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/media/menu.h"
+#include "engine/media/sound.h"
 #include "media_fixture.h"
 
 namespace {
@@ -378,6 +380,66 @@ TEST_F(Video, PresentScalesTheFramebufferIntoTheWindow) {
     EXPECT_EQ(video_renderer, nullptr);
     EXPECT_EQ(video_texture, nullptr);
     EXPECT_EQ(video_is_fullscreen(), 0);
+    video_quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A screen whose two buttons sit at the screen's centre, as every layout function places them.
+int relayouts = 0;
+void centred_layout() {
+    menu_reset();
+    menu_set_layout(centred_layout);
+    relayouts++;
+    menu_set_button(0, screen_center_x - 20, screen_center_y - 20, screen_center_x + 20, screen_center_y - 4, nullptr,
+                    nullptr, SND_OK);
+    menu_set_button(1, screen_center_x - 20, screen_center_y + 4, screen_center_x + 20, screen_center_y + 20, nullptr,
+                    nullptr, SND_OK);
+}
+
+// Windowed at 768 x 432 the logical screen is 384 x 216; fullscreen on the dummy driver's desktop it
+// takes the desktop's shape, so the centre moves and the buttons must follow it.
+TEST_F(Video, FullscreenToggleLaysTheMenuOutAgainAndKeepsTheSelection) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    settings.width = 768;
+    settings.height = 432;
+    settings.video_flags = 0;
+    settings.overrides |= OPT_SOFTWARE;
+    video_init();
+    ASSERT_EQ(screen_width, 384);
+    ASSERT_EQ(screen_height, 216);
+    relayouts = 0;
+    centred_layout();
+    menu_selection = 1;
+
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    int full_w = 0, full_h = 0, full_scale = 0;
+    video_logical_for_window(desktop.w, desktop.h, &full_w, &full_h, &full_scale);
+    ASSERT_FALSE(full_w == 384 && full_h == 216) << "the desktop must force another logical size";
+
+    struct Case {
+        const char *name;
+        bool fullscreen;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"into fullscreen", true, full_w, full_h},
+        {"back to the window", false, 384, 216},
+    };
+    for (const Case &c : cases) {
+        video_toggle_fullscreen();
+        EXPECT_EQ((settings.video_flags & VIDEO_FULLSCREEN) != 0, c.fullscreen) << c.name;
+        EXPECT_EQ(screen_width, c.width) << c.name;
+        EXPECT_EQ(screen_height, c.height) << c.name;
+        EXPECT_EQ(menu_items[0].x1, c.width / 2 - 20) << c.name;
+        EXPECT_EQ(menu_items[0].y1, c.height / 2 - 20) << c.name;
+        EXPECT_EQ(menu_items[1].y2, c.height / 2 + 20) << c.name;
+        EXPECT_EQ(menu_selection, 1) << c.name << ": the layout's reset does not move the player's place";
+    }
+    EXPECT_EQ(relayouts, 3);
+
+    menu_set_layout(nullptr);
+    menu_reset();
     video_quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

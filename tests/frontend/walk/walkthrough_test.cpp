@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"

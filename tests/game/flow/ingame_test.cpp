@@ -11,8 +11,10 @@
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
+#include "engine/media/audio.h"
 #include "engine/media/draw.h"
 #include "engine/media/input.h"
+#include "engine/media/sound.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
@@ -41,6 +43,33 @@ void logging_player_tick(Object *) {
     if (input_state.switch_bits & SWITCH_TAP) step_log.taps++;
     step_log.dithers.push_back(game_dither);
 }
+
+// Every sound made audible to a recorder of the sounds started, for as long as it lives.
+std::vector<int> ui_sounds;
+int16_t silence[4] = {};
+int always_recording() { return 1; }
+void log_ui_sound(int id, int32_t, int32_t, int, uint64_t, int) { ui_sounds.push_back(id); }
+
+struct UiSoundRecorder {
+    UiSoundRecorder() {
+        settings.overrides &= static_cast<uint8_t>(~OPT_NO_SOUND);
+        for (int id = 0; id < SND_COUNT; id++) {
+            Sound *sound = sound_get(id);
+            sound->samples = silence;
+            sound->frames = 1;
+        }
+        audio_set_capture_log(always_recording, log_ui_sound, nullptr);
+        ui_sounds.clear();
+    }
+    ~UiSoundRecorder() {
+        audio_set_capture_log(nullptr, nullptr, nullptr);
+        for (int id = 0; id < SND_COUNT; id++) *sound_get(id) = {};
+        audio_reset_voices();
+        settings.overrides |= OPT_NO_SOUND;
+    }
+    UiSoundRecorder(const UiSoundRecorder &) = delete;
+    UiSoundRecorder &operator=(const UiSoundRecorder &) = delete;
+};
 
 ObjectType test_types[OBJ_TYPE_COUNT];
 
@@ -190,6 +219,7 @@ TEST_F(InGame, IntroFreezesAndIgnoresPause) {
 
 TEST_F(InGame, PauseFreezesTheWorldAndItsMenuNavigates) {
     start();
+    input_state.mouse_flags = 0;  // the loading screen's input update saw the pointer move
     input_state.pressed[ACTION_PAUSE] = 1;
     EXPECT_EQ(tick(), 0);
     EXPECT_TRUE(game_is_paused());
@@ -197,17 +227,50 @@ TEST_F(InGame, PauseFreezesTheWorldAndItsMenuNavigates) {
     const uint32_t counter = game_frame_counter;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(tick(), 0);
     EXPECT_EQ(game_frame_counter, counter);
+    EXPECT_EQ(game_pause_selection(), 0) << "the menu opens on continue, so accept works at once";
 
-    EXPECT_EQ(game_pause_selection(), -1);
-    input_state.menu_bits = MENU_UP;
-    tick();
-    EXPECT_EQ(game_pause_selection(), 2) << "up with nothing selected picks the last item";
-    input_state.menu_bits = MENU_DOWN;
-    tick();
-    EXPECT_EQ(game_pause_selection(), 0);
+    UiSoundRecorder recorder;
+    const GamePauseItem quit = game_pause_item(2);
+    struct Step {
+        const char *name;
+        uint8_t menu_bits;
+        uint8_t mouse_flags;
+        int mouse_x, mouse_y;
+        int selection;
+        std::vector<int> sounds;
+        int cursor;
+    };
+    const Step steps[] = {
+        {"down moves to restart with the move sound", MENU_DOWN, 0, 0, 0, 1, {SND_BEEP}, CURSOR_ARROW},
+        {"up goes back to continue", MENU_UP, 0, 0, 0, 0, {SND_BEEP}, CURSOR_ARROW},
+        {"up from continue wraps to quit", MENU_UP, 0, 0, 0, 2, {SND_BEEP}, CURSOR_ARROW},
+        {"the pointer over quit keeps it and shows the hand", 0, MOUSE_MOVED | MOUSE_INSIDE, quit.x1, quit.y2, 2, {},
+         CURSOR_HAND},
+        {"the pointer leaving the items clears the selection", 0, MOUSE_MOVED | MOUSE_INSIDE, 0, 0, -1, {},
+         CURSOR_ARROW},
+        {"up with nothing selected picks quit", MENU_UP, 0, 0, 0, 2, {SND_BEEP}, CURSOR_ARROW},
+        {"down from quit wraps to continue", MENU_DOWN, 0, 0, 0, 0, {SND_BEEP}, CURSOR_ARROW},
+    };
+    for (const Step &step : steps) {
+        input_state.menu_bits = step.menu_bits;
+        input_state.mouse_flags = step.mouse_flags;
+        if (step.mouse_flags) {
+            input_state.mouse_x = step.mouse_x;
+            input_state.mouse_y = step.mouse_y;
+        }
+        ui_sounds.clear();
+        EXPECT_EQ(tick(), 0) << step.name;
+        EXPECT_EQ(game_pause_selection(), step.selection) << step.name;
+        EXPECT_EQ(ui_sounds, step.sounds) << step.name;
+        game_draw();
+        EXPECT_EQ(input_cursor_shape(), step.cursor) << step.name << ": the drawing keeps the menu's cursor";
+    }
+    input_state.mouse_flags = 0;
     input_state.menu_bits = MENU_ACCEPT;
+    ui_sounds.clear();
     tick();
     EXPECT_FALSE(game_is_paused()) << "continue";
+    EXPECT_EQ(ui_sounds, std::vector<int>{SND_OK});
     input_state.menu_bits = 0;
     EXPECT_EQ(tick(), 1);
 }

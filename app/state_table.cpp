@@ -1,11 +1,11 @@
 // The table of the 14 game states. Each row belongs to the screen that owns the state; a state whose
 // screen has not landed yet has no callbacks and simply shows a black frame.
-#include "engine/core/app.h"
-#include "game/flow/ingame.h"
+#include "app/root.h"
 #include "frontend/language_select.h"
 #include "frontend/logo.h"
 #include "frontend/scene_select.h"
 #include "frontend/title.h"
+#include "game/flow/ingame.h"
 
 const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_INGAME */ {.init = game_init, .tick = game_tick, .draw = game_draw, .deinit = game_deinit},

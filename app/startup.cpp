@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/cmdline.h"
 #include "engine/core/language.h"
@@ -55,6 +56,7 @@ int choose_first_state() {
 
 void app_main(int argc, char **argv) {
     app_note_main_thread();
+    app_install_hooks();
     SDL_LogSetOutputFunction(app_log_discard, nullptr);
     language_set_builtin_texts();
     settings_defaults();

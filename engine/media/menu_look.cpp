@@ -1,5 +1,5 @@
 // The shared drawing of menu buttons, the selection frame and the caption line.
-#include "frontend/menu_look.h"
+#include "engine/media/menu_look.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +7,10 @@
 #include "engine/core/settings.h"
 #include "engine/media/draw.h"
 #include "engine/media/font.h"
+#include "engine/media/menu.h"
 #include "engine/media/reader.h"
 #include "engine/media/sprite.h"
 #include "engine/media/text.h"
-#include "frontend/menu.h"
 
 namespace {
 constexpr int LIT_CYCLE[4] = {1, 2, 3, 2};

@@ -1,6 +1,6 @@
 // The shared menu table and its navigation tick. Owns the 32 slots, the selection, the back handler,
 // the default selections, the one-switch scan countdown and the relayout hook.
-#include "frontend/menu.h"
+#include "engine/media/menu.h"
 
 #include "engine/core/fade.h"
 #include "engine/core/settings.h"
