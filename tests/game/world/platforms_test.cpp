@@ -76,6 +76,33 @@ TEST_F(Platforms, PhaseTableFromTheSineTable) {
     EXPECT_EQ(sin_table[64], 256) << "the path's amplitude is a quarter of the table's 1.0";
 }
 
+// A player standing on a sliding platform rides along: the platform's speed is the step's move, so
+// the physics carries the rider by exactly as much.
+TEST_F(Platforms, SlidingPlatformsCarryTheirRider) {
+    for (const char *kind : {"platform_horizontal", "platform_vertical"}) {
+        SCOPED_TRACE(kind);
+        object_delete_all();
+        build(ROOM, {{8, 6, kind}}, 8, 4, true);
+        Object *plat = object_list_head(LIST_SOLID);
+        Object *p = object_list_head(LIST_PLAYER);
+        ASSERT_NE(plat, nullptr);
+        ASSERT_NE(p, nullptr);
+        int landed = -1;
+        for (int i = 0; i < 60 && landed < 0; ++i) {
+            worldtest::world_step();
+            if (p->contact_flags & CONTACT_GROUND) landed = i;
+        }
+        ASSERT_GE(landed, 0);
+        const int dx = p->x - plat->x, feet = p->abs_y2 - plat->abs_y1;
+        for (int i = 0; i < 256; ++i) {
+            worldtest::world_step();
+            ASSERT_EQ(p->x - plat->x, dx) << "step " << i;
+            ASSERT_EQ(p->abs_y2 - plat->abs_y1, feet) << "step " << i;
+        }
+        level_free();
+    }
+}
+
 // The player lands on a breakable platform: it shakes, breaks into seven pieces 89 steps later,
 // is gone while the player drops to the floor, and is back 210 steps after breaking.
 TEST_F(Platforms, BreakablePlatformLife) {
