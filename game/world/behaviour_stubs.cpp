@@ -11,16 +11,11 @@ void player_radar_probe_tick(Object *) {}
 // Enemies and their projectiles
 void enemy_bomb_init(Object *) {}
 void enemy_bomb_tick(Object *) {}
-void enemy_fireball_init(Object *) {}
 void enemy_flamer_init(Object *) {}
 void enemy_flamer_tick(Object *) {}
-void enemy_gas_init(Object *) {}
 void enemy_grabber_tick(Object *) {}
 void enemy_heater_init(Object *) {}
 void enemy_heater_tick(Object *) {}
-void enemy_mortar_init(Object *) {}
-void enemy_mortar_tick(Object *) {}
-void enemy_projectile_tick(Object *) {}
 void enemy_roller_init(Object *) {}
 void enemy_roller_tick(Object *) {}
 void enemy_spider_init(Object *) {}
@@ -45,8 +40,6 @@ void boss_final_launcher_tick(Object *) {}
 void boss_final_part_follow(Object *) {}
 void boss_final_pilot_tick(Object *) {}
 void boss_final_tick(Object *) {}
-void boss_generator_init(Object *) {}
-void boss_generator_tick(Object *) {}
 void boss_grenade_init(Object *) {}
 void boss_grenade_tick(Object *) {}
 void boss_helicopter_tick(Object *) {}
@@ -78,7 +71,6 @@ void hazard_spikes_init(Object *) {}
 void hazard_spikes_tick(Object *) {}
 void hazard_stalactite_init(Object *) {}
 void hazard_stalactite_tick(Object *) {}
-void hazard_warning_init(Object *) {}
 
 // Items and triggers
 void item_balloon_init(Object *) {}
@@ -104,34 +96,3 @@ void item_spring_init(Object *) {}
 void item_spring_tick(Object *) {}
 void item_switch_init(Object *) {}
 void item_switch_tick(Object *) {}
-
-// Scenery
-void scenery_big_tick(Object *) {}
-void scenery_small_tick(Object *) {}
-
-// Platforms, blocks and doors
-void platform_breakable_tick(Object *) {}
-void platform_crate_init(Object *) {}
-void platform_crate_tick(Object *) {}
-void platform_debris_init(Object *) {}
-void platform_horizontal_tick(Object *) {}
-void platform_init(Object *) {}
-void platform_obstruction_init(Object *) {}
-void platform_still_tick(Object *) {}
-void platform_vertical_tick(Object *) {}
-
-// Platforms, blocks and doors (doors)
-void door_init(Object *) {}
-void door_tick(Object *) {}
-
-// Projectiles, explosions, particles and shared ticks
-void debris_gear_init(Object *) {}
-void debris_spring_init(Object *) {}
-void explosion_big_init(Object *) {}
-void explosion_init(Object *) {}
-void object_tick_ballistic(Object *) {}
-void object_tick_countdown(Object *) {}
-void object_tick_drift(Object *) {}
-void obstruction_debris_init(Object *) {}
-void smoke_init(Object *) {}
-void sparkle_init(Object *) {}

@@ -6,8 +6,6 @@
 __attribute__((weak)) void enemy_destroy(Object *) {}
 // Waits for the shared boss logic.
 __attribute__((weak)) void boss_take_hit(Object *) {}
-// Waits for the platforms, blocks, doors and generators.
-__attribute__((weak)) void platform_obstruction_break(MapCell *, int, int) {}
 // Waits for the in-game state.
 __attribute__((weak)) void game_change_music(int) {}
 // Waits for the player audio cues and probes.
