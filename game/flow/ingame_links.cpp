@@ -16,6 +16,7 @@ __attribute__((weak)) Progress *save_get_progress(Progress *out) {
     return out;
 }
 __attribute__((weak)) void save_write(const Progress *) {}
+__attribute__((weak)) void save_next_scene() {}
 
 // Wait for demos and replays (game/flow/replay): no input is fed or recorded.
 __attribute__((weak)) void replay_feed() {}
@@ -31,6 +32,8 @@ __attribute__((weak)) void tally_reset() {}
 __attribute__((weak)) void tally_timer_disable() {}
 __attribute__((weak)) void tally_timer_tick() {}
 __attribute__((weak)) void tally_tick() {}
+__attribute__((weak)) void tally_add_item(unsigned) {}
+__attribute__((weak)) void tally_add_special() {}
 __attribute__((weak)) void tally_start() {
     if (editor_get_level()) {
         fade_to_state(STATE_EDITOR);

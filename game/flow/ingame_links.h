@@ -18,6 +18,8 @@ constexpr uint16_t SAVE_NO_CHECKPOINT = 0xFFFF;
 void save_set_scene(unsigned scene);
 Progress *save_get_progress(Progress *out);
 void save_write(const Progress *progress);
+// Records that the scene after the current one is reached (the goal, a beaten boss) and writes.
+void save_next_scene();
 
 // Demos and replays (game/flow/replay).
 void replay_feed();
@@ -32,6 +34,9 @@ void tally_timer_disable();
 void tally_timer_tick();
 void tally_tick();
 void tally_start();
+// Score: an item worth `points`, and the special score of the dancer.
+void tally_add_item(unsigned points);
+void tally_add_special();
 void titlecard_load();
 void titlecard_free();
 

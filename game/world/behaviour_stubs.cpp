@@ -72,27 +72,3 @@ void hazard_spikes_tick(Object *) {}
 void hazard_stalactite_init(Object *) {}
 void hazard_stalactite_tick(Object *) {}
 
-// Items and triggers
-void item_balloon_init(Object *) {}
-void item_balloon_tick(Object *) {}
-void item_blue_star_init(Object *) {}
-void item_blue_star_tick(Object *) {}
-void item_checkpoint_init(Object *) {}
-void item_checkpoint_tick(Object *) {}
-void item_dancer_init(Object *) {}
-void item_dancer_tick(Object *) {}
-void item_goal_init(Object *) {}
-void item_goal_tick(Object *) {}
-void item_heart_init(Object *) {}
-void item_heart_tick(Object *) {}
-void item_invincibility_init(Object *) {}
-void item_invincibility_tick(Object *) {}
-void item_powerup_init(Object *) {}
-void item_powerup_tick(Object *) {}
-void item_shield_item_init(Object *) {}
-void item_shield_item_tick(Object *) {}
-void item_shield_tick(Object *) {}
-void item_spring_init(Object *) {}
-void item_spring_tick(Object *) {}
-void item_switch_init(Object *) {}
-void item_switch_tick(Object *) {}

@@ -256,7 +256,8 @@ TEST_F(HudDraw, NothingWithoutAPlayerOrInAudioMode) {
         for (int x = 0; x < 384; ++x) ASSERT_EQ(at(x, y), BLACK) << x << "," << y;
 }
 
-// Hearts, stars, the lit pause button and one hitbox's corner marks, pinned by their hash.
+// Hearts, stars, the lit pause button and the hitbox corner marks (the player's and the three blue
+// stars'), pinned by their hash.
 TEST_F(HudDraw, GoldenFrame) {
     Object *p = player();
     p->health = 2;
@@ -280,7 +281,7 @@ TEST_F(HudDraw, GoldenFrame) {
     EXPECT_EQ(at(119, 81), 0xFFFFFFu);
     EXPECT_EQ(at(101, 80), 0xFFFFFFu);  // no floor under the left edge
     EXPECT_EQ(at(110, 50), BLACK);
-    EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, 384 * 240), 8920711294317193711ull);
+    EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, 384 * 240), 9828387466348462551ull);
 }
 
 // The text parts over the shipped font and English texts: the health count of the collect-health
