@@ -29,7 +29,8 @@ struct Spawn {
     unsigned type;
     uint32_t step;
     bool by_enemy;  // spawned inside an enemy's tick
-    int ex, ey;     // that enemy's position at the spawn
+    unsigned etype; // that enemy's type
+    int ex, ey;     // and its position at the spawn
     int x, y, vx, vy;
     unsigned facing;
     Object *obj;  // until the end of its step
@@ -52,6 +53,7 @@ inline void record_spawn(Object *o) {
     for (Object *e = object_list_head(LIST_ENEMY); e; e = e->next)
         if (e->tick_flags & TICK_UPDATING) {
             s.by_enemy = true;
+            s.etype = e->type;
             s.ex = e->x;
             s.ey = e->y;
         }
@@ -79,10 +81,8 @@ inline void build(const std::vector<std::string> &rows, int spawn_column, int sp
     if (!keep_objects) object_delete_all();
 }
 
-// One logic step as the in-game state runs it, then the recorded spawns take their fields and go.
-inline void step() {
-    game_dither = game_dither_of(game_frame_counter);
-    object_update_all();
+// The spawns of the last step take the fields their spawners set, and go.
+inline void settle_spawns() {
     for (Spawn &s : spawns) {
         if (!s.obj) continue;
         s.x = s.obj->x;
@@ -93,7 +93,36 @@ inline void step() {
         object_delete(s.obj);
         s.obj = nullptr;
     }
+}
+
+// One logic step as the in-game state runs it, then the spawns settle.
+inline void step() {
+    game_dither = game_dither_of(game_frame_counter);
+    object_update_all();
+    settle_spawns();
     ++game_frame_counter;
+}
+
+// Every sound id made playable by a silent sample, each start logged with its step.
+inline void sounds_on() {
+    for (int id = 0; id < SND_COUNT; id++) {
+        Sound *s = sound_get(id);
+        s->samples = silence;
+        s->frames = 1;
+    }
+    audio_set_capture_log(always_recording, log_sound, nullptr);
+}
+inline void sounds_off() {
+    audio_set_capture_log(nullptr, nullptr, nullptr);
+    for (int id = 0; id < SND_COUNT; id++) *sound_get(id) = {};
+    audio_reset_voices();
+}
+
+// The object table with the recorder in place of types 40 to 48.
+inline void install_recorder() {
+    for (unsigned t = 0; t < OBJ_TYPE_COUNT; ++t) table[t] = object_type_table[t];
+    for (unsigned t = OBJ_MORTAR; t <= OBJ_EXPLOSION_FX; ++t) table[t].init = record_spawn, table[t].tick = nullptr;
+    object_set_type_table(table);
 }
 
 inline void set_ai(int kind, int mode) {
@@ -111,27 +140,18 @@ protected:
         settings.mode = 0;
         settings.tweak_flags = 0;
         video_set_logical_size(384, 240, 1);
-        for (unsigned t = 0; t < OBJ_TYPE_COUNT; ++t) table[t] = object_type_table[t];
-        for (unsigned t = OBJ_MORTAR; t <= OBJ_EXPLOSION_FX; ++t) table[t].init = record_spawn, table[t].tick = nullptr;
-        object_set_type_table(table);
+        install_recorder();
         object_clear_lists();
         input_state = InputState{};
         fade_reset();
         spawns.clear();
         played.clear();
-        for (int id = 0; id < SND_COUNT; id++) {
-            Sound *s = sound_get(id);
-            s->samples = silence;
-            s->frames = 1;
-        }
-        audio_set_capture_log(always_recording, log_sound, nullptr);
+        sounds_on();
         game_camera = Camera{};
         game_frame_counter = 0;
     }
     void TearDown() override {
-        audio_set_capture_log(nullptr, nullptr, nullptr);
-        for (int id = 0; id < SND_COUNT; id++) *sound_get(id) = {};
-        audio_reset_voices();
+        sounds_off();
         level_free();
         object_delete_all();
         object_set_type_table(nullptr);
