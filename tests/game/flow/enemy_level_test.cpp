@@ -98,7 +98,8 @@ TEST_F(EnemyLevel, GoldenTraceOfTheRobotWorks) {
 
         std::string trace = "# tick enemies player_x player_y hash of the enemy and player lists\n";
         bool met[OBJ_TYPE_COUNT] = {};
-        for (int t = 0; t < 2400; ++t) {
+        // It stops short of the goal, so the run pins the enemies and not what the goal does.
+        for (int t = 0; t < 1800; ++t) {
             input_state = {};
             input_state.held[ACTION_RIGHT] = (t % 300) < 270;
             input_state.held[ACTION_LEFT] = (t % 300) >= 285;
