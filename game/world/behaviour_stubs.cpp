@@ -8,23 +8,6 @@ void player_ledge_probe_tick(Object *) {}
 void player_radar_probe_init(Object *) {}
 void player_radar_probe_tick(Object *) {}
 
-// Enemies and their projectiles
-void enemy_bomb_init(Object *) {}
-void enemy_bomb_tick(Object *) {}
-void enemy_flamer_init(Object *) {}
-void enemy_flamer_tick(Object *) {}
-void enemy_grabber_tick(Object *) {}
-void enemy_heater_init(Object *) {}
-void enemy_heater_tick(Object *) {}
-void enemy_roller_init(Object *) {}
-void enemy_roller_tick(Object *) {}
-void enemy_spider_init(Object *) {}
-void enemy_spider_tick(Object *) {}
-void enemy_sprayer_init(Object *) {}
-void enemy_sprayer_tick(Object *) {}
-void enemy_turret_init(Object *) {}
-void enemy_turret_tick(Object *) {}
-
 // Bosses, their parts and the final boss
 void boss_bulldozer_tick(Object *) {}
 void boss_dormant_init(Object *) {}

@@ -386,7 +386,7 @@ TEST_F(Player, ParasolFallsSlowly) {
 TEST_F(Player, StompsAnEnemyFromAbove) {
     Object *p = start();
     tick(NONE);
-    Object *e = object_spawn(OBJ_ROLLER, p->x, 11 * 32 - 9, 0);
+    object_spawn(OBJ_ROLLER, p->x, 11 * 32 - 9, 0);
     p->y -= 80;
     bool stomped = false;
     for (int i = 0; i < 60 && !stomped; ++i) {
@@ -398,7 +398,7 @@ TEST_F(Player, StompsAnEnemyFromAbove) {
         }
     }
     ASSERT_TRUE(stomped);
-    object_delete(e);
+    EXPECT_EQ(object_list_head(LIST_ENEMY), nullptr) << "the stomp beat it";
     EXPECT_EQ(p->health, 3u);
     EXPECT_FALSE(has(p, PF_HURT));
 }
