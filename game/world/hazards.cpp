@@ -10,6 +10,7 @@
 #include "engine/media/sound.h"
 #include "game/flow/game.h"
 #include "game/world/behaviours.h"
+#include "game/world/hazards.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "game/world/physics.h"
@@ -63,6 +64,8 @@ constexpr int COIL_ACTIVE_END[3] = {64, 80, 96};
 
 constexpr Box BUZZSAW_BOX = {-24, 23, -24, 23};
 
+HazardEnemyFn destroy_enemy = nullptr;
+
 void set_box(Object *obj, const Box &b) { object_set_hitbox(obj, b.x1, b.x2, b.y1, b.y2); }
 
 // The half-cycle flag of the level: cleared, and the object runs `delay` steps behind its kind.
@@ -97,6 +100,8 @@ int difficulty_index() {
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
+
+void hazard_set_enemy_destroy(HazardEnemyFn fn) { destroy_enemy = fn; }
 
 // ---- Spikes ---------------------------------------------------------------------------------------
 
@@ -176,7 +181,7 @@ void hazard_bouncer_tick(Object *obj) {
     hurt_players(obj, false);
     for (Object *e = object_list_head(LIST_ENEMY); e; e = e->next)
         if (object_overlap(obj, e)) {
-            enemy_destroy(e);
+            (destroy_enemy ? destroy_enemy : enemy_destroy)(e);
             break;
         }
     const int old_vx = obj->vx;
