@@ -64,7 +64,10 @@ constexpr int COIL_ACTIVE_END[3] = {64, 80, 96};
 
 constexpr Box BUZZSAW_BOX = {-24, 23, -24, 23};
 
-HazardEnemyFn destroy_enemy = nullptr;
+struct HazardState {
+    HazardEnemyFn destroy_enemy;  // null: enemy_destroy
+};
+HazardState hazards;
 
 void set_box(Object *obj, const Box &b) { object_set_hitbox(obj, b.x1, b.x2, b.y1, b.y2); }
 
@@ -101,7 +104,7 @@ int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-void hazard_set_enemy_destroy(HazardEnemyFn fn) { destroy_enemy = fn; }
+void hazard_set_enemy_destroy(HazardEnemyFn fn) { hazards.destroy_enemy = fn; }
 
 // ---- Spikes ---------------------------------------------------------------------------------------
 
@@ -181,7 +184,7 @@ void hazard_bouncer_tick(Object *obj) {
     hurt_players(obj, false);
     for (Object *e = object_list_head(LIST_ENEMY); e; e = e->next)
         if (object_overlap(obj, e)) {
-            (destroy_enemy ? destroy_enemy : enemy_destroy)(e);
+            (hazards.destroy_enemy ? hazards.destroy_enemy : enemy_destroy)(e);
             break;
         }
     const int old_vx = obj->vx;
