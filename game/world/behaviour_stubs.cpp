@@ -2,11 +2,6 @@
 // module takes its functions out of here when it lands.
 #include "game/world/behaviours.h"
 
-// The player and its probes
-void player_ledge_probe_init(Object *) {}
-void player_ledge_probe_tick(Object *) {}
-void player_radar_probe_init(Object *) {}
-void player_radar_probe_tick(Object *) {}
 
 // Bosses, their parts and the final boss
 void boss_bulldozer_tick(Object *) {}
@@ -36,22 +31,4 @@ void boss_ship_tick(Object *) {}
 void boss_trailer_init(Object *) {}
 void boss_trailer_tick(Object *) {}
 void boss_truck_tick(Object *) {}
-
-// Hazards
-void hazard_bouncer_init(Object *) {}
-void hazard_bouncer_tick(Object *) {}
-void hazard_buzzsaw_init(Object *) {}
-void hazard_buzzsaw_tick(Object *) {}
-void hazard_coil_init(Object *) {}
-void hazard_coil_tick(Object *) {}
-void hazard_crusher_init(Object *) {}
-void hazard_crusher_tick(Object *) {}
-void hazard_fire_init(Object *) {}
-void hazard_fire_tick(Object *) {}
-void hazard_liquid_init(Object *) {}
-void hazard_liquid_tick(Object *) {}
-void hazard_spikes_init(Object *) {}
-void hazard_spikes_tick(Object *) {}
-void hazard_stalactite_init(Object *) {}
-void hazard_stalactite_tick(Object *) {}
 

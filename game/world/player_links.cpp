@@ -6,5 +6,3 @@
 __attribute__((weak)) void boss_take_hit(Object *) {}
 // Waits for the in-game state.
 __attribute__((weak)) void game_change_music(int) {}
-// Waits for the player audio cues and probes.
-__attribute__((weak)) void player_audio_cues(Object *, int, int, int, int) {}
