@@ -1,6 +1,7 @@
 // The table of the 14 game states. Each row belongs to the screen that owns the state; a state whose
 // screen has not landed yet has no callbacks and simply shows a black frame.
 #include "engine/core/app.h"
+#include "game/flow/cutscene.h"
 #include "game/flow/ingame.h"
 #include "frontend/language_select.h"
 #include "frontend/logo.h"
@@ -9,7 +10,7 @@
 
 const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_INGAME */ {.init = game_init, .tick = game_tick, .draw = game_draw, .deinit = game_deinit},
-    /* STATE_CUTSCENE */ {},
+    /* STATE_CUTSCENE */ {cutscene_init, cutscene_tick, cutscene_draw, cutscene_deinit},
     /* STATE_EDITOR */ {},
     /* STATE_TITLE */ {title_init, title_tick, title_draw, title_deinit},
     /* STATE_SCENE_SELECT */ {scenesel_init, scenesel_tick, scenesel_draw, scenesel_deinit},
