@@ -5,11 +5,12 @@
 #include "frontend/logo.h"
 #include "frontend/scene_select.h"
 #include "frontend/title.h"
+#include "game/flow/cutscene.h"
 #include "game/flow/ingame.h"
 
 const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_INGAME */ {.init = game_init, .tick = game_tick, .draw = game_draw, .deinit = game_deinit},
-    /* STATE_CUTSCENE */ {},
+    /* STATE_CUTSCENE */ {.init = cutscene_init, .tick = cutscene_tick, .draw = cutscene_draw, .deinit = cutscene_deinit},
     /* STATE_EDITOR */ {},
     /* STATE_TITLE */ {title_init, title_tick, title_draw, title_deinit},
     /* STATE_SCENE_SELECT */ {scenesel_init, scenesel_tick, scenesel_draw, scenesel_deinit},

@@ -1,7 +1,7 @@
 // A first start driven through the real state table with scripted key presses: the language
-// select, the logo, the title screen and its start button, up to the first scene's state. The
-// screen reader writes to standard output, which shows the walk. Its own test program, since the
-// run ends in the program's shut-down.
+// select, the logo, the title screen and its start button, the opening cutscene's messages, up to
+// the first level's state. The screen reader writes to standard output, which shows the walk. Its
+// own test program, since the run ends in the program's shut-down.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ int scripted_frame() {
     frames_in_state++;
     const bool settled = fade_mode == FADE_IDLE && frames_in_state > 20;
     if (state_current == STATE_INGAME) app_quit_requested = 1;
-    if (settled && (state_current == STATE_LANGUAGE || state_current == STATE_TITLE) && frames_in_state % 10 == 0) {
+    if (settled && (state_current == STATE_LANGUAGE || state_current == STATE_TITLE || state_current == STATE_CUTSCENE) && frames_in_state % 10 == 0) {
         input_on_key(SDL_SCANCODE_RETURN, 1);
         input_on_key(SDL_SCANCODE_RETURN, 0);
     }
@@ -86,7 +86,7 @@ TEST(Walkthrough, FirstStartReachesTheFirstSceneThroughEveryScreen) {
     loading_set_frame_fn(nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(visited, "13 12 3 4 0 ");
+    EXPECT_EQ(visited, "13 12 3 4 1 0 ");
     const size_t english = out.find("English\n");
     const size_t logo = out.find("Tarvine Games\n");
     const size_t start = out.find("Start\n");
@@ -95,6 +95,8 @@ TEST(Walkthrough, FirstStartReachesTheFirstSceneThroughEveryScreen) {
     EXPECT_NE(start, std::string::npos) << out;
     EXPECT_LT(english, logo);
     EXPECT_LT(logo, start);
+    // The reader gets each whole message of the opening at once, while it is still being typed.
+    EXPECT_NE(out.find("What a lovely day for a picnic,\nVek!", start), std::string::npos) << out;
     EXPECT_EQ(settings.language, 0);
 }
 

@@ -19,6 +19,7 @@
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
 #include "game/flow/ingame_draw.h"
+#include "game/flow/scenes.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "tests/engine/core/data_tree.h"
@@ -422,6 +423,11 @@ protected:
         settings.overrides |= OPT_NO_SOUND;
         video_set_logical_size(384, 240, 1);
         loading_set_frame_fn(one_frame);
+        // The campaign opens with a cutscene: these play its first level.
+        unsigned first = 0;
+        while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
+        ASSERT_EQ(scene_start(first), 1);
+        fade_reset();
     }
     void TearDown() override {
         loading_set_frame_fn(nullptr);
