@@ -106,6 +106,11 @@ TEST(PauseOneSwitch, FiveTapsPauseAndTheScanReachesLeaveLevel) {
     input_init();
     font_load();
     scene_list_load();
+    // The campaign opens with a cutscene: the run plays its first level.
+    unsigned first = 0;
+    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
+    ASSERT_EQ(scene_start(first), 1);
+    fade_reset();
 
     app_set_wait_hook(scripted_frame);
     loading_set_frame_fn(scripted_frame);
