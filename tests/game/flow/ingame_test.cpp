@@ -16,6 +16,7 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/savegame.h"
 #include "game/flow/ingame_draw.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
@@ -63,6 +64,7 @@ class InGame : public ::testing::Test {
 protected:
     void SetUp() override {
         tree.start();
+        save_set_name("test");  // the test tree has no tuning file
         settings.overrides |= OPT_NO_SOUND;
         video_set_logical_size(384, 240, 1);
         for (int i = 0; i < int(OBJ_TYPE_COUNT); ++i) test_types[i] = object_type_table[i];
@@ -324,6 +326,13 @@ TEST_F(InGame, LevelCompleteLeadsToTheNextScene) {
         settings.tweak_flags = tally ? TWEAK_SCORETALLY : 0;
         fade_reset();
         game_level_complete();
+        if (tally) {
+            // Nothing collected: the tally waits 120 ticks and shows its totals for 180 more.
+            EXPECT_EQ(fade_pending_state, STATE_NONE);
+            for (int i = 0; i < 299; ++i) game_tick();
+            EXPECT_EQ(fade_pending_state, STATE_NONE);
+            game_tick();
+        }
         // The test campaign is one level and its end: the title follows.
         EXPECT_EQ(fade_pending_state, STATE_TITLE) << tally;
         game_deinit();
