@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
 #include "game/flow/savegame.h"
@@ -80,6 +81,9 @@ Progress record() {
 class Savegame : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The fatal codes are read from the built-in messages: no language, and none to fall back to.
+        language_unload();
+        language_list_free();
         tree.start();
         save_set_name("test");
         ASSERT_EQ(fatal_code(save_load), 0);
