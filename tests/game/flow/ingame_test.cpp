@@ -17,6 +17,7 @@
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
 #include "game/flow/savegame.h"
+#include "game/flow/tally.h"
 #include "game/flow/ingame_draw.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
@@ -337,6 +338,31 @@ TEST_F(InGame, LevelCompleteLeadsToTheNextScene) {
         EXPECT_EQ(fade_pending_state, STATE_TITLE) << tally;
         game_deinit();
     }
+}
+
+// The real savegame: a level resumed at its saved checkpoint has no level time; the pause menu's
+// restart clears the checkpoint, and the restarted level counts its time again.
+TEST_F(InGame, ASavedCheckpointTakesTheLevelTimeAwayUntilARestart) {
+    save_load();
+    Progress saved{0, 0, 3, 4};
+    save_write(&saved);
+    start();
+    EXPECT_EQ(tally_view().level_time, TALLY_NO_TIME);
+    EXPECT_EQ(player()->x, 3 * 32 + 16) << "the level starts at the saved checkpoint";
+    fade_reset();
+    game_pause_restart();
+    EXPECT_EQ(fade_pending_state, STATE_INGAME);
+    Progress after{};
+    save_get_progress(&after);
+    EXPECT_EQ(after.checkpoint_x, SAVE_NO_CHECKPOINT);
+    EXPECT_EQ(after.checkpoint_y, SAVE_NO_CHECKPOINT);
+    game_deinit();
+    fade_reset();
+    start();
+    tick();
+    tick();
+    EXPECT_EQ(tally_view().level_time, 2u);
+    level_set_checkpoint_source(nullptr);
 }
 
 TEST_F(InGame, ADeathInADemoEndsItOnTheTitleScreen) {
