@@ -14,15 +14,14 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/tally.h"
+#include "game/flow/titlecard.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "game/world/tiles.h"
 
 static_assert(HUD_IMAGE_COUNT == GAME_HUD_IMAGE_COUNT);
 
-__attribute__((weak)) void tally_draw() {}
-__attribute__((weak)) void tally_timer_draw() {}
-__attribute__((weak)) void titlecard_draw(int) {}
 __attribute__((weak)) void replay_draw_timer() {}
 
 namespace {

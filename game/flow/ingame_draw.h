@@ -17,11 +17,9 @@ enum HudImage : int {
     HUD_IMAGE_COUNT,
 };
 
-// Drawn by the score tally, the level timer, the title card and the replay recorder. Until those
-// modules are in the game, weak stand-ins in ingame_draw.cpp draw nothing.
-void tally_draw();
-void tally_timer_draw();
-void titlecard_draw(int slide);
+// Drawn by the replay recorder. Until that module is in the game, a weak stand-in in ingame_draw.cpp
+// draws nothing. The tally, the level timer and the title card draw through game/flow/tally.h and
+// game/flow/titlecard.h.
 void replay_draw_timer();
 
 // The heads-up display alone (step 4 of game_draw), for the tests.

@@ -7,38 +7,12 @@
 
 struct EditorLevel;
 
-// Savegame (game/flow/savegame).
-struct Progress {
-    uint8_t highest;
-    uint8_t current;
-    uint16_t checkpoint_x;  // 0xFFFF: none
-    uint16_t checkpoint_y;
-};
-constexpr uint16_t SAVE_NO_CHECKPOINT = 0xFFFF;
-void save_set_scene(unsigned scene);
-Progress *save_get_progress(Progress *out);
-void save_write(const Progress *progress);
-// Records that the scene after the current one is reached (the goal, a beaten boss) and writes.
-void save_next_scene();
-
 // Demos and replays (game/flow/replay).
 void replay_feed();
 void replay_record();
 void replay_rewind();
 void replay_save();
 [[nodiscard]] int replay_difficulty();
-
-// Level timer, score tally and title card (game/flow/tally, game/flow/titlecard).
-void tally_reset();
-void tally_timer_disable();
-void tally_timer_tick();
-void tally_tick();
-void tally_start();
-// Score: an item worth `points`, and the special score of the dancer.
-void tally_add_item(unsigned points);
-void tally_add_special();
-void titlecard_load();
-void titlecard_free();
 
 // The level editor's test play (editor/): the level being edited, null when no test play runs.
 EditorLevel *editor_get_level();

@@ -13,6 +13,7 @@
 #include "engine/media/sound.h"
 #include "engine/media/sprite.h"
 #include "game/flow/game.h"
+#include "game/flow/tally.h"
 #include "game/world/behaviours.h"
 #include "game/world/level.h"
 #include "game/world/object.h"

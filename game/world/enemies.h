@@ -40,6 +40,5 @@ struct EnemyHitbox {
 };
 [[nodiscard]] bool enemy_hitbox_of(unsigned type, EnemyHitbox *out);
 
-// Calls out of the world into the game flow: the score tally and the level's end.
-void tally_add_enemy(unsigned points);
+// Calls out of the world into the game flow: the level's end (the score tally is game/flow/tally.h).
 void game_level_complete();

@@ -11,6 +11,7 @@
 #include "game/flow/ingame.h"
 #include "game/flow/ingame_links.h"
 #include "game/flow/savegame.h"
+#include "game/flow/tally.h"
 #include "game/world/behaviours.h"
 #include "game/world/level.h"
 #include "game/world/object.h"

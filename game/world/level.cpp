@@ -16,6 +16,7 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/scenes.h"
+#include "game/flow/tally.h"
 #include "game/world/object.h"
 
 const char *const level_theme_folders[THEME_COUNT] = {
@@ -403,4 +404,5 @@ uint32_t level_get_stars_total() { return level.stars_total; }
 void level_count_star() {
     ++level.stars_collected;
     if (level.stars_collected == uint32_t(settings.bluelimit)) level.stars_collected = 0;
+    tally_add_item(1);
 }

@@ -185,5 +185,6 @@ void level_set_checkpoint_source(LevelCheckpointFn fn);
 void level_get_map_size(uint16_t *width, uint16_t *height);
 [[nodiscard]] uint32_t level_get_stars_collected();
 [[nodiscard]] uint32_t level_get_stars_total();
-// One blue star collected; the count wraps to 0 at the tuning value bluelimit.
+// One blue star collected; the count wraps to 0 at the tuning value bluelimit. Each star scores one
+// item in the tally.
 void level_count_star();

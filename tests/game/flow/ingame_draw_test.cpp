@@ -19,6 +19,7 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/savegame.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "tests/engine/core/data_tree.h"
@@ -66,6 +67,7 @@ protected:
         tree.write("levels/one.vek", std::string(bytes.begin(), bytes.end()));
 
         tree.start();
+        save_set_name("test");  // the test tree has no tuning file
         settings.overrides |= OPT_NO_SOUND;
         settings.bluelimit = 10;
         video_set_logical_size(384, 240, 1);

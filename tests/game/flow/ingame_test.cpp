@@ -18,6 +18,8 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/savegame.h"
+#include "game/flow/tally.h"
 #include "game/flow/ingame_draw.h"
 #include "game/flow/scenes.h"
 #include "game/world/level.h"
@@ -93,6 +95,7 @@ class InGame : public ::testing::Test {
 protected:
     void SetUp() override {
         tree.start();
+        save_set_name("test");  // the test tree has no tuning file
         settings.overrides |= OPT_NO_SOUND;
         video_set_logical_size(384, 240, 1);
         for (int i = 0; i < int(OBJ_TYPE_COUNT); ++i) test_types[i] = object_type_table[i];
@@ -388,10 +391,42 @@ TEST_F(InGame, LevelCompleteLeadsToTheNextScene) {
         settings.tweak_flags = tally ? TWEAK_SCORETALLY : 0;
         fade_reset();
         game_level_complete();
+        if (tally) {
+            // Nothing collected: the tally waits 120 ticks and shows its totals for 180 more.
+            EXPECT_EQ(fade_pending_state, STATE_NONE);
+            for (int i = 0; i < 299; ++i) game_tick();
+            EXPECT_EQ(fade_pending_state, STATE_NONE);
+            game_tick();
+        }
         // The test campaign is one level and its end: the title follows.
         EXPECT_EQ(fade_pending_state, STATE_TITLE) << tally;
         game_deinit();
     }
+}
+
+// The real savegame: a level resumed at its saved checkpoint has no level time; the pause menu's
+// restart clears the checkpoint, and the restarted level counts its time again.
+TEST_F(InGame, ASavedCheckpointTakesTheLevelTimeAwayUntilARestart) {
+    save_load();
+    Progress saved{0, 0, 3, 4};
+    save_write(&saved);
+    start();
+    EXPECT_EQ(tally_view().level_time, TALLY_NO_TIME);
+    EXPECT_EQ(player()->x, 3 * 32 + 16) << "the level starts at the saved checkpoint";
+    fade_reset();
+    game_pause_restart();
+    EXPECT_EQ(fade_pending_state, STATE_INGAME);
+    Progress after{};
+    save_get_progress(&after);
+    EXPECT_EQ(after.checkpoint_x, SAVE_NO_CHECKPOINT);
+    EXPECT_EQ(after.checkpoint_y, SAVE_NO_CHECKPOINT);
+    game_deinit();
+    fade_reset();
+    start();
+    tick();
+    tick();
+    EXPECT_EQ(tally_view().level_time, 2u);
+    level_set_checkpoint_source(nullptr);
 }
 
 TEST_F(InGame, ADeathInADemoEndsItOnTheTitleScreen) {
