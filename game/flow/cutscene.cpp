@@ -25,7 +25,7 @@
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "game/flow/cutscene_program.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 
 namespace {

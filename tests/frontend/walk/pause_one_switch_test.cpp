@@ -87,6 +87,14 @@ int scripted_frame() {
     return 1;
 }
 
+// The loading screen only passes the reader's text on: the script acts on the level's own frames, not
+// on however many frames the loading thread happens to take.
+int loading_frame() {
+    reader_flush();
+    app_pump_events();
+    return 1;
+}
+
 TEST(PauseOneSwitch, FiveTapsPauseAndTheScanReachesLeaveLevel) {
     vektest::TempDir home;
     setenv("HOME", home.path().c_str(), 1);
@@ -113,7 +121,7 @@ TEST(PauseOneSwitch, FiveTapsPauseAndTheScanReachesLeaveLevel) {
     fade_reset();
 
     app_set_wait_hook(scripted_frame);
-    loading_set_frame_fn(scripted_frame);
+    loading_set_frame_fn(loading_frame);
     testing::internal::CaptureStdout();
     int status = -1;
     {

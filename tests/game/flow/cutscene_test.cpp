@@ -25,6 +25,7 @@
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
 #include "game/flow/cutscene.h"
+#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "tests/engine/core/data_tree.h"
 #include "tests/engine/media/media_fixture.h"
@@ -50,6 +51,7 @@ protected:
     void SetUp() override {
         tree.write("system/scenes", "cutscene t\nlevel one \"One\"\nend\n");
         tree.write("system/languages", "en english \"English\"\n");
+        save_set_name("test");  // the test tree has no tuning file
         played.clear();
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/savegame.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "tests/engine/core/data_tree.h"
@@ -44,6 +45,8 @@ class ItemsInGame : public ::testing::Test {
 protected:
     void SetUp() override {
         tree.start();
+        save_set_name("test");  // the test tree has no tuning file
+        settings.tweak_flags &= static_cast<uint8_t>(~TWEAK_SCORETALLY);  // the level ends at once
         settings.overrides |= OPT_NO_SOUND;
         video_set_logical_size(384, 240, 1);
         loading_set_frame_fn(one_frame);

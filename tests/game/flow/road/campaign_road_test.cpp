@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/loading.h"
@@ -59,7 +60,8 @@ int scripted_frame() {
     script.frames_in_state++;
     const int f = script.frames_in_state;
     const bool settled = fade_mode == FADE_IDLE && f > 20;
-    if (settled && (state_current == STATE_LANGUAGE || state_current == STATE_TITLE) && f % 10 == 0)
+    if (settled && (state_current == STATE_LANGUAGE || state_current == STATE_TITLE ||
+                    state_current == STATE_CUTSCENE) && f % 10 == 0)
         press(SDL_SCANCODE_RETURN);
     if (script.run == 1 && state_current == STATE_INGAME) {
         if (!script.goal_reached && settled && game_get_intro_timer() == 0 && f > 240) {
@@ -67,13 +69,13 @@ int scripted_frame() {
             game_level_complete();
             script.goal_reached = true;
         }
-        if (script.goal_reached && scene_get_current() == 1 && game_get_intro_timer() != 0) app_quit_requested = 1;
+        if (script.goal_reached && scene_get_current() == 2 && game_get_intro_timer() != 0) app_quit_requested = 1;
     }
     if (script.run == 2 && state_current == STATE_SCENE_SELECT && settled) {
-        // Each key once the scene before it shows: left to the first scene, right to the second,
-        // right again, which wraps to the first.
+        // Each key once the scene before it shows: left to the first level, right to the second,
+        // right again, which wraps to the opening cutscene.
         const SDL_Scancode keys[] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT};
-        const unsigned after[] = {0, 1, 0};
+        const unsigned after[] = {1, 2, 0};
         if (script.presses > 0 && scenesel_shown_scene() == after[script.presses - 1]) script.step_done = true;
         if (script.presses < 3 && (script.presses == 0 || script.step_done) && f > script.next_frame) {
             press(keys[script.presses++]);
@@ -135,26 +137,28 @@ TEST(CampaignRoad, TheSecondRunOffersTheSceneAfterTheLevelTheFirstFinished) {
 
     const RunResult first = run_game(1);
     EXPECT_EQ(first.status, 0) << first.out;
-    EXPECT_EQ(first.visited, "13 12 3 4 0 ") << "language, logo, title, scene select, in-game";
+    EXPECT_EQ(first.visited, "13 12 3 4 1 0 ") << "language, logo, title, scene select, opening, in-game";
     EXPECT_TRUE(script.goal_reached);
     const std::string bytes = vektest::read_file(save);
-    // Level 2 ("Over the Hill", index 1) unlocked and started, no checkpoint.
-    EXPECT_EQ(bytes, std::string("\x1A\x76\x45\x4B\x01\x00\x01\x01\x01\x01\xFF\xFF\xFF\xFF", 14));
+    // Level 2 ("Over the Hill", index 2 after the opening) unlocked and started, no checkpoint.
+    EXPECT_EQ(bytes, std::string("\x1A\x76\x45\x4B\x01\x00\x02\x02\x02\x02\xFF\xFF\xFF\xFF", 14));
 
     const RunResult second = run_game(2);
     EXPECT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(second.visited, "12 3 4 ") << "the language is known now: logo, title, scene select";
-    // The scene select opens on the scene last started, left goes back to the first, and right
-    // wraps after the second: nothing beyond what the first run reached is offered.
+    // The scene select opens on the scene last started, left goes back to the first level, and right
+    // wraps after the second to the opening: nothing beyond what the first run reached is offered.
     const std::string &out = second.out;
     const size_t shown = out.find("Over the Hill\n");
     const size_t left = out.find("Park Gate\n", shown == std::string::npos ? 0 : shown);
     const size_t right = out.find("Over the Hill\n", left == std::string::npos ? 0 : left);
-    const size_t wrapped = out.find("Park Gate\n", right == std::string::npos ? 0 : right);
+    const size_t wrapped = out.find("A Day in the Park", right == std::string::npos ? 0 : right);
     EXPECT_NE(shown, std::string::npos) << out;
     EXPECT_NE(left, std::string::npos) << out;
     EXPECT_NE(right, std::string::npos) << out;
     EXPECT_NE(wrapped, std::string::npos) << out;
+    EXPECT_EQ(script.presses, 3);
+    EXPECT_TRUE(script.step_done) << "the last right wraps to the opening";
     EXPECT_EQ(out.find("Down the Drain"), std::string::npos) << out;
     EXPECT_EQ(vektest::read_file(save), bytes) << "looking at the scene select writes nothing";
     vfs_set_base_dir(nullptr);
