@@ -116,6 +116,13 @@ int check_cell(const LevelCell &cell) {
 // The mixer's echo asks for the cell's own type: obstruction and spike marks do not echo.
 int echo_probe(int32_t x, int32_t y) { return level_cell_at(x, y)->type; }
 
+// Sounds in the world are heard from the first player object; while it dies they are not heard.
+AudioListener listener_probe() {
+    const Object *player = object_list_head(LIST_PLAYER);
+    if (!player) return AudioListener{0, 0, 0, 0};
+    return AudioListener{1, (player->state_flags & OBJECT_DYING) ? 1 : 0, player->x, player->y};
+}
+
 }  // namespace
 
 const char *level_result_text(int result) {
@@ -301,10 +308,12 @@ void level_build(const LevelData &data, int source, const char *path) {
         if (o->type == OBJ_BLUE_STAR) ++level.stars_total;
 
     audio_set_echo_probe(echo_probe);
+    audio_set_listener_probe(listener_probe);
 }
 
 void level_free() {
     audio_set_echo_probe(nullptr);
+    audio_set_listener_probe(nullptr);
     level_free_tiles();
     spriteset_free(level.theme_set);
     level.theme_set = nullptr;
