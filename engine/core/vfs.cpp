@@ -199,6 +199,12 @@ FileHandle *open_for_write(const char *tree_path) {
     while (!tree.empty() && tree[0] == '/') tree.erase(0, 1);
     const size_t slash = tree.rfind('/');
     if (slash == std::string::npos) return nullptr;
+    // A player folder deleted while the game runs (the pictures folder, say) is made again here;
+    // PhysFS neither finds nor writes into a mount whose folder is gone.
+    for (int i = 0; i < vfs.writable_count; i++) {
+        const WritableMount &m = vfs.writable[i];
+        if (tree.compare(0, m.point.size(), m.point) == 0 && tree[m.point.size()] == '/') folders_make(m.native);
+    }
     const char *real = PHYSFS_getRealDir(tree.substr(0, slash).c_str());
     if (!real) return nullptr;
     for (int i = 0; i < vfs.writable_count; i++) {

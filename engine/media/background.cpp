@@ -2,6 +2,7 @@
 // layers, drifts and animates the layers once per tick, and draws them as the first thing of a frame.
 #include "engine/media/background.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,15 +48,29 @@ BgLayer *append_layer() {
     return layer;
 }
 
-// The first value of a pair of option words; returns 0 when either is missing or of the wrong kind.
-int read_pair(const StrList *words, int at, bool is_unsigned, long *a, long *b) {
+// Numbers beyond the field's range clamp to it: a file may say 99999999999, and means "far".
+int32_t clamp_int32(long long v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// A pair of option words; returns 0 when either is missing or of the wrong kind.
+int read_pair(const StrList *words, int at, bool is_unsigned, int32_t *a, int32_t *b) {
     if (at + 1 >= words->count) return 0;
     const char *wa = words->items[at];
     const char *wb = words->items[at + 1];
     if (is_unsigned ? !(word_is_uint(wa) && word_is_uint(wb)) : !(word_is_int(wa) && word_is_int(wb))) return 0;
-    *a = std::strtol(wa, nullptr, 10);
-    *b = std::strtol(wb, nullptr, 10);
+    *a = clamp_int32(std::strtoll(wa, nullptr, 10));
+    *b = clamp_int32(std::strtoll(wb, nullptr, 10));
     return 1;
+}
+
+// A repetition step: every value up to 2^32 - 1 stays what it says (a step wider than the screen
+// draws the layer once).
+uint32_t read_step(const char *word) {
+    const unsigned long long v = std::strtoull(word, nullptr, 10);
+    return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
 }
 
 // Applies one split line; returns 0 for a fault of the file.
@@ -75,27 +90,27 @@ int apply_line(StrList *words, SpriteSet *set, bool *cga_given) {
     if (std::strcmp(w[0], "layer") != 0) return 1;
     if (words->count < 4 || !word_is_name(w[1]) || !word_is_int(w[2]) || !word_is_int(w[3])) return 0;
     BgLayer *layer = append_layer();
-    layer->x = static_cast<int32_t>(std::strtol(w[2], nullptr, 10));
-    layer->y = static_cast<int32_t>(std::strtol(w[3], nullptr, 10));
+    layer->x = clamp_int32(std::strtoll(w[2], nullptr, 10));
+    layer->y = clamp_int32(std::strtoll(w[3], nullptr, 10));
     AnimFrame *first = spriteset_find_anim(set, w[1]);
     layer->anim.frame = first;
     layer->anim.ticks = first ? first->duration : 0;
     for (int i = 4; i < words->count; ++i) {
-        long a = 0, b = 0;
+        int32_t a = 0, b = 0;
         if (std::strcmp(w[i], "ratio") == 0) {
             if (!read_pair(words, i + 1, false, &a, &b)) return 0;
-            layer->ratio_x = static_cast<int32_t>(a);
-            layer->ratio_y = static_cast<int32_t>(b);
+            layer->ratio_x = a;
+            layer->ratio_y = b;
             i += 2;
         } else if (std::strcmp(w[i], "repeat") == 0) {
             if (!read_pair(words, i + 1, true, &a, &b)) return 0;
-            layer->repeat_w = static_cast<uint32_t>(a);
-            layer->repeat_h = static_cast<uint32_t>(b);
+            layer->repeat_w = read_step(w[i + 1]);
+            layer->repeat_h = read_step(w[i + 2]);
             i += 2;
         } else if (std::strcmp(w[i], "speed") == 0) {
             if (!read_pair(words, i + 1, false, &a, &b)) return 0;
-            layer->speed_x = static_cast<int32_t>(a);
-            layer->speed_y = static_cast<int32_t>(b);
+            layer->speed_x = a;
+            layer->speed_y = b;
             i += 2;
         } else if (std::strcmp(w[i], "bottom") == 0) {
             layer->flags |= BG_LAYER_BOTTOM;
@@ -104,41 +119,63 @@ int apply_line(StrList *words, SpriteSet *set, bool *cga_given) {
     return 1;
 }
 
-// The first column (or row) of a tiled layer: the remainder rule with truncation toward zero.
-int32_t first_step(int32_t p, int32_t step) {
-    const int64_t sum = int64_t{p} + step;
+// The first column (or row) of a tiled layer: the remainder rule with truncation toward zero. In
+// 64 bits, so that any position and any step up to 2^32 - 1 give a column in [-step, 0).
+int64_t first_step(int64_t p, int64_t step) {
+    const int64_t sum = p + step;
     int64_t r = sum % step;
     if (sum < 0) r += step;
-    return static_cast<int32_t>(r - step);
+    return r - step;
 }
 
+// Positions in 64 bits: a layer, its camera term and a hotspot may each be near the ends of the
+// 32-bit range, and the sum of them must not wrap into view.
 void draw_layer(const BgLayer &layer, int32_t cx, int32_t cy, int32_t cb) {
     const AnimFrame *frame = layer.anim.frame;
     if (!frame || !frame->image || frame->image->width == 0 || frame->image->height == 0) return;
     const Sprite *image = frame->image;
-    const int32_t W = screen_width, H = screen_height;
-    const int32_t w = image->width, h = image->height;
+    const int64_t W = screen_width, H = screen_height;
+    const int64_t w = image->width, h = image->height;
     const int f = frame->flip;
 
-    int32_t px = layer.x - static_cast<int32_t>((int64_t{cx} * layer.ratio_x) >> 8);
+    int64_t px = int64_t{layer.x} - ((int64_t{cx} * layer.ratio_x) >> 8);
     px = (f & FLIP_H) ? px + frame->x_offset + 1 - w : px - frame->x_offset;
-    int32_t py;
+    int64_t py;
     if (layer.flags & BG_LAYER_BOTTOM) {
-        py = H - layer.y - 1 - static_cast<int32_t>((int64_t{cb} * layer.ratio_y) >> 8);
+        py = H - layer.y - 1 - ((int64_t{cb} * layer.ratio_y) >> 8);
     } else {
-        py = layer.y - static_cast<int32_t>((int64_t{cy} * layer.ratio_y) >> 8);
+        py = int64_t{layer.y} - ((int64_t{cy} * layer.ratio_y) >> 8);
     }
     py = (f & FLIP_V) ? py + frame->y_offset + 1 - h : py - frame->y_offset;
 
     if (layer.repeat_w == 0 && (px > W || px <= -w)) return;
     if (layer.repeat_h == 0 && (py > H || py <= -h)) return;
-    const int32_t sx = layer.repeat_w ? static_cast<int32_t>(layer.repeat_w) : BG_REPEAT_NONE_STEP;
-    const int32_t sy = layer.repeat_h ? static_cast<int32_t>(layer.repeat_h) : BG_REPEAT_NONE_STEP;
-    const int32_t x0 = first_step(px, sx);
-    const int32_t y0 = first_step(py, sy);
+    const int64_t sx = layer.repeat_w ? int64_t{layer.repeat_w} : BG_REPEAT_NONE_STEP;
+    const int64_t sy = layer.repeat_h ? int64_t{layer.repeat_h} : BG_REPEAT_NONE_STEP;
+    const int64_t x0 = first_step(px, sx);
+    const int64_t y0 = first_step(py, sy);
     if (y0 >= H) return;
-    for (int32_t y = y0; y < H; y += sy)
-        for (int32_t x = x0; x < W; x += sx) draw_sprite(image, x, y, f);
+    // Copies left of or above the screen show nothing; skipping them keeps each coordinate drawn
+    // within (-65536, screen size).
+    for (int64_t y = y0; y < H; y += sy) {
+        if (y <= -h) continue;
+        for (int64_t x = x0; x < W; x += sx) {
+            if (x > -w) draw_sprite(image, static_cast<int>(x), static_cast<int>(y), f);
+        }
+    }
+}
+
+// One drift step. A position that would leave the 32-bit range wraps the way the layer repeats, so
+// the picture stays the same; a layer that does not repeat on that axis is far out of view by then
+// and wraps around the 32-bit range.
+int32_t drift(int32_t position, int32_t speed, int32_t dither, uint32_t repeat) {
+    const int64_t moved = int64_t{position} + ((int64_t{speed} + dither) >> 8);
+    if (moved >= INT32_MIN && moved <= INT32_MAX) return static_cast<int32_t>(moved);
+    if (repeat == 0) return static_cast<int32_t>(static_cast<uint32_t>(moved));
+    int64_t r = moved % repeat;
+    if (r < 0) r += repeat;
+    if (r > INT32_MAX) r -= repeat;
+    return static_cast<int32_t>(r);
 }
 
 }  // namespace
@@ -178,8 +215,8 @@ void bg_tick() {
     const int32_t d = reverse_bits(static_cast<uint8_t>(bg.tick_counter & 0xFF));
     for (int i = 0; i < bg.layer_count; ++i) {
         BgLayer &layer = bg.layers[i];
-        layer.x += (layer.speed_x + d) >> 8;
-        layer.y += (layer.speed_y + d) >> 8;
+        layer.x = drift(layer.x, layer.speed_x, d, layer.repeat_w);
+        layer.y = drift(layer.y, layer.speed_y, d, layer.repeat_h);
         anim_cursor_step(&layer.anim);
     }
     bg.tick_counter++;
@@ -232,3 +269,5 @@ const BgLayer *bg_layer(int index) {
 }
 
 int bg_is_loaded() { return bg.loaded; }
+
+uint32_t bg_get_tick_counter() { return bg.tick_counter; }

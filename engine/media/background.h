@@ -49,3 +49,5 @@ void bg_set_camera(BgCameraFn fn);
 [[nodiscard]] const BgLayer *bg_layer(int index);
 // 1 between a bg_load and the next bg_free.
 [[nodiscard]] int bg_is_loaded();
+// The tick counter whose low byte dithers the drift.
+[[nodiscard]] uint32_t bg_get_tick_counter();

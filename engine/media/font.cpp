@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr const char *CHARSET_PATH = "graphics/font/charset";
 constexpr const char *TOKEN_SEPARATORS = " \t\n\r\v\f";
 constexpr int GLYPH_LINE_MIN_TOKENS = 5;
+constexpr long FONT_MAX_ADVANCE = 32767;
 
 struct GlyphBlock {
     Glyph entries[FONT_BLOCK_SIZE];
@@ -80,7 +82,11 @@ void glyph_line(char **tokens, int count, const char *width_token) {
     long width = 0;
     if (!parse_int(tokens[1], &column) || !parse_int(tokens[2], &row) || !parse_int(width_token, &width)) return;
     if (!font.page || column < 0 || row < 0) return;
-    if ((column + 1) * FONT_CELL > font.page->width || (row + 1) * FONT_CELL > font.page->height) return;
+    // Compared by division: a column of 2^62 must not wrap back onto the page.
+    if (column >= font.page->width / FONT_CELL || row >= font.page->height / FONT_CELL) return;
+    // A pen advance beyond any page only makes the sums of a line's advances overflow.
+    if (width > FONT_MAX_ADVANCE) width = FONT_MAX_ADVANCE;
+    if (width < -FONT_MAX_ADVANCE) width = -FONT_MAX_ADVANCE;
 
     Sprite *lit = new_glyph_image();
     Sprite *dim = new_glyph_image();
@@ -137,14 +143,14 @@ void font_charset_begin() {
 }
 
 void font_charset_line(char *line, FontPageFn load_page) {
-    constexpr int MAX_TOKENS = 64;
-    char *tokens[MAX_TOKENS];
-    int count = 0;
+    // Every token counts: a glyph line may list any number of code points.
+    std::vector<char *> words;
     char *save = nullptr;
-    for (char *t = strtok_r(line, TOKEN_SEPARATORS, &save); t && count < MAX_TOKENS;
-         t = strtok_r(nullptr, TOKEN_SEPARATORS, &save))
-        tokens[count++] = t;
-    if (count == 0) return;
+    for (char *t = strtok_r(line, TOKEN_SEPARATORS, &save); t; t = strtok_r(nullptr, TOKEN_SEPARATORS, &save))
+        words.push_back(t);
+    if (words.empty()) return;
+    char **tokens = words.data();
+    const int count = static_cast<int>(words.size());
 
     if (word_is_name(tokens[0])) {
         char path[80];

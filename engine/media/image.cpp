@@ -26,6 +26,7 @@ static_assert(PNG_LOAD_TRANSFORMS == 0x2055);
 struct PngSource {
     ImageReadFn read;
     void *context;
+    Sprite *image;  // while it is read; freed when libpng gives up
 };
 
 struct PngSink {
@@ -79,17 +80,19 @@ int write_native_file(void *context, const void *data, size_t n) {
     return std::fwrite(data, 1, n, static_cast<std::FILE *>(context)) == n ? 0 : -1;
 }
 
-// Turns the decoded rows into the image's words and picks its draw mode.
-void fill_image(Sprite *image, png_bytepp rows, int channels) {
+// Turns the decoded bytes, which libpng left at the front of each row of the image's own buffer,
+// into the image's words in place and picks its draw mode. A row of 3-byte pixels is widened from
+// its right end, so no pixel is overwritten before it is read.
+void fill_image(Sprite *image, int channels) {
     const int w = image->width;
     const int h = image->height;
     bool all_opaque = true;
     bool any_visible = false;
     for (int y = 0; y < h; y++) {
-        const png_bytep row = rows[y];
         uint32_t *out = image->pixels + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; x++) {
-            const png_bytep p = row + static_cast<size_t>(x) * channels;
+        const auto *row = reinterpret_cast<const uint8_t *>(out);
+        for (int x = w - 1; x >= 0; x--) {
+            const uint8_t *p = row + static_cast<size_t>(x) * channels;
             const uint32_t a = channels == 4 ? p[3] : 255u;
             out[x] = a << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
             all_opaque = all_opaque && a == 255;
@@ -107,6 +110,20 @@ void fill_image(Sprite *image, png_bytepp rows, int channels) {
     }
 }
 
+// The transforms of PNG_LOAD_TRANSFORMS, set one by one as png_read_png would set them.
+void set_load_transforms(png_structp png, png_infop info) {
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_expand(png);
+    png_color_8p significant = nullptr;
+    if (png_get_valid(png, info, PNG_INFO_sBIT) && png_get_sBIT(png, info, &significant)) {
+        png_set_shift(png, significant);
+    }
+    png_set_gray_to_rgb(png);
+}
+
+// The image is read row by row into its own buffer: a header that promises far more than the file
+// holds costs no more than the image would, and one past the pixel limit costs nothing at all.
 Sprite *decode(PngSource *source) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet_warning);
     if (!png) app_fatal_error(ERR_NOMEMORY);
@@ -115,26 +132,43 @@ Sprite *decode(PngSource *source) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         app_fatal_error(ERR_NOMEMORY);
     }
+    source->image = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
+        image_free(source->image);
+        source->image = nullptr;
         return nullptr;
     }
     png_set_read_fn(png, source, image_png_read_cb);
     png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
-    png_read_png(png, info, PNG_LOAD_TRANSFORMS, nullptr);
+    png_read_info(png, info);
 
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
+    if (uint64_t{w} * h > IMAGE_MAX_PIXELS) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        app_fatal_error(ERR_NOMEMORY);
+    }
+    set_load_transforms(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
-    const png_bytepp rows = png_get_rows(png, info);
-    if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4) || !rows) {
+    if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4) ||
+        png_get_rowbytes(png, info) > size_t{w} * sizeof(uint32_t)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    // The long jump can no longer fire: libpng is only asked for what it already holds.
-    Sprite *image = image_new(static_cast<int>(w), static_cast<int>(h));
-    fill_image(image, rows, channels);
+    source->image = image_new(static_cast<int>(w), static_cast<int>(h));
+    for (int pass = 0; pass < passes; pass++) {
+        for (png_uint_32 y = 0; y < h; y++) {
+            png_read_row(png, reinterpret_cast<png_bytep>(source->image->pixels + size_t{y} * w), nullptr);
+        }
+    }
+    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    Sprite *image = source->image;
+    source->image = nullptr;
+    fill_image(image, channels);
     return image;
 }
 
@@ -214,7 +248,7 @@ void image_free(Sprite *image) {
 }
 
 Sprite *image_decode_png(ImageReadFn read, void *context) {
-    PngSource source = {read, context};
+    PngSource source = {read, context, nullptr};
     return decode(&source);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/media/draw.h"
 #include "engine/media/input_local.h"
 #include "engine/media/sprite.h"
+#include "engine/media/text.h"
 #include "engine/media/video.h"
 
 InputState input_state;
@@ -593,15 +594,21 @@ const char *input_key_to_name(int scancode) {
 }
 
 const char *input_key_display_name(int scancode) {
-    if (scancode == 0) return "N/A";
+    const char *layout = "";
     if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
         const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
-        const char *sdl_name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : "";
-        if (sdl_name[0] && !sdl_name[1]) {
-            input.name_buffer[0] = sdl_name[0];
-            input.name_buffer[1] = '\0';
-            return input.name_buffer;
-        }
+        if (key != SDLK_UNKNOWN) layout = SDL_GetKeyName(key);
+    }
+    return input_key_display_name_from(scancode, layout);
+}
+
+const char *input_key_display_name_from(int scancode, const char *layout_name) {
+    if (scancode == 0) return "N/A";
+    // One character of the layout, however many bytes it takes (an "é" or a "€" is one key).
+    const size_t bytes = layout_name ? std::strlen(layout_name) : 0;
+    if (bytes > 0 && bytes < sizeof input.name_buffer && static_cast<size_t>(utf8_char_bytes(layout_name)) == bytes) {
+        std::memcpy(input.name_buffer, layout_name, bytes + 1);
+        return input.name_buffer;
     }
     for (int row = 1; key_name_table[row].name; row++) {
         if (key_name_table[row].scancode == scancode) return key_name_table[row].display;

@@ -185,6 +185,8 @@ void input_on_pad_button(int button, int down);
 // Text for the keyboard binding screen; "?{param}" for a key without a name (the caller puts the
 // scancode's number in place of "{param}").
 [[nodiscard]] const char *input_key_display_name(int scancode);
+// The same with the layout's name of the key given instead of SDL's (so that a test can give any).
+[[nodiscard]] const char *input_key_display_name_from(int scancode, const char *layout_name);
 
 // The loading thread's job reads the screen size, so the fullscreen toggle waits while one runs.
 void input_set_loading_job(int running);

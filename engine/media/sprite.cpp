@@ -61,6 +61,16 @@ int read_int(const char *word) {
     return static_cast<int>(v);
 }
 
+// Hotspots, attach points and sound offsets are added to world and screen positions. No map is
+// wider than 2^21 pixels, so an offset beyond 2^24 means nothing more than one at 2^24, and the
+// clamp keeps every such sum inside an int.
+int read_offset(const char *word) {
+    const int v = read_int(word);
+    if (v > ANIM_OFFSET_LIMIT) return ANIM_OFFSET_LIMIT;
+    if (v < -ANIM_OFFSET_LIMIT) return -ANIM_OFFSET_LIMIT;
+    return v;
+}
+
 struct ScriptState {
     char *pending_name;
     AnimFrame *loop;
@@ -84,8 +94,8 @@ void read_options(AnimFrame *frame, const StrList *words) {
             i += 1;
         } else if (std::strcmp(opt, "attach") == 0) {
             if (i + 2 >= n) return;
-            frame->attach_x = read_int(w[i + 1]);
-            frame->attach_y = read_int(w[i + 2]);
+            frame->attach_x = read_offset(w[i + 1]);
+            frame->attach_y = read_offset(w[i + 2]);
             i += 3;
         } else if (std::strcmp(opt, "play") == 0 || std::strcmp(opt, "clue") == 0) {
             if (i + 1 >= n) return;
@@ -95,8 +105,8 @@ void read_options(AnimFrame *frame, const StrList *words) {
         } else if (std::strcmp(opt, "playex") == 0 || std::strcmp(opt, "clueex") == 0) {
             if (i + 3 >= n) return;
             frame->sound = sound_id(w[i + 1]);
-            frame->sound_a = read_int(w[i + 2]);
-            frame->sound_b = read_int(w[i + 3]);
+            frame->sound_a = read_offset(w[i + 2]);
+            frame->sound_b = read_offset(w[i + 3]);
             frame->sound_flags = opt[0] == 'c' ? ANIM_SOUND_CLUE : 0;
             i += 4;
         } else {
@@ -117,8 +127,8 @@ void read_frame(SpriteSet *set, ScriptState *st, const StrList *words) {
     st->pending_name = nullptr;
 
     frame->image = spriteset_find_sprite(set, words->items[1]);
-    frame->x_offset = read_int(words->items[2]);
-    frame->y_offset = read_int(words->items[3]);
+    frame->x_offset = read_offset(words->items[2]);
+    frame->y_offset = read_offset(words->items[3]);
     if (std::strcmp(words->items[4], "forever") == 0) {
         frame->duration = ANIM_FOREVER;
         st->loop = frame;

@@ -11,6 +11,9 @@ constexpr int ANIM_NAME_MAX = 32;
 constexpr int ANIM_FOREVER = -1;
 constexpr int ANIM_SOUND_CLUE = 1;  // sound_flags: plays only in audio mode
 
+// The largest hotspot, attach point or sound offset a script can give; larger values clamp to it.
+constexpr int ANIM_OFFSET_LIMIT = 1 << 24;
+
 struct AnimFrame {
     Sprite *image;     // null when the script names no image
     int x_offset;      // hotspot: the image pixel that sits on the object's position

@@ -117,12 +117,11 @@ int check_cell(const LevelCell &cell) {
 // The mixer's echo asks for the cell's own type: obstruction and spike marks do not echo.
 int echo_probe(int32_t x, int32_t y) { return level_cell_at(x, y)->type; }
 
-// Placed sounds are heard from the first player; without this every one of them would sit at its
-// world position, far outside the audible box.
+// Sounds in the world are heard from the first player object; while it dies they are not heard.
 AudioListener listener_probe() {
-    const Object *p = object_list_head(LIST_PLAYER);
-    if (!p) return AudioListener{};
-    return AudioListener{.present = 1, .dying = (p->state_flags & OBJECT_DYING) ? 1 : 0, .x = p->x, .y = p->y};
+    const Object *player = object_list_head(LIST_PLAYER);
+    if (!player) return AudioListener{0, 0, 0, 0};
+    return AudioListener{1, (player->state_flags & OBJECT_DYING) ? 1 : 0, player->x, player->y};
 }
 
 }  // namespace

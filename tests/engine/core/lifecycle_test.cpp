@@ -2,11 +2,16 @@
 // and a shut-down that is harmless whatever was started.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <physfs.h>
+
 #include <string>
 
 #include "engine/core/app.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
+#include "engine/core/vfs.h"
+#include "tests/engine/core/data_tree.h"
 #include "vektest.h"
 
 namespace {
@@ -76,9 +81,21 @@ TEST_F(FatalTest, NoDisplayWritesTitleAndMessageToStandardError) {
 }
 
 TEST_F(FatalTest, ShutdownIsHarmlessWithNothingStartedAndTwice) {
-    app_shutdown();
-    app_shutdown();
-    SUCCEED();
+    for (const bool started : {false, true}) {
+        vektest::DataTree tree;
+        if (started) {
+            tree.start();
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0);
+        }
+        app_shutdown();
+        app_shutdown();
+        // Everything is stopped, nothing was started by the shut-down itself, and no file opens.
+        EXPECT_EQ(SDL_WasInit(0), 0u) << started;
+        EXPECT_EQ(PHYSFS_isInit(), 0) << started;
+        EXPECT_EQ(file_open_save("savedata/options.ini", FILE_WRITE), nullptr) << started;
+        EXPECT_FALSE(vektest::file_exists(tree.pref() + "options.ini")) << started;
+        EXPECT_STREQ(text_table[TEXT_ERROR_TITLE], "Error") << started;
+    }
 }
 
 TEST_F(FatalTest, QuitExitsWithStatusZero) {

@@ -17,6 +17,8 @@
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
+#include "engine/media/image.h"
+#include "engine/media/video.h"
 #include "vektest.h"
 
 extern char **environ;
@@ -163,6 +165,32 @@ TEST(VfsSaveFolders, PicturesFolderThatIsThePreferenceFolderGetsAFolderOfItsOwn)
     EXPECT_TRUE(write_save("savedata/options.ini", "o"));
     EXPECT_EQ(vektest::read_file(tree.pref() + "screenshots/shot.png"), "p");
     EXPECT_EQ(vektest::read_file(tree.pref() + "options.ini"), "o");
+}
+
+// A player folder deleted while the game runs is made again by the next write into it: the
+// screenshot key must not end the game because the pictures folder went away.
+TEST(VfsSaveFolders, FoldersDeletedWhileRunningAreMadeAgain) {
+    DataTree tree;
+    tree.start();
+    std::filesystem::remove_all(tree.home() + "/Pictures");
+    std::filesystem::remove_all(tree.pref() + "videos");
+    EXPECT_TRUE(write_save("screenshots/shot.png", "p"));
+    EXPECT_EQ(vektest::read_file(tree.home() + "/Pictures/shot.png"), "p");
+    EXPECT_TRUE(write_save("videos/0001.png", "v"));
+    EXPECT_EQ(vektest::read_file(tree.pref() + "videos/0001.png"), "v");
+
+    std::filesystem::remove_all(tree.home() + "/Pictures");
+    video_set_logical_size(384, 240, 1);
+    vektest::ExitThrows guard;
+    try {
+        screenshot_save();
+    } catch (const vektest::AppExit &) {
+        ADD_FAILURE() << app_fatal_message();
+    }
+    int shots = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(tree.home() + "/Pictures"))
+        shots += entry.path().filename().string().rfind("tarvine_", 0) == 0;
+    EXPECT_EQ(shots, 1);
 }
 
 TEST(VfsSaveFolders, GameDataAndUnknownPlacesAreNeverWritten) {

@@ -231,6 +231,88 @@ TEST_F(Background, PlacementWithoutRepetition) {
     }
 }
 
+// The distance the drift covers in `ticks` ticks from the counter's value `from`, as the tick
+// spreads it.
+int64_t drift_total(int64_t speed, uint32_t from, int ticks) {
+    int64_t total = 0;
+    for (uint32_t t = from; t != from + static_cast<uint32_t>(ticks); ++t) {
+        int d = 0;
+        for (int b = 0; b < 8; ++b)
+            if (t & (1u << b)) d |= 0x80 >> b;
+        total += (speed + d) >> 8;
+    }
+    return total;
+}
+
+// The copies of a tiled layer from the first at `first`, `step` apart, before `limit`.
+std::vector<int> tiles(int64_t first, int step, int limit) {
+    std::vector<int> at;
+    for (int64_t p = ((first % step) + step) % step; p < limit; p += step) at.push_back(static_cast<int>(p));
+    return at;
+}
+
+// Numbers at the ends of their range (run under the sanitizers too): each draw ends at once, and
+// the picture is the one the numbers describe: a step wider than the screen draws the layer once, a
+// drift past the 32-bit range keeps the tiles where they were, far positions and hotspots are far.
+TEST_F(Background, NumbersAtTheEndsOfTheirRange) {
+    constexpr int MAX = INT32_MAX, MIN = INT32_MIN;
+    struct Case {
+        const char *name;
+        std::string line;
+        int hx, hy, flip;
+        int ticks;
+        bool row;               // look along row `at` (else down column `at`)
+        int at;
+        std::vector<int> marks;
+    };
+    // A drift of 2147483647/256 a tick leaves the 32-bit range after 256 ticks; at 300 the tiles
+    // stand where the unbounded position puts them.
+    const uint32_t counter = bg_get_tick_counter();
+    const std::vector<int> drifted_right = tiles(drift_total(MAX, counter, 300), 100, 384);
+    const std::vector<int> drifted_up = tiles(drift_total(MIN, counter, 300), 100, 240);
+    const Case cases[] = {
+        {"repeat 2^32 - 1 draws once", "layer mark 10 5 repeat 4294967295 0", 0, 0, 0, 0, true, 5, {10}},
+        {"repeat 2^31 draws once", "layer mark 10 5 repeat 2147483648 2147483648", 0, 0, 0, 0, true, 5, {10}},
+        {"a repeat past 2^32 is as wide", "layer mark 10 5 repeat 99999999999999999999999 0", 0, 0, 0, 0, true, 5, {10}},
+        {"repeat 2^31 at the far left", "layer mark -2147483648 5 repeat 2147483648 0", 0, 0, 0, 0, true, 5, {0}},
+        {"the largest speed, tiled", "layer mark 0 5 speed 2147483647 0 repeat 100 0", 0, 0, 0, 300, true, 5, drifted_right},
+        {"the largest speed upward, tiled", "layer mark 7 0 speed 0 -2147483648 repeat 0 100", 0, 0, 0, 300, false, 7,
+         drifted_up},
+        {"the largest speed, alone: far away", "layer mark 0 5 speed 2147483647 0", 0, 0, 0, 300, true, 5, {}},
+        {"hotspot at INT_MIN: far right", "layer mark 100 5", MIN, 0, 0, 0, true, 5, {}},
+        {"hotspot at INT_MAX, mirrored: far right", "layer mark 100 5", MAX, 0, FLIP_H, 0, true, 5, {}},
+        {"hotspot at INT_MIN, tiled", "layer mark 100 5 repeat 100 0", MIN, 0, 0, 0, true, 5, {48, 148, 248, 348}},
+        {"hotspot at INT_MAX below, mirrored", "layer mark 3 10 repeat 0 100", 0, MAX, FLIP_V, 0, false, 3, {57, 157}},
+        {"a bottom layer at INT_MIN: far below", "layer mark 3 -2147483648 bottom", 0, 0, 0, 0, false, 3, {}},
+        {"a bottom layer at INT_MIN, tiled", "layer mark 3 -2147483648 bottom repeat 0 100", 0, 0, 0, 0, false, 3,
+         {87, 187}},
+        {"a bottom layer at INT_MAX, tiled", "layer mark 3 2147483647 bottom repeat 0 100", 0, 0, 0, 0, false, 3,
+         {92, 192}},
+        {"positions past the 32-bit range are far", "layer mark 99999999999 -99999999999", 0, 0, 0, 0, true, 5, {}},
+    };
+    for (const Case &c : cases) {
+        MarkSet marks(1, 1, c.hx, c.hy, c.flip);
+        load(c.line + "\n", &marks.set);
+        for (int t = 0; t < c.ticks; ++t) bg_tick();
+        bg_draw();
+        EXPECT_EQ(c.row ? marks_in_row(c.at) : marks_in_column(c.at), c.marks) << c.name;
+        bg_free();
+        // The dither reads the counter's low byte: bring it back to where the table was made.
+        while ((bg_get_tick_counter() & 0xFF) != (counter & 0xFF)) bg_tick();
+    }
+}
+
+// A speed of 1048576 leaves the 32-bit range after 524288 ticks (2.4 hours on one screen); the
+// untiled layer wraps around that range and stays out of view.
+TEST_F(Background, ALongDriftWrapsAroundThe32BitRange) {
+    MarkSet marks(1, 1);
+    load("layer mark 0 5 speed 1048576 0\n", &marks.set);
+    for (int t = 0; t < 600000; ++t) bg_tick();
+    EXPECT_EQ(bg_layer(0)->x, static_cast<int32_t>(static_cast<uint32_t>(int64_t{4096} * 600000)));
+    bg_draw();
+    EXPECT_TRUE(marks_in_row(5).empty());
+}
+
 int32_t camera_x, camera_y, camera_max_y;
 void test_camera(int32_t *x, int32_t *y, int32_t *max_y) {
     *x = camera_x;

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,6 +102,11 @@ TEST_F(CharsetTest, MalformedLinesAreSkipped) {
         {"not a number", {"main", "- x 1 9 > 41"}},
         {"first word neither name nor dash", {"main", "+ 3 1 9 > 41"}},
         {"past U+10FFFF", {"main", "- 3 1 9 > 110000 41g"}},
+        // Numbers whose cell offset would wrap back onto the page in 64 bits.
+        {"column 2^60", {"main", "- 1152921504606846976 0 9 > 41"}},
+        {"row 2^60", {"main", "- 0 1152921504606846976 9 > 41"}},
+        {"column past the range of a long", {"main", "- 99999999999999999999999 0 9 > 41"}},
+        {"row 2^59 + 1", {"main", "- 0 576460752303423489 9 > 41"}},
     };
     for (const Case &c : cases) {
         font_reset();
@@ -118,6 +124,23 @@ TEST_F(CharsetTest, CodePointForms) {
     EXPECT_EQ(font_glyph('B'), nullptr);  // after the comment
     ASSERT_NE(font_glyph('C'), nullptr);
     EXPECT_EQ(font_glyph('C')->width, 6);  // listed again: the later glyph
+}
+
+// A line may list any number of code points, and a pen advance beyond any page clamps.
+TEST_F(CharsetTest, LongLinesKeepEveryCodePointAndHugeAdvancesClamp) {
+    std::string line = "- 3 1 9 >";
+    for (int cp = 0x100; cp < 0x100 + 200; cp++) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " %x", cp);
+        line += hex;
+    }
+    feed({"main", line, "- 0 0 99999999999 > 41", "- 0 0 -99999999999 > 42"});
+    for (int cp = 0x100; cp < 0x100 + 200; cp++) EXPECT_NE(font_glyph(static_cast<uint32_t>(cp)), nullptr) << cp;
+    ASSERT_NE(font_glyph('A'), nullptr);
+    EXPECT_EQ(font_glyph('A')->width, 32767);
+    ASSERT_NE(font_glyph('B'), nullptr);
+    EXPECT_EQ(font_glyph('B')->width, -32767);
+    EXPECT_EQ(text_width("AA"), 2 * 32767);
 }
 
 TEST_F(CharsetTest, CgaModeMatchesConvertedPages) {

@@ -2,11 +2,18 @@
 
 #include <png.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/app.h"
+#include "engine/core/language.h"
 #include "media_fixture.h"
 #include "vektest.h"
 
@@ -212,6 +219,125 @@ TEST(Image, BrokenAndTruncatedFilesGiveNull) {
     std::string bad_ihdr = good;
     bad_ihdr[16] = 0x7F;  // width far beyond the limit, checksum now wrong too
     EXPECT_EQ(decode(bad_ihdr), nullptr);
+}
+
+// A PNG whose header claims width x height RGB pixels, written row by row from one zero row, so the
+// file stays small however large the image: libpng itself compresses the zeros.
+std::string zero_png(uint32_t width, uint32_t height, uint32_t rows_written) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> zero(size_t{width} * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write the test image";
+        return {};
+    }
+    png_set_write_fn(png, &out, append, no_flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, PNG_FILTER_NONE);  // no filter search: the rows are all zero anyway
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < rows_written; y++) png_write_row(png, zero.data());
+    if (rows_written == height) png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The signature and header, then the start of an image data chunk that the file never finishes.
+std::string header_only_png(uint32_t width, uint32_t height) {
+    std::string out = zero_png(width, height, 0);
+    out.append("\0\0\x10\0IDAT\x78\x9c\x01\x02\x03\x04\x05\x06\x07\x08\x09", 19);
+    return out;
+}
+
+// What a decode ends in: an image, null, or the fatal error's message.
+struct DecodeEnd {
+    Sprite *image = nullptr;
+    std::string fatal;
+};
+
+DecodeEnd decode_or_fatal(const std::string &bytes) {
+    DecodeEnd end;
+    const char *saved = text_table[TEXT_ERROR_BASE + ERR_NOMEMORY];
+    text_table[TEXT_ERROR_BASE + ERR_NOMEMORY] = "fatal 1";
+    vektest::ExitThrows guard;
+    try {
+        end.image = decode(bytes);
+    } catch (const vektest::AppExit &) {
+        end.fatal = app_fatal_message();
+    }
+    text_table[TEXT_ERROR_BASE + ERR_NOMEMORY] = saved;
+    return end;
+}
+
+// A header past the pixel limit is refused before anything of its size is reserved; one within it
+// that the file does not back is simply a broken file.
+TEST(Image, HeadersPastThePixelLimitAreRefusedBeforeAnyRow) {
+    const std::string claim = header_only_png(61440, 64513);
+    ASSERT_EQ(claim.size(), 52u);
+    struct Case {
+        const char *name;
+        uint32_t width, height;
+        const char *fatal;  // null: the decode gives null
+    };
+    const Case cases[] = {
+        {"61440 x 64513 in 52 bytes", 61440, 64513, "fatal 1"},
+        {"one row past the limit", 65535, 16385, "fatal 1"},
+        {"within the limit, no data behind it", 4096, 4096, nullptr},
+        {"a small image, no data behind it", 64, 64, nullptr},
+    };
+    for (const Case &c : cases) {
+        const DecodeEnd end = decode_or_fatal(header_only_png(c.width, c.height));
+        EXPECT_EQ(end.image, nullptr) << c.name;
+        EXPECT_EQ(end.fatal, c.fatal ? c.fatal : "") << c.name;
+        image_free(end.image);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SPACE_IS_MEASURABLE = false;  // the sanitizer reserves terabytes up front
+#else
+constexpr bool ADDRESS_SPACE_IS_MEASURABLE = true;
+#endif
+
+size_t address_space_in_use() {
+    std::FILE *f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A small file of compressed zeros decodes into little more memory than the image itself: the rows
+// go straight into the image's own buffer, with no second copy of the picture in libpng's rows.
+TEST(Image, CompressedZerosDecodeIntoTheImageItself) {
+    constexpr uint32_t W = 65535, H = 256;
+    const std::string zeros = zero_png(W, H, H);
+    ASSERT_LT(zeros.size(), 1u << 20) << "the fixture stays small";
+    const size_t image_bytes = size_t{W} * H * 4;
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for the image and 24 MB more; a second copy of the rows (50 MB) does not fit.
+        if (ADDRESS_SPACE_IS_MEASURABLE) {
+            const rlimit limit{address_space_in_use() + image_bytes + (24u << 20), RLIM_INFINITY};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        }
+        Sprite *img = image_decode_png_memory(zeros.data(), zeros.size());
+        if (!img) _exit(1);
+        const bool right = img->width == W && img->height == H && img->mode == SPRITE_OPAQUE &&
+                           img->pixels[0] == 0xFF000000u && img->pixels[size_t{W} * H - 1] == 0xFF000000u;
+        _exit(right ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no image, 2: wrong pixels, 3: no limit";
 }
 
 TEST(Image, MissingGameFileGivesNull) { EXPECT_EQ(image_load_png("graphics/none/none.png"), nullptr); }

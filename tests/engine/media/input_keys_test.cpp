@@ -88,6 +88,28 @@ TEST_F(InputDisplayNames, LayoutCharactersThenTableThenTemplate) {
     for (const Case &c : cases) EXPECT_STREQ(input_key_display_name(c.scancode), c.display) << c.scancode;
 }
 
+// A layout's key name of one character shows that character, however many bytes it takes in UTF-8;
+// longer names give the table's display name, or the template.
+TEST_F(InputDisplayNames, OneLayoutCharacterOfAnyLength) {
+    struct Case {
+        const char *name;
+        int scancode;
+        const char *layout;
+        const char *display;
+    };
+    const Case cases[] = {
+        {"one byte", SC_A, "Q", "Q"},
+        {"two bytes", SC_A, "\xC3\x89", "\xC3\x89"},
+        {"three bytes", SC_1, "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"four bytes", SC_A, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"two characters: the table", SC_UP, "\xC3\x89x", "\xE2\x86\x91"},
+        {"two characters, no row: the template", 300, "ab", "?{param}"},
+        {"no layout name: the table", SC_SPACE, "", "Space"},
+        {"none stays none", 0, "x", "N/A"},
+    };
+    for (const Case &c : cases) EXPECT_STREQ(input_key_display_name_from(c.scancode, c.layout), c.display) << c.name;
+}
+
 // ---- press edges, tick by tick
 
 class InputKeyboard : public InputTest {};

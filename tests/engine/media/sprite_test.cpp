@@ -224,6 +224,37 @@ TEST_F(SpriteSetDir, FrameOptionsAndBadLines) {
     spriteset_free(set);
 }
 
+// Offsets are added to positions: beyond any map they clamp, so that the sums stay inside an int;
+// durations keep the whole int range.
+TEST_F(SpriteSetDir, FarOffsetsClampAndLongDurationsStay) {
+    image("a.png", 0xFF000001u);
+    script(
+        "far\n"
+        "- a 99999999999 -99999999999 2147483647 attach 2147483647 -2147483648 playex jump 16777217 -16777217\n"
+        "- a 16777216 -16777216 99999999999 attach -5 5 playex jump 1 -1\n");
+    SpriteSet *set = spriteset_load("graphics/t");
+    const AnimFrame *f = spriteset_find_anim(set, "far");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->next, nullptr);
+    constexpr int L = ANIM_OFFSET_LIMIT;
+    static_assert(L == 1 << 24);
+    struct Want {
+        int x, y, ax, ay, a, b, duration;
+    };
+    const Want want[] = {{L, -L, L, -L, L, -L, 2147483647}, {L, -L, -5, 5, 1, -1, 2147483647}};
+    for (const Want &w : want) {
+        EXPECT_EQ(f->x_offset, w.x);
+        EXPECT_EQ(f->y_offset, w.y);
+        EXPECT_EQ(f->attach_x, w.ax);
+        EXPECT_EQ(f->attach_y, w.ay);
+        EXPECT_EQ(f->sound_a, w.a);
+        EXPECT_EQ(f->sound_b, w.b);
+        EXPECT_EQ(f->duration, w.duration);
+        f = f->next;
+    }
+    spriteset_free(set);
+}
+
 TEST(AnimCursor, StepsAndNeverLeavesEndlessFrames) {
     AnimFrame b{};
     AnimFrame a{};

@@ -477,6 +477,13 @@ protected:
 TEST_F(InGameShipped, CampaignLevelPlaysHeadless) {
     try {
         game_init();
+        // The player must stand on the level's floors: it never sinks below the map, spends much
+        // of the run on the ground and gets somewhere to the right of where it started.
+        const Object *player = object_list_head(LIST_PLAYER);
+        ASSERT_NE(player, nullptr);
+        const int32_t start_x = player->x;
+        int32_t furthest = start_x;
+        int grounded = 0, below_map = 0;
         for (int t = 0; t < 3000; ++t) {
             input_state = {};
             input_state.held[ACTION_RIGHT] = 1;
@@ -484,7 +491,15 @@ TEST_F(InGameShipped, CampaignLevelPlaysHeadless) {
             input_state.pressed[ACTION_JUMP] = (t % 50) == 0;
             game_tick();
             if (t % 7 == 0) game_draw();
+            player = object_list_head(LIST_PLAYER);
+            if (!player) continue;
+            grounded += (player->contact_flags & CONTACT_GROUND) != 0;
+            below_map += player->y > game_camera.max_y;
+            furthest = std::max(furthest, player->x);
         }
+        EXPECT_EQ(below_map, 0) << "ticks with the player below the map";
+        EXPECT_GE(grounded, 1000) << "ticks on the ground";
+        EXPECT_GE(furthest - start_x, 320) << "pixels run to the right";
         EXPECT_GE(game_frame_counter, 2900u);
         EXPECT_GE(game_camera.x, game_camera.min_x);
         EXPECT_LE(game_camera.x, std::max(game_camera.min_x, game_camera.max_x - (screen_width - 1)));

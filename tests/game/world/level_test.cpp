@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
@@ -243,6 +244,10 @@ TEST_F(LevelBuild, BadObjectIsFatal) {
         int source;
         int code;
     };
+    // Both messages name the code, so the test sees which of the two was raised.
+    const char *saved[2] = {text_table[TEXT_ERROR_BASE + ERR_LOADLEVEL], text_table[TEXT_ERROR_BASE + ERR_LOADLEVELED]};
+    text_table[TEXT_ERROR_BASE + ERR_LOADLEVEL] = "fatal 15: {param}";
+    text_table[TEXT_ERROR_BASE + ERR_LOADLEVELED] = "fatal 16";
     for (const Case c : {Case{LEVEL_FROM_FILE, ERR_LOADLEVEL}, Case{LEVEL_FROM_EDITOR, ERR_LOADLEVELED}}) {
         LevelData d = level(12, 8, 0, 0);
         d.cells[7] = {TILE_EMPTY, 1, 2};
@@ -252,10 +257,14 @@ TEST_F(LevelBuild, BadObjectIsFatal) {
             ADD_FAILURE() << "no fatal error";
         } catch (const vektest::AppExit &e) {
             EXPECT_EQ(e.status, 1);
+            EXPECT_STREQ(app_fatal_message(),
+                         c.code == ERR_LOADLEVEL ? "fatal 15: levels/bad.vek" : "fatal 16");
         }
         object_delete_all();
         object_clear_lists();
     }
+    text_table[TEXT_ERROR_BASE + ERR_LOADLEVEL] = saved[0];
+    text_table[TEXT_ERROR_BASE + ERR_LOADLEVELED] = saved[1];
 }
 
 TEST_F(LevelBuild, MissingCampaignFileIsFatal15WithThePath) {
