@@ -334,6 +334,26 @@ TEST_F(OptionsTest, VideoSizeCallbacksWrapAndKeepTheShape) {
     EXPECT_TRUE(options_video_changed());
 }
 
+// Leaving for the end of the program keeps the chosen size for the settings file but opens no new
+// window on the way out.
+TEST_F(OptionsTest, VideoQuitStoresTheSizeWithoutANewWindow) {
+    enter_options();
+    settings.width = 768;
+    settings.height = 480;
+    options_video_init();
+    options_video_size_larger();
+    state_next = STATE_QUIT;
+    options_video_deinit();
+    EXPECT_EQ(settings.width, 1152);
+    EXPECT_EQ(settings.height, 720);
+    EXPECT_EQ(video_window, nullptr);
+    // Nothing changed: the stored size stays as it was.
+    settings.width = 1000;
+    options_video_init();
+    options_video_deinit();
+    EXPECT_EQ(settings.width, 1000);
+}
+
 TEST_F(OptionsTest, VideoStartEntryForAnyStoredSize) {
     const struct {
         int w, h, index;
