@@ -1,6 +1,6 @@
 // The options screens through the real state table under the dummy video driver, driven by key
 // presses: title -> options -> video options (a larger window) -> options -> video options (page 2:
-// the backgrounds off) -> options -> title. Each entry notes whether a loading job ran, which music
+// the backgrounds off) -> options -> gameplay -> language select -> gameplay -> options -> title. Each entry notes whether a loading job ran, which music
 // started, whether the settings file was written since the last entry and which window is open. Its
 // own test program, since the run ends in the program's shut-down.
 #include <SDL.h>
@@ -50,6 +50,10 @@ const std::vector<std::vector<SDL_Scancode>> VISIT_KEYS = {
     {SDL_SCANCODE_UP, SDL_SCANCODE_RIGHT, SDL_SCANCODE_ESCAPE},             // 16:10, one step larger, back
     {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN},                              // to video again
     {SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE},  // page 2, backgrounds
+    {SDL_SCANCODE_RETURN},                                                  // options: to gameplay
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN},            // to the language select
+    {SDL_SCANCODE_RETURN},                                                  // English, back to gameplay
+    {SDL_SCANCODE_ESCAPE},                                                  // gameplay: to the options
     {SDL_SCANCODE_ESCAPE},                                                  // options: to the title
     {},                                                                     // title: the run ends
 };
@@ -128,14 +132,16 @@ TEST(OptionsFlow, LoadsOnceStartsTheMusicOnceSavesOnLeavingAndRecreatesTheWindow
         loads += e.loaded ? 'L' : '-';
         saves += e.saved ? 'S' : '-';
     }
-    EXPECT_EQ(states, "3 5 7 5 7 5 3 ");
-    // The title loads on every entry; the options load once for the whole stay.
-    EXPECT_EQ(loads, "LL----L");
-    // Written each time state 5 is left: into the video options twice, and out to the title.
-    EXPECT_EQ(saves, "--S-S-S");
+    EXPECT_EQ(states, "3 5 7 5 7 5 6 13 6 5 3 ");
+    // The title loads on every entry; the options load once for the whole stay, the language select
+    // behind the gameplay options included.
+    EXPECT_EQ(loads, "LL--------L");
+    // Written each time state 5 is left: into the video options twice, into the gameplay options, and
+    // out to the title; never on the way back to it.
+    EXPECT_EQ(saves, "--S-S-S---S");
     EXPECT_EQ(music_started, (std::vector<int>{13, 14, 13}));
 
-    ASSERT_EQ(entries.size(), 7u);
+    ASSERT_EQ(entries.size(), 11u);
     // Page 1: one step larger at 16:10, from 768 x 480 to 1152 x 720, in a new window.
     EXPECT_EQ(entries[2].window_w, 768);
     EXPECT_EQ(entries[3].window_w, 1152);
