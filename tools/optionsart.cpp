@@ -211,26 +211,34 @@ void icon_language(Canvas &cv, int cx, int cy, const Look &l) {
     cv.fill(cx - 11, cy - 3, cx - 5, cy - 3, l.dark);
 }
 
+// A two-pixel diagonal stroke of `len` pixels from (x, y) along (dx, dy), with an arrow head at its end.
+void diagonal_arrow(Canvas &cv, int x, int y, int dx, int dy, int len, uint32_t c) {
+    for (int i = 0; i < len; i++) {
+        cv.set(x + dx * i, y + dy * i, c);
+        cv.set(x + dx * i + dx, y + dy * i, c);
+    }
+    const int ex = x + dx * (len - 1), ey = y + dy * (len - 1);
+    for (int i = 0; i < 5; i++) {
+        cv.set(ex + dx - dx * i, ey, c);
+        cv.set(ex + dx - dx * i, ey - dy, c);
+        cv.set(ex, ey - dy * i, c);
+        cv.set(ex + dx, ey - dy * i, c);
+    }
+}
+
+// A window with arrows to the corners: out of a small window for larger, into it for smaller.
 void icon_window_size(Canvas &cv, int cx, int cy, const Look &l, bool larger) {
-    const int s = larger ? 12 : 7;
-    cv.fill(cx - s, cy - s, cx + s, cy + s, l.ink);
-    cv.fill(cx - s + 2, cy - s + 4, cx + s - 2, cy + s - 2, rgb(0x3050a0));
-    cv.fill(cx - s + 2, cy - s + 1, cx + s - 2, cy - s + 2, l.dark);
-    // Corner arrows, pointing out for larger and in for smaller.
-    const int d = larger ? 16 : 12;
+    const int hw = larger ? 9 : 6, hh = larger ? 7 : 5;
+    cv.fill(cx - hw, cy - hh, cx + hw, cy + hh, l.ink);
+    cv.fill(cx - hw + 2, cy - hh + 3, cx + hw - 2, cy + hh - 2, rgb(0x3050a0));
     for (int sx : {-1, 1})
-        for (int sy : {-1, 1})
-            for (int i = 0; i < 4; i++) {
-                const int ox = cx + sx * (d - (larger ? 0 : 3)), oy = cy + sy * (d + 8);
-                if (larger) {
-                    cv.set(ox - sx * i, oy, l.ink);
-                    cv.set(ox, oy - sy * i, l.ink);
-                } else {
-                    cv.set(ox + sx * i, oy, l.ink);
-                    cv.set(ox, oy + sy * i, l.ink);
-                }
-                cv.set(ox - sx * i, oy - sy * i, l.ink);
+        for (int sy : {-1, 1}) {
+            if (larger) {
+                diagonal_arrow(cv, cx + sx * (hw + 3), cy + sy * (hh + 3), sx, sy, 9, l.ink);
+            } else {
+                diagonal_arrow(cv, cx + sx * (hw + 14), cy + sy * (hh + 16), -sx, -sy, 9, l.ink);
             }
+        }
 }
 
 // `dir` 1 points right (next page), -1 left.

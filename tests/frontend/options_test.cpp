@@ -566,7 +566,7 @@ TEST_F(OptionsTest, GoldenFrames) {
         {"options_gameplay.png", options_gameplay_init, nullptr, options_gameplay_tick, options_gameplay_draw,
          5150711364591002464ull},
         {"options_video_1.png", options_video_init, nullptr, options_video_tick, options_video_draw,
-         6496238466924861062ull},
+         17612675625355039779ull},
         {"options_video_2.png", options_video_init, options_video_layout_page2, options_video_tick,
          options_video_draw, 4746827426041178578ull},
     };
