@@ -3,6 +3,9 @@
 #include "app/root.h"
 #include "frontend/language_select.h"
 #include "frontend/logo.h"
+#include "frontend/options.h"
+#include "frontend/options_gameplay.h"
+#include "frontend/options_video.h"
 #include "frontend/scene_select.h"
 #include "frontend/title.h"
 #include "game/flow/cutscene.h"
@@ -14,9 +17,9 @@ const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_EDITOR */ {},
     /* STATE_TITLE */ {title_init, title_tick, title_draw, title_deinit},
     /* STATE_SCENE_SELECT */ {scenesel_init, scenesel_tick, scenesel_draw, scenesel_deinit},
-    /* STATE_OPTIONS */ {},
-    /* STATE_OPTIONS_GAMEPLAY */ {},
-    /* STATE_OPTIONS_VIDEO */ {},
+    /* STATE_OPTIONS */ {options_main_init, options_main_tick, options_main_draw, options_main_deinit},
+    /* STATE_OPTIONS_GAMEPLAY */ {options_gameplay_init, options_gameplay_tick, options_gameplay_draw, nullptr},
+    /* STATE_OPTIONS_VIDEO */ {options_video_init, options_video_tick, options_video_draw, options_video_deinit},
     /* STATE_OPTIONS_SOUND */ {},
     /* STATE_OPTIONS_KEYBOARD */ {},
     /* STATE_OPTIONS_JOYSTICK */ {},
