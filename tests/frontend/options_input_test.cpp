@@ -193,6 +193,23 @@ TEST_F(OptionsTest, AJoystickButtonBindsOnTheJoystickScreen) {
     pump();
 }
 
+TEST_F(OptionsTest, MouseClicksNeitherEndNorMoveACapture) {
+    state_current = STATE_OPTIONS_KEYBOARD;
+    options_bindings_init();
+    menu_selection = 2;
+    options_bindings_start_capture();
+    const MenuItem &other = menu_items[7];
+    input_state.mouse_flags = MOUSE_INSIDE | MOUSE_CLICK | MOUSE_MOVED;
+    input_state.mouse_x = (other.x1 + other.x2) / 2;
+    input_state.mouse_y = (other.y1 + other.y2) / 2;
+    options_bindings_tick();
+    EXPECT_TRUE(options_bindings_capturing());
+    EXPECT_EQ(menu_selection, 2);
+    EXPECT_EQ(settings.key_bindings[ACTION_RIGHT][0], SDL_SCANCODE_RIGHT);
+    fronttest::clear_input();
+    options_bindings_deinit();
+}
+
 struct JoyNameCase {
     uint16_t code;
     const char *text;  // with "{param}" filled by the code's index
