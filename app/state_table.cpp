@@ -5,6 +5,9 @@
 #include "frontend/logo.h"
 #include "frontend/options.h"
 #include "frontend/options_gameplay.h"
+#include "frontend/options_input.h"
+#include "frontend/options_mouse.h"
+#include "frontend/options_sound.h"
 #include "frontend/options_video.h"
 #include "frontend/scene_select.h"
 #include "frontend/title.h"
@@ -20,10 +23,12 @@ const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_OPTIONS */ {options_main_init, options_main_tick, options_main_draw, options_main_deinit},
     /* STATE_OPTIONS_GAMEPLAY */ {options_gameplay_init, options_gameplay_tick, options_gameplay_draw, nullptr},
     /* STATE_OPTIONS_VIDEO */ {options_video_init, options_video_tick, options_video_draw, options_video_deinit},
-    /* STATE_OPTIONS_SOUND */ {},
-    /* STATE_OPTIONS_KEYBOARD */ {},
-    /* STATE_OPTIONS_JOYSTICK */ {},
-    /* STATE_OPTIONS_MOUSE */ {},
+    /* STATE_OPTIONS_SOUND */ {options_sound_init, options_sound_tick, options_sound_draw, options_sound_deinit},
+    /* STATE_OPTIONS_KEYBOARD */
+    {options_bindings_init, options_bindings_tick, options_bindings_draw, options_bindings_deinit},
+    /* STATE_OPTIONS_JOYSTICK */
+    {options_bindings_init, options_bindings_tick, options_bindings_draw, options_bindings_deinit},
+    /* STATE_OPTIONS_MOUSE */ {options_mouse_init, options_mouse_tick, options_mouse_draw, nullptr},
     /* STATE_LOGO */ {logo_init, logo_tick, logo_draw, logo_deinit},
     /* STATE_LANGUAGE */ {langsel_init, langsel_tick, langsel_draw, langsel_deinit},
 };
