@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "engine/core/fade.h"
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
@@ -17,6 +18,8 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/savegame.h"
+#include "game/flow/scenes.h"
 #include "game/world/object.h"
 #include "game/world/player.h"
 #include "tests/engine/core/data_tree.h"
@@ -58,8 +61,13 @@ protected:
         state_current = STATE_NONE;
         settings_defaults();
     }
-    // Starts the first level and runs its frozen intro.
+    // Starts the first level (the campaign opens with a cutscene) and runs its frozen intro.
     static Object *start() {
+        unsigned first = 0;
+        while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
+        EXPECT_EQ(scene_start(first), 1);
+        fade_reset();
+        save_set_name("test");
         state_current = STATE_INGAME;  // as the state loop sets it on entering the state
         game_init();
         for (int t = 0; t < 90; ++t) tick({});
