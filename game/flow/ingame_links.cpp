@@ -7,6 +7,7 @@
 #include "engine/media/background.h"
 #include "game/flow/ingame.h"
 #include "game/flow/scenes.h"
+#include "game/world/level.h"
 #include "game/world/object.h"
 
 // Wait for the savegame (game/flow/savegame): nothing recorded, a fresh record, nothing written.
@@ -35,7 +36,7 @@ __attribute__((weak)) void tally_tick() {}
 __attribute__((weak)) void tally_add_item(unsigned) {}
 __attribute__((weak)) void tally_add_special() {}
 __attribute__((weak)) void tally_start() {
-    if (editor_get_level()) {
+    if (level_test_play_level()) {
         fade_to_state(STATE_EDITOR);
     } else {
         scene_next();
@@ -43,9 +44,6 @@ __attribute__((weak)) void tally_start() {
 }
 __attribute__((weak)) void titlecard_load() {}
 __attribute__((weak)) void titlecard_free() {}
-
-// Waits for the level editor (editor/): no test play runs.
-__attribute__((weak)) EditorLevel *editor_get_level() { return nullptr; }
 
 // Wait for the player and boss modules (game/world): no sprite sets.
 __attribute__((weak)) void player_load_sprites() {}

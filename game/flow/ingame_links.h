@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct EditorLevel;
-
 // Savegame (game/flow/savegame).
 struct Progress {
     uint8_t highest;
@@ -39,9 +37,6 @@ void tally_add_item(unsigned points);
 void tally_add_special();
 void titlecard_load();
 void titlecard_free();
-
-// The level editor's test play (editor/): the level being edited, null when no test play runs.
-EditorLevel *editor_get_level();
 
 // The sprite sets of the player, the enemies and the bosses (game/world/player, enemies, bosses).
 void player_load_sprites();
