@@ -202,7 +202,8 @@ void editor_init() {
     set_phase(0);
     editor.dialog = DIALOG_NONE;
     editor_compute_view();
-    if (state_previous != STATE_INGAME) editor_level_new();
+    // Coming back from a test play keeps the level, its history, the selection and the view.
+    if (state_previous != STATE_INGAME || !editor_get_level()) editor_level_new();
     loading_run(editor_load_job);
     editor_buttons_setup();
     editor_popup_close();

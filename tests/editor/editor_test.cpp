@@ -183,6 +183,39 @@ TEST_F(EditorTest, FullRingUndoesAndRedoesExactly1024Edits) {
     EXPECT_TRUE(same(grid_of_level(), after));
 }
 
+TEST_F(EditorTest, AnEntryOfAnUnknownKindIsFatalErrorThirtyThree) {
+    editor_undo_push(7, 0, 1, 0, 0);
+    vektest::ExitThrows guard;
+    try {
+        editor_undo();
+        FAIL() << "no exit";
+    } catch (const vektest::AppExit &e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_STREQ(app_fatal_message(), text_table[TEXT_ERROR_BASE + ERR_UNKNOWN]);
+    }
+    editor_undo_clear();
+    // The fatal path shut everything down.
+    TearDownTestSuite();
+    SetUpTestSuite();
+}
+
+TEST_F(EditorTest, PopupTextTurnsBackslashesIntoLineBreaksAndAddsThePressKeyLine) {
+    editor_popup_show("first\\second");
+    ASSERT_TRUE(editor.popup.shown);
+    EXPECT_EQ(std::string(editor.popup.text),
+              std::string("first\nsecond\n") + text_table[TEXT_EDITOR_ERROR_PRESS_KEY]);
+    // Modal: while it is shown the map ignores the tools, and Enter closes it.
+    point_at_cell(1, 1);
+    tick(EDIT_DRAW);
+    EXPECT_EQ(editor_cell(1, 1)->tile, 0u);
+    input_state.menu_bits = MENU_ACCEPT;
+    tick();
+    input_state.menu_bits = 0;
+    EXPECT_FALSE(editor.popup.shown);
+    tick(EDIT_DRAW);
+    EXPECT_EQ(editor_cell(1, 1)->tile, 1u);
+}
+
 struct ResizeCase {
     const char *name;
     uint32_t width, height;
