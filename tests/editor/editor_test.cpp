@@ -649,6 +649,30 @@ TEST_F(EditorTest, APressThatBeganOnAButtonNeverEditsTheMap) {
     EXPECT_EQ(editor.scroll_y, 1u) << "the auto-repeat button scrolled once, the tick after the press";
 }
 
+TEST_F(EditorTest, MapViewShowsTilesObjectsTheStartCellAndTheDarkenedPopup) {
+    auto pixel = [](int x, int y) { return screen_framebuffer[y * screen_width + x] & 0xFFFFFF; };
+    editor_cell(1, 0)->tile = TILE_SOLID;
+    editor_cell(2, 0)->object = 29;
+    editor_level.spawn_x = 3;
+    editor.scroll_x = 0;
+    editor_draw();
+    const uint32_t empty = pixel(5 * 32 + 16, 16);
+    const uint32_t solid = pixel(1 * 32 + 16, 16);
+    EXPECT_NE(solid, empty) << "a tile";
+    EXPECT_NE(pixel(2 * 32 + 16, 16), empty) << "an object";
+    EXPECT_EQ(pixel(2 * 32 + 4, 4), empty) << "an object on an empty cell leaves the cell's edge";
+    EXPECT_NE(pixel(3 * 32 + 2, 16), empty) << "the start cell's marker";
+    // Scrolled one column on, every cell moves one place left.
+    editor_level_resize(0, 0, 0, 0, 4);
+    editor.scroll_x = 1;
+    editor_draw();
+    EXPECT_EQ(pixel(0 * 32 + 16, 16), solid);
+    const uint32_t lit = pixel(8 * 32 + 16, 100);
+    editor_popup_show("x");
+    editor_draw();
+    EXPECT_LT(pixel(8 * 32 + 16, 100) & 0xFF, lit & 0xFF) << "darkened behind the popup";
+}
+
 TEST_F(EditorTest, QuitAndPlayShortcutsFade) {
     tick(0, 0, EDIT_QUIT);
     EXPECT_EQ(fade_mode, FADE_OUT);
@@ -661,6 +685,10 @@ TEST_F(EditorTest, QuitAndPlayShortcutsFade) {
 // The whole road of a test play through the hooks app/ installs: the game builds its map from the
 // edited level, and coming back keeps the level, the undo history, the selection and the view.
 TEST_F(EditorTest, TestPlayAndReturnKeepTheLevelTheHistoryAndTheScroll) {
+    ASSERT_EQ(state_table[STATE_EDITOR].init, editor_init);
+    ASSERT_EQ(state_table[STATE_EDITOR].tick, editor_tick);
+    ASSERT_EQ(state_table[STATE_EDITOR].draw, editor_draw);
+    ASSERT_EQ(state_table[STATE_EDITOR].deinit, editor_deinit);
     app_install_hooks();
     editor_level_resize(THEME_PARK, 0, 4, 0, 20);  // 32 x 12
     for (uint32_t c = 0; c < 32; c++) editor_cell(c, 11)->tile = TILE_SOLID;
