@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,11 @@ int editor_level_save_file(const char *path) {
     if (!file) return EDITOR_IO_OPEN;
     const bool written = file_write(file, bytes.data(), bytes.size()) == 0;
     const bool closed = file_close(file) == 0;
+    // The new file takes the old one's permissions, as an overwrite in place would have kept them.
+    std::error_code error;
+    const std::filesystem::file_status old_status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::is_regular_file(old_status))
+        std::filesystem::permissions(temp, old_status.permissions(), error);
     if (!written || !closed || std::rename(temp.c_str(), path) != 0) {
         std::remove(temp.c_str());
         return EDITOR_IO_WRITE;
