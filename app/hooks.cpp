@@ -3,6 +3,7 @@
 #include "engine/core/hooks.h"
 
 #include "app/root.h"
+#include "editor/document.h"
 #include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 
@@ -27,4 +28,8 @@ constexpr EngineHooks game_hooks = {
 
 }  // namespace
 
-void app_install_hooks() { hooks_install(game_hooks); }
+void app_install_hooks() {
+    hooks_install(game_hooks);
+    // The in-game state plays the edited level while the editor holds one.
+    level_set_test_play_hooks({.level = editor_get_level, .to_data = editor_level_to_data});
+}

@@ -1,6 +1,7 @@
 // The table of the 14 game states. Each row belongs to the screen that owns the state; a state whose
 // screen has not landed yet has no callbacks and simply shows a black frame.
 #include "app/root.h"
+#include "editor/editor.h"
 #include "frontend/language_select.h"
 #include "frontend/logo.h"
 #include "frontend/options.h"
@@ -17,7 +18,7 @@
 const StateCallbacks state_table[STATE_COUNT] = {
     /* STATE_INGAME */ {.init = game_init, .tick = game_tick, .draw = game_draw, .deinit = game_deinit},
     /* STATE_CUTSCENE */ {.init = cutscene_init, .tick = cutscene_tick, .draw = cutscene_draw, .deinit = cutscene_deinit},
-    /* STATE_EDITOR */ {},
+    /* STATE_EDITOR */ {.init = editor_init, .tick = editor_tick, .draw = editor_draw, .deinit = editor_deinit},
     /* STATE_TITLE */ {title_init, title_tick, title_draw, title_deinit},
     /* STATE_SCENE_SELECT */ {scenesel_init, scenesel_tick, scenesel_draw, scenesel_deinit},
     /* STATE_OPTIONS */ {options_main_init, options_main_tick, options_main_draw, options_main_deinit},

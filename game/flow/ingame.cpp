@@ -73,7 +73,7 @@ IngameState ingame;
 
 bool replaying() { return settings.mode & MODE_REPLAY; }
 bool recording() { return settings.mode & MODE_RECORD; }
-bool test_play() { return editor_get_level() != nullptr; }
+bool test_play() { return level_test_play_level() != nullptr; }
 
 void camera_for_background(int32_t *x, int32_t *y, int32_t *max_y) {
     *x = game_camera.x;

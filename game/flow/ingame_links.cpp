@@ -7,6 +7,7 @@
 #include "engine/media/background.h"
 #include "game/flow/ingame.h"
 #include "game/flow/scenes.h"
+#include "game/world/level.h"
 #include "game/world/object.h"
 
 // Wait for demos and replays (game/flow/replay): no input is fed or recorded.
@@ -16,8 +17,6 @@ __attribute__((weak)) void replay_rewind() {}
 __attribute__((weak)) void replay_save() {}
 __attribute__((weak)) int replay_difficulty() { return 1; }
 
-// Waits for the level editor (editor/): no test play runs.
-__attribute__((weak)) EditorLevel *editor_get_level() { return nullptr; }
 
 // Wait for the player and boss modules (game/world): no sprite sets.
 __attribute__((weak)) void player_load_sprites() {}

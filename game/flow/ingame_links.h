@@ -5,17 +5,12 @@
 
 #include <cstdint>
 
-struct EditorLevel;
-
 // Demos and replays (game/flow/replay).
 void replay_feed();
 void replay_record();
 void replay_rewind();
 void replay_save();
 [[nodiscard]] int replay_difficulty();
-
-// The level editor's test play (editor/): the level being edited, null when no test play runs.
-EditorLevel *editor_get_level();
 
 // The sprite sets of the player, the enemies and the bosses (game/world/player, enemies, bosses).
 void player_load_sprites();

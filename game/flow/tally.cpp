@@ -16,6 +16,7 @@
 #include "engine/media/video.h"
 #include "game/flow/ingame_links.h"
 #include "game/flow/scenes.h"
+#include "game/world/level.h"
 #include "game/world/object.h"
 
 namespace {
@@ -126,7 +127,7 @@ void tally_tick() {
     if (points[TALLY_ENEMY] == 0 && points[TALLY_ITEM] == 0 && points[TALLY_SPECIAL] == 0) {
         tally.final -= 1;
         if (tally.final == 0) {
-            if (editor_get_level()) {
+            if (level_test_play_level()) {
                 fade_to_state(STATE_EDITOR);
             } else {
                 scene_next();

@@ -31,7 +31,7 @@ constexpr uint32_t TRAIL_PERIOD = 8;  // a trail sparkle every 8 steps
 constexpr int VANISH_HEIGHT = 40;
 
 const ItemLinks REAL_LINKS = {
-    .editor_level = editor_get_level,
+    .editor_level = level_test_play_level,
     .get_progress = save_get_progress,
     .write_progress = save_write,
     .next_scene = save_next_scene,

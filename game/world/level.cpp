@@ -95,6 +95,8 @@ LevelState level;
 // Answered by lookups while no map exists.
 MapCell empty_cell;
 
+LevelTestPlayHooks test_play_hooks;
+
 uint16_t read_u16be(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 void put_u16be(std::vector<uint8_t> *out, uint16_t v) {
@@ -177,8 +179,9 @@ int level_parse(const uint8_t *bytes, size_t size, LevelData *out) {
     return LEVEL_OK;
 }
 
-int level_check(const LevelData &data) {
-    if (int r = check_header(data.width, data.height, data.spawn_x, data.spawn_y); r != LEVEL_OK)
+int level_check(const LevelData &data, int options) {
+    if (int r = check_header(data.width, data.height, data.spawn_x, data.spawn_y);
+        r != LEVEL_OK && !(r == LEVEL_BAD_SPAWN && (options & LEVEL_ANY_SPAWN)))
         return r;
     if (data.theme >= THEME_COUNT) return LEVEL_BAD_THEME;
     if (data.cells.size() != size_t{data.width} * data.height) return LEVEL_SHORT;
@@ -187,8 +190,8 @@ int level_check(const LevelData &data) {
     return LEVEL_OK;
 }
 
-int level_encode(const LevelData &data, std::vector<uint8_t> *out) {
-    if (int r = level_check(data); r != LEVEL_OK) return r;
+int level_encode(const LevelData &data, std::vector<uint8_t> *out, int options) {
+    if (int r = level_check(data, options); r != LEVEL_OK) return r;
     out->clear();
     out->reserve(LEVEL_HEADER_BYTES + data.cells.size() * 3);
     out->insert(out->end(), LEVEL_MAGIC, LEVEL_MAGIC + sizeof LEVEL_MAGIC);
@@ -237,14 +240,22 @@ int level_spawn_object(unsigned code, int column, int row, unsigned flag) {
     return 0;
 }
 
+void level_set_test_play_hooks(const LevelTestPlayHooks &hooks) { test_play_hooks = hooks; }
+
+EditorLevel *level_test_play_level() { return test_play_hooks.level ? test_play_hooks.level() : nullptr; }
+
 void level_load() {
     level_enemy_count = 0;
-    const char *name = scene_name();
-    char path[64];
-    std::snprintf(path, sizeof path, "levels/%s.vek", name ? name : "");
     LevelData data;
-    if (level_read_game_file(path, &data) != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
-    level_build(data, LEVEL_FROM_FILE, path);
+    if (level_test_play_level() && test_play_hooks.to_data && test_play_hooks.to_data(&data)) {
+        level_build(data, LEVEL_FROM_EDITOR, nullptr);
+    } else {
+        const char *name = scene_name();
+        char path[64];
+        std::snprintf(path, sizeof path, "levels/%s.vek", name ? name : "");
+        if (level_read_game_file(path, &data) != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
+        level_build(data, LEVEL_FROM_FILE, path);
+    }
     // The theme's background, from the theme set just loaded; a missing or broken file is fatal 18.
     char background[96];
     std::snprintf(background, sizeof background, "%s/background", level_theme_folders[level.theme]);

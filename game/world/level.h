@@ -116,10 +116,13 @@ const char *level_result_text(int result);
 // Reads a level from the bytes of a file. The length is checked against the header's size before
 // anything is allocated; bytes after the last cell are ignored. `out` is filled only on LEVEL_OK.
 [[nodiscard]] int level_parse(const uint8_t *bytes, size_t size, LevelData *out);
+// Options of level_check and level_encode. The editor keeps a loaded spawn outside the map as it
+// came, and writes it back so.
+constexpr int LEVEL_ANY_SPAWN = 0x01;
 // The same checks on a level in memory (cells.size() must be width * height).
-[[nodiscard]] int level_check(const LevelData &level);
+[[nodiscard]] int level_check(const LevelData &level, int options = 0);
 // Writes the file form of a level into `out`; nothing is written unless level_check passes.
-[[nodiscard]] int level_encode(const LevelData &level, std::vector<uint8_t> *out);
+[[nodiscard]] int level_encode(const LevelData &level, std::vector<uint8_t> *out, int options = 0);
 // Reads "gamefs/<path>" whole and parses it.
 [[nodiscard]] int level_read_game_file(const char *path, LevelData *out);
 
@@ -139,8 +142,19 @@ extern uint32_t level_enemy_count;
 // Where a level comes from: the campaign file or the editor's test play.
 enum LevelSource : int { LEVEL_FROM_FILE = 0, LEVEL_FROM_EDITOR = 1 };
 
-// Builds the level of the current scene ("levels/<scene name>.vek"); any fault is fatal error 15
-// with the path. Then loads the theme's background (fatal error 18 when it is missing or broken).
+// The editor's test play, through hooks the editor side installs at start-up: `level` answers the
+// level being edited (null when no test play runs), `to_data` copies it into the file form.
+struct EditorLevel;
+struct LevelTestPlayHooks {
+    EditorLevel *(*level)();
+    int (*to_data)(LevelData *out);
+};
+void level_set_test_play_hooks(const LevelTestPlayHooks &hooks);
+// The edited level while a test play runs, else null.
+[[nodiscard]] EditorLevel *level_test_play_level();
+
+// Builds the level of the current scene ("levels/<scene name>.vek"), or the editor's level during a
+// test play; any fault of a file is fatal error 15 with the path. Then loads the theme's background (fatal error 18 when it is missing or broken).
 // Runs on the loading thread.
 void level_load();
 // Builds the map from a level already read: cells, objects, respawn point, player, camera and theme.

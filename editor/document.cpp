@@ -1,0 +1,297 @@
+// The editor's document: one level in memory, allocated per column so that a resize copies whole runs
+// and a column-major walk reads each column in order; the fixed undo ring, which never allocates;
+// loading and saving through the game's level format and writer; the hand-over for a test play.
+#include "editor/document.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/buttons.h"
+#include "editor/dialogs.h"
+#include "editor/editor.h"
+#include "engine/core/app.h"
+#include "engine/core/fade.h"
+#include "engine/core/language.h"
+#include "engine/core/paths.h"
+#include "engine/core/vfs.h"
+
+EditorLevel editor_level;
+
+namespace {
+
+UndoRing undo;
+
+constexpr uint32_t NEW_WIDTH = 12;
+constexpr uint32_t NEW_HEIGHT = 8;
+constexpr uint32_t MAX_SIZE = 65535;
+constexpr size_t READ_CHUNK = 64 * 1024;
+
+LevelCell **alloc_grid(uint32_t width, uint32_t height) {
+    auto **columns = static_cast<LevelCell **>(std::calloc(width, sizeof(LevelCell *)));
+    if (!columns) app_fatal_error(ERR_NOMEMORY);
+    for (uint32_t c = 0; c < width; ++c) {
+        columns[c] = static_cast<LevelCell *>(std::calloc(height, sizeof(LevelCell)));
+        if (!columns[c]) app_fatal_error(ERR_NOMEMORY);
+    }
+    return columns;
+}
+
+void free_grid(LevelCell **columns, uint32_t width) {
+    if (!columns) return;
+    for (uint32_t c = 0; c < width; ++c) std::free(columns[c]);
+    std::free(columns);
+}
+
+uint8_t *cell_byte(const UndoEntry &entry) {
+    LevelCell *cell = editor_cell(entry.column, entry.row);
+    switch (entry.kind) {
+        case UNDO_TILE: return &cell->tile;
+        case UNDO_OBJECT: return &cell->object;
+        case UNDO_FLAG: return &cell->flag;
+        default: app_fatal_error(ERR_UNKNOWN);
+    }
+}
+
+// What every replacement of the document resets besides the grid.
+void reset_selection_and_view() {
+    editor.palette_kind = PALETTE_TILES;
+    editor.tile = 1;
+    editor.object_pos = 1;
+    editor_undo_clear();
+    editor.scroll_x = 0;
+    editor.scroll_y = 0;
+}
+
+uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Reads the whole file; the buffer grows with what the file holds, never with what a header claims.
+bool read_native(const char *path, std::vector<uint8_t> *bytes) {
+    FileHandle *file = file_open_native(path, FILE_READ);
+    if (!file) return false;
+    for (;;) {
+        const size_t have = bytes->size();
+        bytes->resize(have + READ_CHUNK);
+        const size_t got = file_read(file, bytes->data() + have, READ_CHUNK);
+        bytes->resize(have + got);
+        if (got < READ_CHUNK) break;
+    }
+    file_close(file);
+    return true;
+}
+
+// Checks in the order the file is read. The size is checked against the header before the grid is
+// allocated, so a short file claiming 65535 x 65535 cells allocates nothing.
+int parse_level(const std::vector<uint8_t> &b, EditorLevel *out) {
+    const size_t n = b.size();
+    if (n < 4) return EDITOR_IO_SHORT;
+    if (std::memcmp(b.data(), LEVEL_MAGIC, sizeof LEVEL_MAGIC) != 0) return EDITOR_IO_MAGIC;
+    if (n < 6) return EDITOR_IO_SHORT;
+    if (be16(&b[4]) != LEVEL_VERSION) return EDITOR_IO_VERSION;
+    if (n < 10) return EDITOR_IO_SHORT;
+    const uint32_t width = be16(&b[6]);
+    const uint32_t height = be16(&b[8]);
+    if (height < LEVEL_MIN_HEIGHT) return EDITOR_IO_LOW;
+    if (width < LEVEL_MIN_WIDTH) return EDITOR_IO_NARROW;
+    if (n < LEVEL_HEADER_BYTES) return EDITOR_IO_SHORT;
+    if (b[14] >= THEME_COUNT) return EDITOR_IO_THEME;
+    const uint64_t cells = uint64_t{width} * height;
+    if ((n - LEVEL_HEADER_BYTES) / 3 < cells) return EDITOR_IO_SHORT;
+    const uint8_t *p = b.data() + LEVEL_HEADER_BYTES;
+    for (uint64_t i = 0; i < cells; ++i) {
+        if (p[3 * i + 2] > 1) return EDITOR_IO_FLAG;
+        if (p[3 * i] >= TILE_TYPE_COUNT) return EDITOR_IO_TILE;
+        if (p[3 * i + 1] >= LEVEL_OBJECT_CODE_COUNT) return EDITOR_IO_OBJECT;
+    }
+    out->width = width;
+    out->height = height;
+    // Taken as they are: a spawn outside the map loads, and the marker is simply not drawn.
+    out->spawn_x = be16(&b[10]);
+    out->spawn_y = be16(&b[12]);
+    out->theme = b[14];
+    out->columns = alloc_grid(width, height);
+    for (uint32_t r = 0; r < height; ++r)
+        for (uint32_t c = 0; c < width; ++c) {
+            const uint8_t *q = p + 3 * (size_t{r} * width + c);
+            out->columns[c][r] = LevelCell{q[0], q[1], q[2]};
+        }
+    return EDITOR_IO_OK;
+}
+
+void close_file_dialog() {
+    vfs_unmount_drives();
+    editor.dialog = DIALOG_NONE;
+    editor_toolbar_layout();
+}
+
+}  // namespace
+
+const UndoRing &editor_undo_ring() { return undo; }
+
+void editor_undo_clear() {
+    undo.head = 0;
+    undo.count = 0;
+    undo.redo_count = 0;
+}
+
+void editor_undo_push(unsigned kind, unsigned old_value, unsigned new_value, unsigned column, unsigned row) {
+    undo.head = (undo.head + 1) % UNDO_RING_SIZE;
+    undo.redo_count = 0;
+    if (undo.count < UNDO_RING_SIZE) undo.count++;
+    undo.entries[undo.head] = UndoEntry{static_cast<uint8_t>(kind), static_cast<uint8_t>(old_value),
+                                        static_cast<uint8_t>(new_value), static_cast<uint16_t>(column),
+                                        static_cast<uint16_t>(row)};
+}
+
+void editor_undo() {
+    if (undo.count == 0) return;
+    const UndoEntry &entry = undo.entries[undo.head];
+    *cell_byte(entry) = entry.old_value;
+    undo.head = (undo.head + UNDO_RING_SIZE - 1) % UNDO_RING_SIZE;
+    undo.count--;
+    undo.redo_count++;
+}
+
+void editor_redo() {
+    if (undo.redo_count == 0) return;
+    undo.head = (undo.head + 1) % UNDO_RING_SIZE;
+    const UndoEntry &entry = undo.entries[undo.head];
+    *cell_byte(entry) = entry.new_value;
+    undo.count++;
+    undo.redo_count--;
+}
+
+void editor_level_free() {
+    free_grid(editor_level.columns, editor_level.width);
+    editor_level = {};
+}
+
+void editor_level_new() {
+    editor_level_free();
+    reset_selection_and_view();
+    editor_level.width = NEW_WIDTH;
+    editor_level.height = NEW_HEIGHT;
+    editor_level.columns = alloc_grid(NEW_WIDTH, NEW_HEIGHT);
+}
+
+LevelCell *editor_cell(uint32_t column, uint32_t row) { return &editor_level.columns[column][row]; }
+
+void editor_level_resize(unsigned theme, int top, int bottom, int left, int right) {
+    EditorLevel &lv = editor_level;
+    lv.theme = theme;
+    if (top != 0 || bottom != 0 || left != 0 || right != 0) {
+        const int64_t new_w64 = int64_t{lv.width} + left + right;
+        const int64_t new_h64 = int64_t{lv.height} + top + bottom;
+        // The dialog keeps the size in range; a caller that does not gets no change of size.
+        if (new_w64 >= LEVEL_MIN_WIDTH && new_w64 <= MAX_SIZE && new_h64 >= LEVEL_MIN_HEIGHT &&
+            new_h64 <= MAX_SIZE) {
+            const auto new_w = static_cast<uint32_t>(new_w64);
+            const auto new_h = static_cast<uint32_t>(new_h64);
+            LevelCell **grid = alloc_grid(new_w, new_h);
+            const int64_t first_col = left < 0 ? -left : 0;
+            const int64_t last_col = right < 0 ? int64_t{lv.width} - 1 + right : int64_t{lv.width} - 1;
+            const int64_t first_row = top < 0 ? -top : 0;
+            const int64_t last_row = bottom < 0 ? int64_t{lv.height} - 1 + bottom : int64_t{lv.height} - 1;
+            const int64_t dst_col = left > 0 ? left : 0;
+            const int64_t dst_row = top > 0 ? top : 0;
+            for (int64_t c = first_col; c <= last_col; ++c) {
+                const int64_t rows = last_row - first_row + 1;
+                if (rows > 0)
+                    std::memcpy(&grid[c - first_col + dst_col][dst_row], &lv.columns[c][first_row],
+                                size_t(rows) * sizeof(LevelCell));
+            }
+            editor.scroll_x += static_cast<uint32_t>(dst_col);
+            if (editor.scroll_x > new_w - editor.view_cols) editor.scroll_x = new_w - editor.view_cols;
+            editor.scroll_y += static_cast<uint32_t>(dst_row);
+            if (editor.scroll_y > new_h - editor.view_rows) editor.scroll_y = new_h - editor.view_rows;
+            free_grid(lv.columns, lv.width);
+            lv.columns = grid;
+            lv.width = new_w;
+            lv.height = new_h;
+            const int64_t sx = int64_t{lv.spawn_x} + left;
+            const int64_t sy = int64_t{lv.spawn_y} + top;
+            lv.spawn_x = static_cast<uint32_t>(sx < 0 ? 0 : sx > new_w - 1 ? new_w - 1 : sx);
+            lv.spawn_y = static_cast<uint32_t>(sy < 0 ? 0 : sy > new_h - 1 ? new_h - 1 : sy);
+        }
+    }
+    editor_undo_clear();
+}
+
+void editor_info_apply() {
+    const EditorInfo &info = editor.info;
+    editor_level_resize(info.theme, info.top, info.bottom, info.left, info.right);
+    editor.dialog = DIALOG_NONE;
+    editor_toolbar_layout();
+}
+
+int editor_level_load_file(const char *path) {
+    std::vector<uint8_t> bytes;
+    if (!path || !read_native(path, &bytes)) return EDITOR_IO_OPEN;
+    EditorLevel loaded{};
+    const int result = parse_level(bytes, &loaded);
+    if (result != EDITOR_IO_OK) return result;
+    editor_level_free();
+    editor_level = loaded;
+    reset_selection_and_view();
+    return EDITOR_IO_OK;
+}
+
+int editor_level_save_file(const char *path) {
+    LevelData data{};
+    if (!path || !editor_level_to_data(&data)) return EDITOR_IO_OPEN;
+    std::vector<uint8_t> bytes;
+    // The level writer of the game and its tools; a loaded spawn outside the map is written back as
+    // it came.
+    if (level_encode(data, &bytes, LEVEL_ANY_SPAWN) != LEVEL_OK) return EDITOR_IO_WRITE;
+    const std::string temp = std::string(path) + ".tmp";
+    FileHandle *file = file_open_native(temp.c_str(), FILE_WRITE);
+    if (!file) return EDITOR_IO_OPEN;
+    const bool written = file_write(file, bytes.data(), bytes.size()) == 0;
+    const bool closed = file_close(file) == 0;
+    // The new file takes the old one's permissions, as an overwrite in place would have kept them.
+    std::error_code error;
+    const std::filesystem::file_status old_status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::is_regular_file(old_status))
+        std::filesystem::permissions(temp, old_status.permissions(), error);
+    if (!written || !closed || std::rename(temp.c_str(), path) != 0) {
+        std::remove(temp.c_str());
+        return EDITOR_IO_WRITE;
+    }
+    return EDITOR_IO_OK;
+}
+
+void editor_level_load_save() {
+    char *path = path_join(filedlg_folder(), filedlg_name_text());
+    if (!path) app_fatal_error(ERR_NOMEMORY);
+    if (editor.dialog == DIALOG_LOAD) {
+        if (editor_level_load_file(path) != EDITOR_IO_OK) editor_popup_show(text_table[TEXT_EDITOR_ERROR_LOAD_LEVEL]);
+    } else if (editor.dialog == DIALOG_SAVE) {
+        if (editor_level_save_file(path) != EDITOR_IO_OK) editor_popup_show(text_table[TEXT_EDITOR_ERROR_SAVE_LEVEL]);
+    }
+    std::free(path);
+    close_file_dialog();
+}
+
+EditorLevel *editor_get_level() { return editor_level.columns ? &editor_level : nullptr; }
+
+int editor_level_to_data(LevelData *out) {
+    const EditorLevel &lv = editor_level;
+    if (!lv.columns) return 0;
+    out->width = static_cast<uint16_t>(lv.width);
+    out->height = static_cast<uint16_t>(lv.height);
+    out->spawn_x = static_cast<uint16_t>(lv.spawn_x);
+    out->spawn_y = static_cast<uint16_t>(lv.spawn_y);
+    out->theme = static_cast<uint8_t>(lv.theme);
+    out->cells.resize(size_t{lv.width} * lv.height);
+    for (uint32_t c = 0; c < lv.width; ++c)
+        for (uint32_t r = 0; r < lv.height; ++r) out->cells[c + size_t{lv.width} * r] = lv.columns[c][r];
+    return 1;
+}
+
+void editor_play() {
+    level_clear_checkpoint();
+    fade_to_state(STATE_INGAME);
+}
