@@ -42,7 +42,7 @@ inline void maybe_save(const char *name) {
 
 inline uint32_t pixel(int x, int y) { return screen_rows[y][x] & 0xFFFFFF; }
 
-class OptionsTest : public fronttest::FrontTest {
+class SubOptionsTest : public fronttest::FrontTest {
 protected:
     static void SetUpTestSuite() {
         settings_defaults();

@@ -19,7 +19,7 @@
 namespace {
 
 using fronttest::sounds;
-using optstest::OptionsTest;
+using optstest::SubOptionsTest;
 
 constexpr int KEY_ENTER = SDL_SCANCODE_RETURN;
 constexpr int KEY_ESCAPE = SDL_SCANCODE_ESCAPE;
@@ -88,7 +88,7 @@ const Script scripts[] = {
 
 void PrintTo(const Script &script, std::ostream *os) { *os << script.name; }
 
-class BindingScript : public OptionsTest, public testing::WithParamInterface<Script> {};
+class BindingScript : public SubOptionsTest, public testing::WithParamInterface<Script> {};
 
 TEST_P(BindingScript, RunsTickByTick) {
     const Script &script = GetParam();
@@ -116,7 +116,7 @@ TEST_P(BindingScript, RunsTickByTick) {
 INSTANTIATE_TEST_SUITE_P(Keyboard, BindingScript, testing::ValuesIn(scripts),
                          [](const testing::TestParamInfo<Script> &info) { return std::string(info.param.name); });
 
-TEST_F(OptionsTest, CancelWithBackOrNothingSelectedLeavesForTheOptionsMenu) {
+TEST_F(SubOptionsTest, CancelWithBackOrNothingSelectedLeavesForTheOptionsMenu) {
     state_current = STATE_OPTIONS_KEYBOARD;
     for (int selection : {12, -1}) {
         fade_reset();
@@ -133,7 +133,7 @@ TEST_F(OptionsTest, CancelWithBackOrNothingSelectedLeavesForTheOptionsMenu) {
 
 // A joystick through SDL's virtual devices: its button binds on the joystick screen; a key other
 // than Escape is ignored there, and Escape still cancels.
-TEST_F(OptionsTest, AJoystickButtonBindsOnTheJoystickScreen) {
+TEST_F(SubOptionsTest, AJoystickButtonBindsOnTheJoystickScreen) {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
@@ -193,7 +193,7 @@ TEST_F(OptionsTest, AJoystickButtonBindsOnTheJoystickScreen) {
     pump();
 }
 
-TEST_F(OptionsTest, MouseClicksNeitherEndNorMoveACapture) {
+TEST_F(SubOptionsTest, MouseClicksNeitherEndNorMoveACapture) {
     state_current = STATE_OPTIONS_KEYBOARD;
     options_bindings_init();
     menu_selection = 2;
@@ -223,7 +223,7 @@ const JoyNameCase joy_names[] = {
     {0x0800, "???"},          {0xFF00, "???"},
 };
 
-TEST_F(OptionsTest, JoystickBindingNames) {
+TEST_F(SubOptionsTest, JoystickBindingNames) {
     for (const JoyNameCase &c : joy_names) {
         int number = -1;
         const char *text = options_bindings_joy_name(c.code, &number);
@@ -251,7 +251,7 @@ const MoveCase moves[] = {
     {STATE_OPTIONS_KEYBOARD, -1, MENU_UP, 8},   {STATE_OPTIONS_JOYSTICK, -1, MENU_DOWN, 12},
 };
 
-TEST_F(OptionsTest, BindingSlotNeighbours) {
+TEST_F(SubOptionsTest, BindingSlotNeighbours) {
     for (const MoveCase &m : moves) {
         state_current = m.screen;
         options_bindings_layout();
@@ -263,7 +263,7 @@ TEST_F(OptionsTest, BindingSlotNeighbours) {
     fronttest::clear_input();
 }
 
-TEST_F(OptionsTest, TheScanRunsThroughEveryBindingSlotThenBack) {
+TEST_F(SubOptionsTest, TheScanRunsThroughEveryBindingSlotThenBack) {
     state_current = STATE_OPTIONS_JOYSTICK;
     options_bindings_layout();
     std::string order;
@@ -277,7 +277,7 @@ TEST_F(OptionsTest, TheScanRunsThroughEveryBindingSlotThenBack) {
 
 // A capture in progress on each screen: the pulsing fill in its slot, the lit row, the prompt for
 // the screen reader; the whole frame pinned by its hash.
-TEST_F(OptionsTest, GoldenFramesDuringACapture) {
+TEST_F(SubOptionsTest, GoldenFramesDuringACapture) {
     struct Golden {
         int screen;
         const char *file;
@@ -313,7 +313,7 @@ TEST_F(OptionsTest, GoldenFramesDuringACapture) {
     options_bindings_free_graphics();
 }
 
-TEST_F(OptionsTest, TheReaderGetsTheActionAndItsBindingWithPunctuation) {
+TEST_F(SubOptionsTest, TheReaderGetsTheActionAndItsBindingWithPunctuation) {
     state_current = STATE_OPTIONS_KEYBOARD;
     settings.key_bindings[ACTION_JUMP][1] = SDL_SCANCODE_PERIOD;
     options_bindings_init();

@@ -13,7 +13,7 @@
 namespace {
 
 using fronttest::sounds;
-using optstest::OptionsTest;
+using optstest::SubOptionsTest;
 
 struct ZoneCase {
     int half_x, half_y;
@@ -36,7 +36,7 @@ const ZoneCase zones[] = {
     {5, 5, 187, 115, {0, 0, 187, 115}},
 };
 
-TEST_F(OptionsTest, ZoneUnderThePointer) {
+TEST_F(SubOptionsTest, ZoneUnderThePointer) {
     for (const ZoneCase &z : zones) {
         settings.mouse_switch_x = z.half_x;
         settings.mouse_switch_y = z.half_y;
@@ -48,7 +48,7 @@ TEST_F(OptionsTest, ZoneUnderThePointer) {
     }
 }
 
-TEST_F(OptionsTest, AHugeDeadZoneFillsTheWholeScreenUnderThePointer) {
+TEST_F(SubOptionsTest, AHugeDeadZoneFillsTheWholeScreenUnderThePointer) {
     settings.mouse_switch_x = 1000;
     settings.mouse_switch_y = 1000;
     options_mouse_init();
@@ -73,7 +73,7 @@ const SizeCase sizes[] = {
     {995, options_mouse_inc_x, 1000},
 };
 
-TEST_F(OptionsTest, ZoneSizeSteps) {
+TEST_F(SubOptionsTest, ZoneSizeSteps) {
     for (const SizeCase &s : sizes) {
         settings.mouse_switch_x = s.from;
         s.step();
@@ -84,7 +84,7 @@ TEST_F(OptionsTest, ZoneSizeSteps) {
     }
 }
 
-TEST_F(OptionsTest, TheCaptionShowsTheWholeDeadZone) {
+TEST_F(SubOptionsTest, TheCaptionShowsTheWholeDeadZone) {
     options_mouse_init();
     menu_selection = 4;
     options_mouse_draw();
@@ -121,7 +121,7 @@ const ExitCase exits[] = {
     {"switch held", 0, SWITCH_HOLDING, 0, 0, 0, false},
 };
 
-TEST_F(OptionsTest, TestModeExits) {
+TEST_F(SubOptionsTest, TestModeExits) {
     const uint8_t flags = settings.mouse_switch_flags;
     for (const ExitCase &e : exits) {
         options_mouse_init();
@@ -144,7 +144,7 @@ TEST_F(OptionsTest, TestModeExits) {
     }
 }
 
-TEST_F(OptionsTest, MouseGoldenFrames) {
+TEST_F(SubOptionsTest, MouseGoldenFrames) {
     options_mouse_load_graphics();
     settings.mouse_switch_flags = MOUSE_SWITCH_GRID;
     options_mouse_init();

@@ -18,7 +18,7 @@
 namespace {
 
 using fronttest::sounds;
-using optstest::OptionsTest;
+using optstest::SubOptionsTest;
 
 // A data folder whose music holds only a few of the 19 tracks; the shipped files make them real.
 class SoundTestFolder : public testing::Test {
@@ -126,7 +126,7 @@ const VolumeCase volumes[] = {
     {0, options_sound_bgm_down, 100}, {3, options_sound_bgm_down, 100}, {7, options_sound_bgm_down, 2},
 };
 
-TEST_F(OptionsTest, VolumeStepsWrapAndStayInRange) {
+TEST_F(SubOptionsTest, VolumeStepsWrapAndStayInRange) {
     for (const VolumeCase &v : volumes) {
         settings.bgm_volume = static_cast<uint8_t>(v.from);
         v.step();
@@ -151,7 +151,7 @@ const ClickCase clicks[] = {
     {-90, 27, 40, 0},   {0, 28, 40, 70},    {22, 20, 40, 55},
 };
 
-TEST_F(OptionsTest, ClickingAGaugeSetsItsVolume) {
+TEST_F(SubOptionsTest, ClickingAGaugeSetsItsVolume) {
     options_sound_init();
     const int cx = screen_center_x, cy = screen_center_y;
     for (const ClickCase &c : clicks) {
@@ -170,7 +170,7 @@ TEST_F(OptionsTest, ClickingAGaugeSetsItsVolume) {
     fronttest::clear_input();
 }
 
-TEST_F(OptionsTest, OneSwitchCyclingStepsVolumesFastAndTracksSlowly) {
+TEST_F(SubOptionsTest, OneSwitchCyclingStepsVolumesFastAndTracksSlowly) {
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;
     settings.menu_delay = 10;
     settings.bgm_volume = 5;
@@ -214,7 +214,7 @@ TEST_F(OptionsTest, OneSwitchCyclingStepsVolumesFastAndTracksSlowly) {
     options_sound_set_track(BGM_NONE);
 }
 
-TEST_F(OptionsTest, SoundGoldenFrame) {
+TEST_F(SubOptionsTest, SoundGoldenFrame) {
     options_sound_load_graphics();
     settings.bgm_volume = 35;
     settings.sfx_volume = 100;
@@ -245,7 +245,7 @@ TEST_F(OptionsTest, SoundGoldenFrame) {
     options_sound_set_track(BGM_NONE);
 }
 
-TEST_F(OptionsTest, AudioModeLeavesOutTheArrowButtons) {
+TEST_F(SubOptionsTest, AudioModeLeavesOutTheArrowButtons) {
     settings.flags |= FLAG_AUDIO_MODE;
     options_sound_layout();
     EXPECT_FALSE(menu_slot_in_use(1));
