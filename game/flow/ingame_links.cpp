@@ -47,8 +47,6 @@ __attribute__((weak)) void titlecard_free() {}
 // Waits for the level editor (editor/): no test play runs.
 __attribute__((weak)) EditorLevel *editor_get_level() { return nullptr; }
 
-// Wait for the player and boss modules (game/world): no sprite sets.
+// Wait for the player module (game/world): no sprite set.
 __attribute__((weak)) void player_load_sprites() {}
 __attribute__((weak)) void player_free_sprites() {}
-__attribute__((weak)) void boss_load_sprites() {}
-__attribute__((weak)) void boss_free_sprites() {}
