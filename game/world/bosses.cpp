@@ -171,6 +171,8 @@ void boss_take_hit(Object *boss) {
     beat(boss);
 }
 
+// The hurt timer is left to the object update, which counts it down every step: counting it here too
+// would halve the 60 steps of invulnerability that a hit gives.
 bool boss_update_common(Object *b) {
     if (!has(b, BOSS_DYING)) return false;
     if (b->timer % 4 == 0) {
@@ -220,6 +222,7 @@ void boss_dormant_tick(Object *o) {
         return;
     }
     if (o->timer == 0) {
+        // The first player in the zone wakes it; a second one must not move it another 256 pixels.
         bool woke = false;
         for (Object *p = object_list_head(LIST_PLAYER); p; p = p->next) {
             if (!object_overlap(o, p)) continue;
