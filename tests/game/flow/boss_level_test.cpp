@@ -204,7 +204,7 @@ TEST_F(BossLevel, GoldenTracesOfAScriptedFightAgainstEachBoss) {
             game_deinit();
             EXPECT_GE(woke_at, 0) << "the script woke the boss";
             EXPECT_GE(beaten_at, 0) << "the boss was beaten";
-            EXPECT_GE(ended_at, 0) << "the level ended; completions " << counted.level_complete << ", next " << counted.next_scene << ", fade " << fade_mode << " " << fade_pending_state;
+            EXPECT_GE(ended_at, 0) << "the level ended; completions " << counted.level_complete << ", next " << counted.next_scene;
             if (ended_at < 0) continue;
             EXPECT_EQ(counted.next_scene, 1) << "one savegame step";
             EXPECT_EQ(counted.level_complete, 1) << "the level ends once";
@@ -226,6 +226,51 @@ TEST_F(BossLevel, GoldenTracesOfAScriptedFightAgainstEachBoss) {
     if (update && std::string(update) == "1") vektest::write_file(path, trace);
     ASSERT_TRUE(vektest::file_exists(path)) << "run once with VEK_UPDATE_GOLDEN=1";
     EXPECT_EQ(vektest::read_file(path), trace);
+}
+
+}  // namespace
+
+namespace {
+
+// The same fight with the bosses' own links: the boss track starts through the in-game state, and the
+// dying bulldozer ends the level into the campaign's next scene.
+TEST_F(BossLevel, TheRealLinksReachTheInGameState) {
+    boss_set_links(nullptr);
+    unsigned scene = 0;
+    while (scene < scene_count() && std::string(scene_name_at(scene) ? scene_name_at(scene) : "") != "desert_dozer")
+        ++scene;
+    ASSERT_LT(scene, scene_count());
+    try {
+        fade_reset();
+        ASSERT_EQ(scene_start(scene), 1);
+        fade_reset();
+        settings.cheats |= CHEAT_NO_DAMAGE;
+        game_init();
+        fade_reset();
+        bool woke = false;
+        int t = 0;
+        for (; t < 4000 && fade_pending_state == STATE_NONE; ++t) {
+            input_state = {};
+            Object *p = object_list_head(LIST_PLAYER);
+            Object *boss = current_boss();
+            if (!woke) input_state.held[ACTION_RIGHT] = 1;
+            if (p && boss && boss->type == OBJ_BULLDOZER && boss->health > 0 && boss->hurt_timer == 0 &&
+                !(boss->state_flags & BOSS_DYING))
+                drop_on(p, boss);
+            game_tick();
+            boss = current_boss();
+            if (!woke && boss && boss->timer != 0) {
+                woke = true;
+                EXPECT_EQ(game_get_music(), 8) << "the boss track";
+            }
+        }
+        EXPECT_TRUE(woke);
+        EXPECT_EQ(fade_pending_state, STATE_INGAME) << "on to the next level";
+        EXPECT_EQ(scene_get_current(), scene + 1);
+        game_deinit();
+    } catch (const vektest::AppExit &) {
+        ADD_FAILURE() << app_fatal_message();
+    }
 }
 
 }  // namespace
