@@ -18,8 +18,6 @@ __attribute__((weak)) void replay_save() {}
 __attribute__((weak)) int replay_difficulty() { return 1; }
 
 
-// Wait for the player and boss modules (game/world): no sprite sets.
+// Wait for the player module (game/world): no sprite set.
 __attribute__((weak)) void player_load_sprites() {}
 __attribute__((weak)) void player_free_sprites() {}
-__attribute__((weak)) void boss_load_sprites() {}
-__attribute__((weak)) void boss_free_sprites() {}

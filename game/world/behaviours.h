@@ -1,5 +1,5 @@
 // The init and tick callbacks that the object type table names, by family. Each family's module
-// defines its own; the ones whose families have not landed yet are empty in behaviour_stubs.cpp.
+// defines its own.
 #pragma once
 
 struct Object;

@@ -2,7 +2,5 @@
 // the family's own definition replaces it when the family lands, and then it leaves this file.
 #include "game/world/player_links.h"
 
-// Waits for the shared boss logic.
-__attribute__((weak)) void boss_take_hit(Object *) {}
 // Waits for the in-game state.
 __attribute__((weak)) void game_change_music(int) {}

@@ -165,7 +165,10 @@ TEST_F(ShippedItems, EveryLevelEndsAtAGoalAndItsStarsCanOpenDoor8) {
     EXPECT_GE(levels.size(), 4u);
     for (const ShippedLevel &level : levels) {
         SCOPED_TRACE(level.name);
-        EXPECT_EQ(count_code(level.data, OBJ_GOAL), 1);
+        // Boss levels end when their boss is beaten instead.
+        int bosses = count_code(level.data, OBJ_SHIP);
+        for (unsigned t = OBJ_BOSS_SPAWN_1; t <= OBJ_BOSS_SPAWN_6; ++t) bosses += count_code(level.data, int(t));
+        EXPECT_EQ(count_code(level.data, OBJ_GOAL), bosses == 0 ? 1 : 0);
         // The star count wraps at the tuned limit: a level holding that many could never open door 8.
         EXPECT_LT(count_code(level.data, OBJ_BLUE_STAR), settings.bluelimit);
     }

@@ -189,9 +189,12 @@ TEST(ShippedData, SceneListAndEveryLevelLoad) {
         bool goal = false;
         for (const LevelCell &cell : level.cells) {
             EXPECT_LT(cell.tile, TILE_TYPE_COUNT) << path;
-            goal = goal || level_object_type(cell.object) == OBJ_GOAL;
+            const int type = level_object_type(cell.object);
+            // A level ends at its goal, a vehicle boss, the ship stage or the final fight.
+            goal = goal || type == OBJ_GOAL || (type >= int(OBJ_BOSS_SPAWN_1) && type <= int(OBJ_BOSS_SPAWN_6)) ||
+                   type == OBJ_SHIP;
         }
-        EXPECT_TRUE(goal) << path << " has no goal";
+        EXPECT_TRUE(goal) << path << " has no goal and no boss";
         const size_t below = size_t(level.spawn_x) + size_t(level.width) * (level.spawn_y + 1u);
         ASSERT_LT(below, level.cells.size()) << path;
         EXPECT_EQ(level.cells[below].tile, TILE_SOLID) << path << ": the spawn cell needs a floor";
