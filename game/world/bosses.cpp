@@ -11,7 +11,8 @@
 #include "engine/media/sprite.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/savegame.h"
+#include "game/flow/tally.h"
 #include "game/world/behaviours.h"
 #include "game/world/effects.h"
 #include "game/world/enemies.h"
@@ -43,7 +44,7 @@ constexpr int DRIVER_GAP = 28;
 constexpr int FINAL_BOSS_DEPTH = 256;
 
 const BossLinks REAL_LINKS = {
-    .editor_level = editor_get_level,
+    .editor_level = level_test_play_level,
     .next_scene = save_next_scene,
     .level_complete = game_level_complete,
     .add_enemy = tally_add_enemy,

@@ -21,7 +21,9 @@
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
 #include "game/flow/ingame_links.h"
+#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
+#include "game/flow/tally.h"
 #include "game/world/bosses.h"
 #include "game/world/enemies.h"
 #include "game/world/level.h"
@@ -50,7 +52,7 @@ void counted_complete() {
     counted.completed_at = game_frame_counter;
     game_level_complete();
 }
-const BossLinks COUNTED_LINKS = {editor_get_level, counted_next_scene, counted_complete, tally_add_enemy,
+const BossLinks COUNTED_LINKS = {level_test_play_level, counted_next_scene, counted_complete, tally_add_enemy,
                                  game_change_music};
 
 struct Fight {
