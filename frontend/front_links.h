@@ -8,6 +8,4 @@
 #include "game/flow/ingame_links.h"
 #include "game/flow/savegame.h"
 
-// Demos and replays (game/flow/replay).
-void replay_load_next_demo();
-void replay_start_demo();
+#include "game/flow/replay.h"

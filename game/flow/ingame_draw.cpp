@@ -14,6 +14,7 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
+#include "game/flow/replay.h"
 #include "game/flow/tally.h"
 #include "game/flow/titlecard.h"
 #include "game/world/level.h"
@@ -21,8 +22,6 @@
 #include "game/world/tiles.h"
 
 static_assert(HUD_IMAGE_COUNT == GAME_HUD_IMAGE_COUNT);
-
-__attribute__((weak)) void replay_draw_timer() {}
 
 namespace {
 

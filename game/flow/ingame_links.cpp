@@ -10,13 +10,6 @@
 #include "game/world/level.h"
 #include "game/world/object.h"
 
-// Wait for demos and replays (game/flow/replay): no input is fed or recorded.
-__attribute__((weak)) void replay_feed() {}
-__attribute__((weak)) void replay_record() {}
-__attribute__((weak)) void replay_rewind() {}
-__attribute__((weak)) void replay_save() {}
-__attribute__((weak)) int replay_difficulty() { return 1; }
-
 
 // Wait for the player module (game/world): no sprite set.
 __attribute__((weak)) void player_load_sprites() {}

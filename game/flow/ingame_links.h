@@ -5,12 +5,8 @@
 
 #include <cstdint>
 
-// Demos and replays (game/flow/replay).
-void replay_feed();
-void replay_record();
-void replay_rewind();
-void replay_save();
-[[nodiscard]] int replay_difficulty();
+// Demos and replays.
+#include "game/flow/replay.h"
 
 // The sprite sets of the player, the enemies and the bosses (game/world/player, enemies, bosses).
 void player_load_sprites();
