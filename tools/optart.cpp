@@ -13,16 +13,9 @@
 #include <vector>
 
 #include "tools/canvas.h"
+#include "tools/optplate.h"
 
 namespace {
-
-uint32_t mix(uint32_t a, uint32_t b, double t) {
-    const auto ch = [&](int s) {
-        const double va = (a >> s) & 0xFF, vb = (b >> s) & 0xFF;
-        return static_cast<uint32_t>(std::lround(va + (vb - va) * t)) << s;
-    };
-    return 0xFF000000u | ch(16) | ch(8) | ch(0);
-}
 
 // Icons, 16 x 16: '#' ink, '+' accent (green when a toggle is on, red when off), anything else empty.
 using Icon = const char *[16];
@@ -128,47 +121,18 @@ void stamp(Canvas &cv, const Icon &icon, int x, int y, int scale, uint32_t ink, 
             if (const uint32_t c = framed.get(gx, gy)) cv.set(x - 1 + gx, y - 1 + gy, c);
 }
 
-// Level 0 is dim, 1 to 3 the lit cycle (brighter towards 3).
-struct Shade {
-    uint32_t top, bottom, ink, dark;
-};
-Shade shade_of(int level) {
-    const uint32_t tops[4] = {rgb(0x46506a), rgb(0x2f7fb8), rgb(0x3a98d8), rgb(0x58b8f4)};
-    const uint32_t bottoms[4] = {rgb(0x262c3e), rgb(0x1a4c80), rgb(0x2064a0), rgb(0x2a7cc0)};
-    const uint32_t ink = level ? mix(rgb(0xffe890), rgb(0xffffff), (level - 1) / 3.0) : rgb(0x9aa2b8);
-    return {tops[level], bottoms[level], ink, mix(bottoms[level], rgb(0x000000), 0.55)};
-}
-
-// A bevelled plate of w x h with rounded corners.
-Canvas plate(int w, int h, int level) {
-    Canvas cv(w, h);
-    const Shade s = shade_of(level);
-    for (int y = 1; y <= h - 2; y++) {
-        const uint32_t c = mix(s.top, s.bottom, (y - 1) / double(h - 3));
-        const int inset = (y == 1 || y == h - 2) ? 2 : (y == 2 || y == h - 3) ? 1 : 0;
-        cv.fill(1 + inset, y, w - 2 - inset, y, c);
-    }
-    cv.outline(rgb(0x0c1020));
-    cv.fill(3, 2, w - 4, 2, mix(s.top, rgb(0xffffff), 0.35 + 0.1 * level));
-    cv.fill(3, h - 3, w - 4, h - 3, mix(s.bottom, rgb(0x000000), 0.4));
-    if (level) {
-        const uint32_t edge = rgb(0xfff0b0);
-        const int sx = 4 + (level - 1) * 2;
-        cv.set(sx, 4, edge);
-        cv.set(w - 1 - sx, h - 5, edge);
-    }
-    return cv;
-}
+// The dark tone of optart's plates: its icons' outlines and its wells.
+constexpr double DARK_DEPTH = 0.55;
+PlateShade shade_of(int level) { return plate_shade(level, DARK_DEPTH); }
 
 // A sunken well inside a plate, where the screen draws a text or a gauge.
 void well(Canvas &cv, int x1, int y1, int x2, int y2, int level) {
-    const Shade s = shade_of(level);
+    const PlateShade s = shade_of(level);
     cv.fill(x1, y1, x2, y2, mix(s.bottom, rgb(0x000000), 0.6));
     cv.fill(x1, y1, x2, y1, mix(s.bottom, rgb(0x000000), 0.85));
     cv.fill(x1, y2, x2, y2, mix(s.top, rgb(0xffffff), 0.2));
 }
 
-const char *const LEVELS[4] = {"dim", "lit_1", "lit_2", "lit_3"};
 constexpr uint32_t ON_COLOUR = 0xFF40E040;
 constexpr uint32_t OFF_COLOUR = 0xFFE04040;
 
@@ -179,7 +143,7 @@ void save(const std::string &folder, const std::string &name, const Canvas &cv) 
 // A plate with one or two icons centred on it (two sit side by side).
 Canvas icon_button(int w, int h, int level, const Icon *a, Turn ta, const Icon *b, Turn tb, uint32_t accent) {
     Canvas cv = plate(w, h, level);
-    const Shade s = shade_of(level);
+    const PlateShade s = shade_of(level);
     const int scale = h >= 40 ? 2 : 1;
     const int size = 16 * scale;
     const int y = (h - size) / 2;
@@ -200,8 +164,8 @@ void lamp(Canvas &cv, bool on) {
 
 void sound_set(const std::string &dir) {
     for (int l = 0; l < 4; l++) {
-        const std::string lv = LEVELS[l];
-        const Shade s = shade_of(l);
+        const std::string lv = PLATE_LEVELS[l];
+        const PlateShade s = shade_of(l);
         {  // music test: play icon, then a well for the track's name
             Canvas cv = plate(192, 32, l);
             stamp(cv, ICON_PLAY, 8, 8, 1, s.ink, s.ink, s.dark);
@@ -241,7 +205,7 @@ void input_set(const std::string &dir) {
         save(dir, std::string("button_input_") + (lit ? "lit" : "dim"), cv);
     }
     for (int l = 0; l < 4; l++)
-        save(dir, std::string("button_back_") + LEVELS[l],
+        save(dir, std::string("button_back_") + PLATE_LEVELS[l],
              icon_button(72, 25, l, &ICON_BACK, TURN_NONE, nullptr, TURN_NONE, 0));
     struct ActionIcon {
         const char *name;
@@ -254,19 +218,19 @@ void input_set(const std::string &dir) {
     for (const ActionIcon &a : actions)
         for (int l = 0; l < 4; l++) {
             Canvas cv(16, 16);
-            const Shade s = shade_of(l);
+            const PlateShade s = shade_of(l);
             Canvas big(18, 18);
-            stamp(big, *a.icon, 1, 1, 1, l ? s.ink : rgb(0x9aa2b8), rgb(0xffb040), rgb(0x0c1020), a.turn);
+            stamp(big, *a.icon, 1, 1, 1, l ? s.ink : rgb(0x9aa2b8), rgb(0xffb040), PLATE_OUTLINE, a.turn);
             // The outline may pass the 16 x 16 cell by one pixel; keep the centre.
             for (int y = 0; y < 16; y++)
                 for (int x = 0; x < 16; x++) cv.set(x, y, big.get(x + 1, y + 1));
-            save(dir, std::string("input_") + a.name + "_" + LEVELS[l], cv);
+            save(dir, std::string("input_") + a.name + "_" + PLATE_LEVELS[l], cv);
         }
 }
 
 void mouse_set(const std::string &dir) {
     for (int l = 0; l < 4; l++) {
-        const std::string lv = LEVELS[l];
+        const std::string lv = PLATE_LEVELS[l];
         for (int on = 0; on < 2; on++) {
             const std::string state = on ? "_on_" : "_off_";
             Canvas enable = icon_button(64, 48, l, &ICON_MOUSE, TURN_NONE, nullptr, TURN_NONE, 0);

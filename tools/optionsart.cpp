@@ -13,18 +13,11 @@
 #include <string>
 
 #include "tools/canvas.h"
+#include "tools/optplate.h"
 
 namespace {
 
-uint32_t mix(uint32_t a, uint32_t b, double t) {
-    const auto ch = [&](int s) {
-        const double va = (a >> s) & 0xFF, vb = (b >> s) & 0xFF;
-        return static_cast<uint32_t>(std::lround(va + (vb - va) * t)) << s;
-    };
-    return 0xFF000000u | ch(16) | ch(8) | ch(0);
-}
-
-constexpr uint32_t OUTLINE = 0xFF0C1020u;
+constexpr uint32_t OUTLINE = PLATE_OUTLINE;
 constexpr uint32_t LAMP_ON = 0xFF40E060u;
 constexpr uint32_t LAMP_OFF = 0xFFC03030u;
 
@@ -59,36 +52,10 @@ int glyph_text(Canvas &cv, const std::string &text, int x, int y, uint32_t ink) 
     return x;
 }
 
-// Frame levels: 0 dim, 1 to 3 the lit cycle (brighter towards 3).
-struct Look {
-    uint32_t top, bottom, ink, dark;
-};
-Look look(int level) {
-    const uint32_t tops[4] = {rgb(0x46506a), rgb(0x2f7fb8), rgb(0x3a98d8), rgb(0x58b8f4)};
-    const uint32_t bottoms[4] = {rgb(0x262c3e), rgb(0x1a4c80), rgb(0x2064a0), rgb(0x2a7cc0)};
-    const uint32_t ink = level ? mix(rgb(0xffe890), rgb(0xffffff), (level - 1) / 3.0) : rgb(0x9aa2b8);
-    return {tops[level], bottoms[level], ink, mix(bottoms[level], rgb(0x000000), 0.35)};
-}
-
-// A bevelled w x h panel with rounded corners and a one-pixel dark outline.
-Canvas panel(int w, int h, int level) {
-    Canvas cv(w, h);
-    const Look l = look(level);
-    for (int y = 1; y <= h - 2; y++) {
-        const uint32_t c = mix(l.top, l.bottom, (y - 1) / double(h - 3));
-        const int inset = (y == 1 || y == h - 2) ? 2 : (y == 2 || y == h - 3) ? 1 : 0;
-        cv.fill(1 + inset, y, w - 2 - inset, y, c);
-    }
-    cv.outline(OUTLINE);
-    cv.fill(3, 2, w - 4, 2, mix(l.top, rgb(0xffffff), 0.35 + 0.1 * level));
-    cv.fill(3, h - 3, w - 4, h - 3, mix(l.bottom, rgb(0x000000), 0.4));
-    if (level) {
-        const int sx = 4 + (level - 1) * 2;
-        cv.set(sx, 4, rgb(0xfff0b0));
-        cv.set(w - 1 - sx, h - 5, rgb(0xfff0b0));
-    }
-    return cv;
-}
+// A button's colours at a frame level; its dark tone (the icons' shadows, the gauge's trough) is
+// lighter than optart's.
+using Look = PlateShade;
+Look look(int level) { return plate_shade(level, 0.35); }
 
 using IconFn = std::function<void(Canvas &, int cx, int cy, const Look &)>;
 
@@ -337,9 +304,9 @@ void lamp(Canvas &cv, bool on, int level) {
     cv.set(x - 1, y - 1, rgb(0xffffff));
 }
 
-// A panel of w x h at `level` with an icon centred at (icx, icy).
+// A plate of w x h at `level` with an icon centred at (icx, icy).
 Canvas button(int w, int h, int level, const IconFn &icon, int icx, int icy) {
-    Canvas cv = panel(w, h, level);
+    Canvas cv = plate(w, h, level);
     icon(cv, icx, icy, look(level));
     return cv;
 }
@@ -351,11 +318,10 @@ struct Out {
     }
 };
 
-const char *LEVELS[4] = {"dim", "lit_1", "lit_2", "lit_3"};
 
 // The four frames of a plain button "<name>_dim" ... "<name>_lit_3".
 void four_frames(const Out &out, const std::string &name, int w, int h, const IconFn &icon, int icx, int icy) {
-    for (int lv = 0; lv < 4; lv++) out.save(name + "_" + LEVELS[lv], button(w, h, lv, icon, icx, icy));
+    for (int lv = 0; lv < 4; lv++) out.save(name + "_" + PLATE_LEVELS[lv], button(w, h, lv, icon, icx, icy));
 }
 
 // The on and off frames of a toggle "<name>_on_dim" ... and "<name>_off_dim" ...; `levels` of them.
@@ -364,7 +330,7 @@ void toggle_frames(const Out &out, const std::string &name, const IconFn &icon, 
         for (int lv = 0; lv < levels; lv++) {
             Canvas cv = button(48, 48, lv, icon, 24, 26);
             lamp(cv, on, lv);
-            out.save(name + (on ? "_on_" : "_off_") + LEVELS[lv], cv);
+            out.save(name + (on ? "_on_" : "_off_") + PLATE_LEVELS[lv], cv);
         }
 }
 
@@ -404,7 +370,7 @@ void draw_gameplay(const Out &out) {
         // The gauge's trough behind the segments the screen draws.
         cv.fill(31, 9, 190, 22, look(lv).dark);
         for (int k = 0; k < 3; k++) triangle(cv, 196 + k * 7, 16, -1, 4, look(lv).ink);
-        out.save(std::string("button_speed_") + LEVELS[lv], cv);
+        out.save(std::string("button_speed_") + PLATE_LEVELS[lv], cv);
     }
     four_frames(out, "button_language", 64, 48, icon_language, 32, 24);
     four_frames(out, "button_back", 64, 48, icon_back, 32, 24);
@@ -440,7 +406,7 @@ Canvas contrast_icon(int c, bool on) {
 // A 128 x 24 shape button: the label at the left, a small frame of that shape beside it; the rest is
 // left for the window size the screen writes there.
 Canvas ratio_button(const char *label, int fw, int fh, bool on, bool lit) {
-    Canvas cv = panel(128, 24, lit ? 2 : 0);
+    Canvas cv = plate(128, 24, lit ? 2 : 0);
     const Look l = look(lit ? 2 : 0);
     cv.fill(3, 3, 40, 20, on ? mix(l.bottom, rgb(0x40e060), 0.45) : l.dark);
     glyph_text(cv, label, 5, 5, on ? rgb(0xffffff) : l.ink);

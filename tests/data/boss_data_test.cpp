@@ -15,6 +15,7 @@
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "vektest.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ TEST_F(ShippedBossSet, EveryAnimationHasItsImages) {
         SCOPED_TRACE(boss_anim_names[i]);
         const AnimFrame *first = boss_anim(i);
         ASSERT_NE(first, nullptr);
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = first; f && !seen.count(f); f = f->next) {
-            seen.insert(f);
+        for (const AnimFrame *f : datatest::anim_frames(first)) {
             ASSERT_NE(f->image, nullptr);
             EXPECT_GT(f->image->width, 0) << "the image file exists";
             EXPECT_NE(f->duration, 0);

@@ -14,6 +14,7 @@
 #include "engine/media/sprite.h"
 #include "game/world/effects.h"
 #include "game/world/object.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ protected:
     }
     // One pass through an animation: its first frame up to the last before it loops.
     static std::vector<const AnimFrame *> pass(const AnimFrame *first) {
-        std::vector<const AnimFrame *> out;
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = first; f && !seen.count(f); f = f->next) {
-            seen.insert(f);
-            out.push_back(f);
-            if (f->duration <= 0) break;
-        }
-        return out;
+        return datatest::anim_pass(first);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "engine/media/sprite.h"
 #include "game/world/enemies.h"
 #include "game/world/object.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ TEST_F(ShippedEnemySet, EveryAnimationFitsItsKindsHitbox) {
         ASSERT_TRUE(enemy_hitbox_of(kind_of(name), &box));
         const AnimFrame *first = enemy_anim(i);
         ASSERT_NE(first, nullptr);
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = first; f && !seen.count(f); f = f->next) {
-            seen.insert(f);
+        for (const AnimFrame *f : datatest::anim_frames(first)) {
             ASSERT_NE(f->image, nullptr);
             ASSERT_GT(f->image->width, 0) << "the image file exists";
             EXPECT_NE(f->duration, 0);
@@ -89,9 +88,7 @@ TEST_F(ShippedEnemySet, RobotSoundsOnTheirFrames) {
     // The idle animations and the ones the code already gives a sound stay silent.
     for (int quiet : {EANIM_ROLLER_IDLE, EANIM_SPIDER_IDLE_UP, EANIM_SPIDER_IDLE_DOWN, EANIM_HEATER_FIRE, EANIM_TURRET_SHOOT}) {
         SCOPED_TRACE(enemy_anim_names[quiet]);
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = enemy_anim(quiet); f && !seen.count(f); f = f->next) {
-            seen.insert(f);
+        for (const AnimFrame *f : datatest::anim_frames(enemy_anim(quiet))) {
             EXPECT_EQ(f->sound, SND_NONE);
         }
     }

@@ -14,6 +14,7 @@
 #include "game/flow/scenes.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ protected:
         vfs_deinit();
     }
     static std::vector<const AnimFrame *> frames_of(const AnimFrame *first) {
-        std::vector<const AnimFrame *> out;
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = first; f && !seen.count(f); f = f->next) {
-            seen.insert(f);
-            out.push_back(f);
-            if (f->duration <= 0) break;
-        }
-        return out;
+        return datatest::anim_pass(first);
     }
 };
 

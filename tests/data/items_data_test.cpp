@@ -17,6 +17,7 @@
 #include "game/world/level.h"
 #include "game/world/object.h"
 #include "vektest.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -46,14 +47,7 @@ protected:
     // One pass through an animation: from its first frame to the last before it loops, or to its
     // forever frame.
     static std::vector<const AnimFrame *> frames_of(const char *name) {
-        std::vector<const AnimFrame *> out;
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = spriteset_find_anim(set, name); f && !seen.count(f); f = f->next) {
-            seen.insert(f);
-            out.push_back(f);
-            if (f->duration <= 0) break;
-        }
-        return out;
+        return datatest::anim_pass(spriteset_find_anim(set, name));
     }
     static SpriteSet *set;
 };

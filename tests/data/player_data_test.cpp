@@ -9,6 +9,7 @@
 #include "engine/core/vfs.h"
 #include "engine/media/sprite.h"
 #include "game/world/player.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ TEST_F(ShippedPlayerSet, EveryAnimationAndFrame) {
         SCOPED_TRACE(player_anim_names[i]);
         const AnimFrame *first = player_anim(i);
         ASSERT_NE(first, nullptr);
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = first; f && !seen.count(f); f = f->next) {
-            seen.insert(f);
+        for (const AnimFrame *f : datatest::anim_frames(first)) {
             ASSERT_NE(f->image, nullptr);
             EXPECT_GT(f->image->width, 0) << "the image file exists";
             // The feet stand on the bottom row of the player's hitbox (15 below its position).

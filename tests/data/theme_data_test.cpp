@@ -15,6 +15,7 @@
 #include "engine/media/sound.h"
 #include "engine/media/sprite.h"
 #include "game/world/level.h"
+#include "tests/data/anim_pass.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ protected:
     // The frames of one pass through an animation, from its first frame to the last before it
     // loops (or to its forever frame).
     static std::vector<const AnimFrame *> frames_of(const AnimFrame *first) {
-        std::vector<const AnimFrame *> out;
-        std::set<const AnimFrame *> seen;
-        for (const AnimFrame *f = first; f && !seen.count(f); f = f->next) {
-            seen.insert(f);
-            out.push_back(f);
-            if (f->duration <= 0) break;
-        }
-        return out;
+        return datatest::anim_pass(first);
     }
     // Runs `check` on one pass through the animation `anim` of every theme.
     static void each_theme(int anim, const std::function<void(const std::vector<const AnimFrame *> &)> &check) {

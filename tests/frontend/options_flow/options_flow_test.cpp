@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -24,6 +23,7 @@
 #include "engine/media/video.h"
 #include "game/flow/scenes.h"
 #include "tests/launcher/shipped_home.h"
+#include "tests/frontend/shipped_run.h"
 #include "vektest.h"
 
 namespace {
@@ -100,29 +100,10 @@ TEST(OptionsFlow, LoadsOnceStartsTheMusicOnceSavesOnLeavingAndRecreatesTheWindow
     settings.video_flags |= VIDEO_BACKGROUND;
     language_load();
     ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    video_init();
-    reader_init();
-    timer_init();
-    input_init();
-    font_load();
-    scene_list_load();
+    walktest::open_game();
     audio_set_capture_log(always_recording, nullptr, log_music);
 
-    app_set_wait_hook(scripted_frame);
-    loading_set_frame_fn(loading_frame);
-    int status = -1;
-    {
-        vektest::ExitThrows guard;
-        state_current = STATE_NONE;
-        state_next = STATE_TITLE;
-        try {
-            state_loop_run(state_table);
-        } catch (const vektest::AppExit &e) {
-            status = e.status;
-        }
-    }
-    app_set_wait_hook(nullptr);
-    loading_set_frame_fn(nullptr);
+    const int status = walktest::run_states(STATE_TITLE, scripted_frame, loading_frame);
     audio_set_capture_log(nullptr, nullptr, nullptr);
 
     EXPECT_EQ(status, 0);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -21,6 +20,8 @@
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
 #include "game/flow/scenes.h"
+#include "tests/frontend/shipped_run.h"
+#include "tests/launcher/shipped_home.h"
 #include "vektest.h"
 
 namespace {
@@ -56,43 +57,18 @@ int scripted_frame() {
 }
 
 TEST(OptionsWalk, AKeyBindsOnTheKeyboardScreenAndBackLeadsToTheOptionsMenu) {
-    vektest::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    settings_defaults();
-    vfs_set_base_dir(VEK_OUTPUT_DIR);
-    vfs_init("vek");
+    launchertest::ShippedHome home;
     language_list_load();
     settings.language = 0;
     settings.reader_type = READER_STDOUT;
     language_load();
     ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    video_init();
-    reader_init();
-    timer_init();
-    input_init();
-    font_load();
-    scene_list_load();
+    walktest::open_game();
 
-    app_set_wait_hook(scripted_frame);
-    loading_set_frame_fn(scripted_frame);
     testing::internal::CaptureStdout();
-    int status = -1;
-    int bound = -1;
-    {
-        vektest::ExitThrows guard;
-        state_current = STATE_NONE;
-        state_next = STATE_OPTIONS_KEYBOARD;
-        try {
-            state_loop_run(state_table);
-        } catch (const vektest::AppExit &e) {
-            status = e.status;
-        }
-        bound = settings.key_bindings[ACTION_LEFT][0];
-    }
+    const int status = walktest::run_states(STATE_OPTIONS_KEYBOARD, scripted_frame, scripted_frame);
+    const int bound = settings.key_bindings[ACTION_LEFT][0];
     const std::string out = testing::internal::GetCapturedStdout();
-    app_set_wait_hook(nullptr);
-    loading_set_frame_fn(nullptr);
     app_quit_requested = 0;
 
     EXPECT_EQ(status, 0);

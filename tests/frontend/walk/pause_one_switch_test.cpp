@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -23,6 +22,8 @@
 #include "engine/media/video.h"
 #include "game/flow/ingame.h"
 #include "game/flow/scenes.h"
+#include "tests/frontend/shipped_run.h"
+#include "tests/launcher/shipped_home.h"
 #include "vektest.h"
 
 namespace {
@@ -96,47 +97,23 @@ int loading_frame() {
 }
 
 TEST(PauseOneSwitch, FiveTapsPauseAndTheScanReachesLeaveLevel) {
-    vektest::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    settings_defaults();
-    vfs_set_base_dir(VEK_OUTPUT_DIR);
-    vfs_init("vek");
+    launchertest::ShippedHome home;
     language_list_load();
     settings.language = 0;
     settings.reader_type = READER_STDOUT;
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;
     language_load();
     ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    video_init();
-    reader_init();
-    timer_init();
-    input_init();
-    font_load();
-    scene_list_load();
+    walktest::open_game();
     // The campaign opens with a cutscene: the run plays its first level.
     unsigned first = 0;
     while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
     ASSERT_EQ(scene_start(first), 1);
     fade_reset();
 
-    app_set_wait_hook(scripted_frame);
-    loading_set_frame_fn(loading_frame);
     testing::internal::CaptureStdout();
-    int status = -1;
-    {
-        vektest::ExitThrows guard;
-        state_current = STATE_NONE;
-        state_next = STATE_INGAME;
-        try {
-            state_loop_run(state_table);
-        } catch (const vektest::AppExit &e) {
-            status = e.status;
-        }
-    }
+    const int status = walktest::run_states(STATE_INGAME, scripted_frame, loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
-    app_set_wait_hook(nullptr);
-    loading_set_frame_fn(nullptr);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run.taps_sent, 5);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -21,6 +20,8 @@
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
 #include "game/flow/scenes.h"
+#include "tests/frontend/shipped_run.h"
+#include "tests/launcher/shipped_home.h"
 #include "vektest.h"
 
 namespace {
@@ -49,41 +50,17 @@ int scripted_frame() {
 }
 
 TEST(Walkthrough, FirstStartReachesTheFirstSceneThroughEveryScreen) {
-    vektest::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    settings_defaults();
-    vfs_set_base_dir(VEK_OUTPUT_DIR);
-    vfs_init("vek");
+    launchertest::ShippedHome home;
     language_list_load();
     settings.language = -1;
     settings.reader_type = READER_STDOUT;
     language_load();
     ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    video_init();
-    reader_init();
-    timer_init();
-    input_init();
-    font_load();
-    scene_list_load();
+    walktest::open_game();
 
-    app_set_wait_hook(scripted_frame);
-    loading_set_frame_fn(scripted_frame);
     testing::internal::CaptureStdout();
-    int status = -1;
-    {
-        vektest::ExitThrows guard;
-        state_current = STATE_NONE;
-        state_next = STATE_LANGUAGE;
-        try {
-            state_loop_run(state_table);
-        } catch (const vektest::AppExit &e) {
-            status = e.status;
-        }
-    }
+    const int status = walktest::run_states(STATE_LANGUAGE, scripted_frame, scripted_frame);
     const std::string out = testing::internal::GetCapturedStdout();
-    app_set_wait_hook(nullptr);
-    loading_set_frame_fn(nullptr);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(visited, "13 12 3 4 1 0 ");
