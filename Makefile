@@ -28,7 +28,7 @@ test-sanitize: build-sanitize
 		ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	$(BUILD_DIR)/bench/vek_bench
+	$(BUILD_DIR)/vek_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

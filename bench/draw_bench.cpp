@@ -1,5 +1,5 @@
 // Sprite blitting against SDL_BlitSurface on the same images in the same run: a 32 x 32 cut-out
-// sprite, and a full screen of opaque 32 x 32 tiles.
+// sprite, a 32 x 32 alpha-blended sprite, and a full screen of opaque 32 x 32 tiles.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -20,6 +20,20 @@ Sprite *cutout_sprite() {
             }
         }
         img->mode = SPRITE_CUTOUT;
+        return img;
+    }();
+    return s;
+}
+
+// Alpha rising across the sprite: every pixel needs a blend, none is skipped as empty or solid.
+Sprite *blend_sprite() {
+    static Sprite *s = [] {
+        Sprite *img = image_new(32, 32);
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++)
+                img->pixels[y * 32 + x] = static_cast<uint32_t>(8 + (x + y) * 3) << 24 | static_cast<uint32_t>(x * 8 << 16 | y * 8);
+        }
+        img->mode = SPRITE_ALPHA;
         return img;
     }();
     return s;
@@ -75,6 +89,35 @@ void BM_SdlBlitCutout32(benchmark::State &state) {
     SDL_FreeSurface(src);
 }
 BENCHMARK(BM_SdlBlitCutout32);
+
+void BM_DrawSpriteBlend32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    Sprite *s = blend_sprite();
+    int x = 0;
+    for (auto _ : state) {
+        draw_sprite(s, x, 100, 0);
+        x = (x + 7) % 352;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawSpriteBlend32);
+
+void BM_SdlBlitBlend32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    SDL_Surface *src = surface_of(blend_sprite(), false);
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    SDL_Surface *dst = screen_surface();
+    int x = 0;
+    for (auto _ : state) {
+        SDL_Rect r = {x, 100, 32, 32};
+        SDL_BlitSurface(src, nullptr, dst, &r);
+        x = (x + 7) % 352;
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+}
+BENCHMARK(BM_SdlBlitBlend32);
 
 void BM_DrawTileLayer(benchmark::State &state) {
     video_set_logical_size(384, 240, 1);

@@ -133,4 +133,3 @@ BENCHMARK(BM_SdlMixer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

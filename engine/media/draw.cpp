@@ -135,6 +135,18 @@ void draw_fill_rect(int x1, int y1, int x2, int y2, uint32_t colour) {
     for (int y = y1; y <= y2; y++) span(screen_rows[y], y, x1, x2, ink);
 }
 
+namespace {
+// The sprite and the screen never overlap, so the rows are declared apart for the vectoriser.
+__attribute__((optimize("tree-vectorize"))) void cutout_row(uint32_t *__restrict dst,
+                                                            const uint32_t *__restrict src, int cols) {
+    for (int i = 0; i < cols; i++) {
+        const uint32_t v = src[i];
+        const uint32_t keep = (v >> 31) - 1u;  // all ones where the pixel is cut out
+        dst[i] = (v & ~keep) | (dst[i] & keep);
+    }
+}
+}  // namespace
+
 void draw_sprite(const Sprite *image, int x, int y, int flip) {
     if (!image || !image->pixels || (settings.flags & FLAG_AUDIO_MODE)) return;
     const int w = image->width;
@@ -177,6 +189,11 @@ void draw_sprite(const Sprite *image, int x, int y, int flip) {
                 if (alpha == 255) dst[i] = v;
                 else if (alpha != 0) dst[i] = blend(v, dst[i]);
             }
+        }
+    } else if (step == 1) {
+        // A select by the top bit instead of a branch per pixel: the loop runs several pixels at once.
+        for (int sy = sy1; sy < sy2; sy++, src_row += row_step) {
+            cutout_row(screen_rows[sy] + sx1, src_row, cols);
         }
     } else {
         for (int sy = sy1; sy < sy2; sy++, src_row += row_step) {

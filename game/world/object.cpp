@@ -4,6 +4,7 @@
 #include "game/world/object.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
@@ -27,6 +28,39 @@ const char *const object_anim_names[OBJECT_ANIM_COUNT] = {
     "ceiling_coil_ready", "ceiling_coil_active", "buzzsaw", "ceiling_buzzsaw", "floor_buzzsaw",
     "dancer_waiting", "dancer_dancing", "warning",
 };
+
+void ObjectLink::set(Object *target) {
+    if (target == target_) return;
+    if (target_) {
+        if (prev_)
+            prev_->next_ = next_;
+        else
+            target_->referrers.head_ = next_;
+        if (next_) next_->prev_ = prev_;
+        next_ = prev_ = nullptr;
+    }
+    target_ = target;
+    if (target) {
+        next_ = target->referrers.head_;
+        if (next_) next_->prev_ = this;
+        target->referrers.head_ = this;
+    }
+}
+
+void ObjectReferrers::clear() {
+    while (head_) {
+        ObjectLink *l = head_;
+        head_ = l->next_;
+        l->target_ = nullptr;
+        l->next_ = l->prev_ = nullptr;
+    }
+}
+
+int ObjectReferrers::count() const {
+    int n = 0;
+    for (const ObjectLink *l = head_; l; l = l->next_) ++n;
+    return n;
+}
 
 uint64_t game_rng_state = 0;
 uint8_t game_dither = 0;
@@ -77,17 +111,16 @@ void unlink(Object *obj) {
     obj->next = obj->prev = nullptr;
 }
 
-// Behaviours keep partners in `link` and may outlive them; a freed partner must not stay reachable.
-void forget_links_to(const Object *gone) {
-    for (ListEnds &ends : objects.lists)
-        for (Object *o = ends.head; o; o = o->next)
-            if (o->link == gone) o->link = nullptr;
+// Behaviours keep partners in `link` and may outlive them; the destructor clears the links that
+// point at the freed object (its referrers) and takes its own link out of its partner's referrers.
+void destroy(Object *obj) {
+    obj->~Object();
+    std::free(obj);
 }
 
 void unlink_and_free(Object *obj) {
     unlink(obj);
-    forget_links_to(obj);
-    std::free(obj);
+    destroy(obj);
 }
 
 void refresh_box(Object *obj) {
@@ -186,8 +219,9 @@ const AnimFrame *object_anim(int index) {
 }
 
 Object *object_spawn(unsigned type, int x, int y, unsigned facing) {
-    auto *obj = static_cast<Object *>(std::calloc(1, sizeof(Object)));
-    if (!obj) app_fatal_error(ERR_NOMEMORY);
+    void *mem = std::malloc(sizeof(Object));
+    if (!mem) app_fatal_error(ERR_NOMEMORY);
+    auto *obj = new (mem) Object{};
     const uint32_t list = types()[type].list;
     if (list == LIST_ENEMY && (settings.cheats & CHEAT_NO_ENEMIES))
         type = OBJ_DISABLED;
@@ -250,8 +284,7 @@ void object_delete_all() {
                 obj->tick_flags &= static_cast<uint8_t>(~TICK_UPDATING);
                 survivor = obj;
             } else {
-                unlink(obj);
-                std::free(obj);
+                unlink_and_free(obj);
             }
             obj = following;
         }

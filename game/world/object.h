@@ -163,12 +163,58 @@ constexpr uint8_t CONTACT_HITBOX = 0x80;
 // tick_flags: set while the object's own update runs; clearing it asks for freeing after the tick.
 constexpr uint8_t TICK_UPDATING = 0x01;
 
+struct Object;
+
+// A partner pointer (`link`) that cannot outlive its target: each target keeps the links that point
+// at it in a list of its own, so freeing an object clears exactly those links, in time proportional
+// to their number, instead of searching every object. Behaviours use it as a plain `Object *`.
+class ObjectLink {
+public:
+    ObjectLink() = default;
+    ObjectLink(const ObjectLink &other) { set(other.target_); }
+    ObjectLink &operator=(const ObjectLink &other) {
+        set(other.target_);
+        return *this;
+    }
+    ObjectLink &operator=(Object *target) {
+        set(target);
+        return *this;
+    }
+    ~ObjectLink() { set(nullptr); }
+    operator Object *() const { return target_; }
+    Object *operator->() const { return target_; }
+    void set(Object *target);
+
+private:
+    friend class ObjectReferrers;
+    Object *target_ = nullptr;
+    ObjectLink *next_ = nullptr;  // the other links to the same target
+    ObjectLink *prev_ = nullptr;
+};
+
+// The links that point at one object; clearing it (or destroying the object) nulls them all. A copy
+// of an object starts with none: the links point at the original.
+class ObjectReferrers {
+public:
+    ObjectReferrers() = default;
+    ObjectReferrers(const ObjectReferrers &) {}
+    ObjectReferrers &operator=(const ObjectReferrers &) { return *this; }
+    ~ObjectReferrers() { clear(); }
+    void clear();
+    [[nodiscard]] int count() const;
+
+private:
+    friend class ObjectLink;
+    ObjectLink *head_ = nullptr;
+};
+
 struct Object {
     uint32_t type;
     uint32_t list;
     Object *next;
     Object *prev;
-    Object *link;
+    ObjectLink link;
+    ObjectReferrers referrers;  // the links whose target this is
     int32_t x;
     int32_t y;
     int32_t vx;  // 1/256 pixel per logic step

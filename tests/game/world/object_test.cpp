@@ -179,6 +179,83 @@ TEST_F(ObjectTest, FreedPartnerLeavesNoDanglingLink) {
     EXPECT_EQ(tags(LIST_ITEM), (std::vector<int>{1}));
 }
 
+// Each freed object clears only the links that point at it, whatever else links where: several
+// referrers, a referrer freed before its target, a link moved to another target, a self-link, and
+// a chain freed from either end. ASan catches a link left behind in a freed object's referrers.
+TEST_F(ObjectTest, FreeingClearsExactlyTheLinksToTheFreedObject) {
+    struct Case {
+        const char *name;
+        int count;                                 // objects tagged 0 .. count-1
+        std::vector<std::pair<int, int>> links;    // (from, to), set in this order
+        std::vector<int> freed;                    // in this order
+        std::vector<std::pair<int, int>> expected; // (from, to or -1) for the survivors
+    };
+    const Case cases[] = {
+        {"three referrers", 4, {{1, 0}, {2, 0}, {3, 0}}, {0}, {{1, -1}, {2, -1}, {3, -1}}},
+        {"referrer freed first", 3, {{1, 0}, {2, 0}}, {1, 0}, {{2, -1}}},
+        {"middle referrer freed", 4, {{1, 0}, {2, 0}, {3, 0}}, {2}, {{1, 0}, {3, 0}}},
+        {"moved link", 3, {{2, 0}, {2, 1}}, {0}, {{1, -1}, {2, 1}}},
+        {"moved back", 3, {{2, 0}, {2, 1}, {2, 0}}, {1}, {{0, -1}, {2, 0}}},
+        {"self link", 2, {{0, 0}, {1, 0}}, {0}, {{1, -1}}},
+        {"pair", 2, {{0, 1}, {1, 0}}, {1}, {{0, -1}}},
+        {"chain from its head", 4, {{1, 0}, {2, 1}, {3, 2}}, {0, 1}, {{2, -1}, {3, 2}}},
+        {"chain from its tail", 4, {{1, 0}, {2, 1}, {3, 2}}, {3, 2}, {{0, -1}, {1, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Object *> objs;
+        for (int i = 0; i < c.count; ++i) objs.push_back(spawn(TYPE_PLAIN, i));
+        for (auto [from, to] : c.links) objs[size_t(from)]->link = objs[size_t(to)];
+        for (int f : c.freed) {
+            object_delete(objs[size_t(f)]);
+            objs[size_t(f)] = nullptr;
+        }
+        for (auto [from, to] : c.expected) {
+            ASSERT_NE(objs[size_t(from)], nullptr);
+            EXPECT_EQ(objs[size_t(from)]->link, to < 0 ? nullptr : objs[size_t(to)]) << "from " << from;
+        }
+        object_delete_all();
+    }
+}
+
+// A level that frees many linked objects at once: every link is cleared as its target goes, and a
+// freed object leaves nothing behind in the referrers of the objects it pointed at.
+TEST_F(ObjectTest, ManyLinkedObjectsFreedAtOnce) {
+    constexpr int N = 2000;
+    std::vector<Object *> objs;
+    for (int i = 0; i < N; ++i) {
+        objs.push_back(spawn(TYPE_PLAIN, i));
+        if (i) objs.back()->link = objs[size_t(i - 1)];
+    }
+    Object *hub = spawn(TYPE_EARLY, N);
+    for (int i = 0; i < N; i += 2) objs[size_t(i)]->link = hub;
+    EXPECT_EQ(hub->referrers.count(), N / 2);
+    for (int i = 1; i < N; i += 2) object_delete(objs[size_t(i)]);  // each the target of the next
+    for (int i = 2; i < N; i += 2) EXPECT_EQ(objs[size_t(i)]->link, hub) << i;
+    EXPECT_EQ(objs[0]->referrers.count(), 0);
+    object_delete(hub);
+    for (int i = 0; i < N; i += 2) EXPECT_EQ(objs[size_t(i)]->link, nullptr) << i;
+    object_delete_all();
+}
+
+// A copy of an object (a stand-in on the stack) links where the original did and is no one's
+// target; both unhook themselves when they go.
+TEST_F(ObjectTest, ACopiedObjectKeepsItsOwnLinks) {
+    Object *target = spawn(TYPE_PLAIN, 1);
+    Object *owner = spawn(TYPE_PLAIN, 2);
+    owner->link = target;
+    {
+        Object copy = *target;
+        EXPECT_EQ(copy.referrers.count(), 0);
+        Object copy_of_owner = *owner;
+        EXPECT_EQ(copy_of_owner.link, target);
+        EXPECT_EQ(target->referrers.count(), 2);
+    }
+    EXPECT_EQ(target->referrers.count(), 1);
+    object_delete(target);
+    EXPECT_EQ(owner->link, nullptr);
+}
+
 TEST_F(ObjectTest, DeleteAllDuringATickKeepsOnlyTheRunningObjectUntilItsTickEnds) {
     Object *keeper = spawn(TYPE_PLAIN, 1);
     spawn(TYPE_DELETE_ALL, 2);
