@@ -20,6 +20,7 @@ xvfb
 xdotool
 libgtk-3-dev
 libsdl2-mixer-dev
+clang
 "
 
 missing=""
