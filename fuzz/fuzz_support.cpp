@@ -125,3 +125,10 @@ void write_png(const std::string &relative, int width, int height) {
     if (image_write_png_native(path.c_str(), pixels.data(), width, height, true) != 0) std::abort();
 }
 }  // namespace vekfuzz
+
+#include <SDL.h>
+
+// The fatal path's message box. Without a display SDL forks a helper program for it, which costs
+// half a second per fatal input; the program's own fallback to standard error is what a fuzz run
+// wants to see.
+extern "C" int SDL_ShowSimpleMessageBox(Uint32, const char *, const char *, SDL_Window *) { return -1; }

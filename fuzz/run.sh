@@ -26,8 +26,9 @@ run_one() {
     mkdir -p "$work" "$findings"
     log="$build/fuzz-findings/$name.log"
     # Leaks are left to the sanitizer test run: the font and the language keep what they load for the
-    # life of the program by design.
-    if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -detect_leaks=0 \
+    # life of the program by design, and a fatal exit thrown through the exit seam drops what the
+    # reader held (the real program ends there).
+    if ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -detect_leaks=0 \
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$root/corpus/$name" \
         >"$log" 2>&1; then
         execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
