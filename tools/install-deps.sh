@@ -21,6 +21,7 @@ xdotool
 libgtk-3-dev
 libsdl2-mixer-dev
 clang
+libclang-rt-14-dev
 "
 
 missing=""
