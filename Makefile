@@ -2,9 +2,12 @@
 # make test: install what is missing, build, run every test.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build build-sanitize bench clean
+.PHONY: run test test-sanitize deps build build-sanitize build-fuzz fuzz bench clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -27,8 +30,17 @@ test-sanitize: build-sanitize
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# make fuzz: every fuzz target of fuzz/ for FUZZ_SECONDS each, FUZZ_JOBS at a time (clang).
+build-fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_FUZZ=ON -DVEK_TESTS=OFF -DVEK_BENCH=OFF \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
+
+fuzz: build-fuzz
+	sh fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 bench: build
 	$(BUILD_DIR)/vek_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

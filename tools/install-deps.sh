@@ -20,6 +20,8 @@ xvfb
 xdotool
 libgtk-3-dev
 libsdl2-mixer-dev
+clang
+libclang-rt-14-dev
 "
 
 missing=""

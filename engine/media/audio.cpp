@@ -16,7 +16,6 @@ namespace {
 
 constexpr int MONO_FOLD_NUM = 707;
 constexpr int MONO_FOLD_DEN = 1000;
-constexpr int PLAYER_DYING = 0x20;
 
 struct AudioState {
     Voice voices[VOICE_COUNT];

@@ -1,0 +1,26 @@
+// An INI file and its ".patch" overlay: the input is the file, a line "%%", then the overlay.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "engine/core/ini.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    vekfuzz::setup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string file, patch;
+    vekfuzz::split(data, size, &file, &patch);
+    vekfuzz::write("system/fuzz.ini", file);
+    vekfuzz::write("system/fuzz.ini.patch", patch);
+    vekfuzz::guarded([] {
+        vekfuzz::vfs_up();
+        IniFile *store = ini_load("system/fuzz.ini");
+        ini_set(store, "fuzz", "key", "value");
+        ini_free(store);
+    });
+    return 0;
+}

@@ -1,0 +1,42 @@
+// What every fuzz target shares: a small game-data folder and a home of their own, the file system
+// over them, and the exit seam, so the program's own fatal exits end one input, not the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vekfuzz {
+
+// Once per process: the data folder (the seven folders, the checked theme folders, a one-level scene
+// list, an empty tuning file), HOME and the XDG folders, the dummy drivers and the exit hook.
+void setup();
+
+// The data folder and the player's preference folder (with its trailing "/").
+const std::string &data_dir();
+const std::string &pref_dir();
+
+// Writes `size` bytes to `relative` below the data folder (or any absolute path), making its folders.
+void write(const std::string &relative, const uint8_t *data, size_t size);
+void write(const std::string &relative, const std::string &text);
+
+// Starts the file system over the data folder unless it runs already (a fatal exit shuts it down).
+void vfs_up();
+
+// Runs `body`; a fatal exit through the exit seam counts as handled. Returns 1 when it exited.
+int guarded(void (*body)(void *context), void *context);
+
+template <typename F>
+int guarded(F &&body) {
+    return guarded([](void *context) { (*static_cast<F *>(context))(); }, &body);
+}
+
+// The input split in two at the first "\n%%\n" (the second part empty when there is none).
+void split(const uint8_t *data, size_t size, std::string *first, std::string *second);
+
+}  // namespace vekfuzz
+
+namespace vekfuzz {
+// A width x height PNG below the data folder, filled with stripes of the font's key colours.
+void write_png(const std::string &relative, int width, int height);
+}  // namespace vekfuzz
