@@ -62,9 +62,8 @@ SDL_Surface *screen_surface() {
                                               SDL_PIXELFORMAT_ARGB8888);
 }
 
-void BM_DrawSpriteCutout32(benchmark::State &state) {
-    video_set_logical_size(384, 240, 1);
-    Sprite *s = cutout_sprite();
+// One 32 x 32 sprite drawn across the screen, a step further each time, by ours and by SDL.
+void draw_moving(benchmark::State &state, const Sprite *s) {
     int x = 0;
     for (auto _ : state) {
         draw_sprite(s, x, 100, 0);
@@ -72,11 +71,9 @@ void BM_DrawSpriteCutout32(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DrawSpriteCutout32);
 
-void BM_SdlBlitCutout32(benchmark::State &state) {
-    video_set_logical_size(384, 240, 1);
-    SDL_Surface *src = surface_of(cutout_sprite(), true);
+// Frees `src` afterwards.
+void blit_moving(benchmark::State &state, SDL_Surface *src) {
     SDL_Surface *dst = screen_surface();
     int x = 0;
     for (auto _ : state) {
@@ -88,17 +85,22 @@ void BM_SdlBlitCutout32(benchmark::State &state) {
     SDL_FreeSurface(dst);
     SDL_FreeSurface(src);
 }
+
+void BM_DrawSpriteCutout32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    draw_moving(state, cutout_sprite());
+}
+BENCHMARK(BM_DrawSpriteCutout32);
+
+void BM_SdlBlitCutout32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    blit_moving(state, surface_of(cutout_sprite(), true));
+}
 BENCHMARK(BM_SdlBlitCutout32);
 
 void BM_DrawSpriteBlend32(benchmark::State &state) {
     video_set_logical_size(384, 240, 1);
-    Sprite *s = blend_sprite();
-    int x = 0;
-    for (auto _ : state) {
-        draw_sprite(s, x, 100, 0);
-        x = (x + 7) % 352;
-        benchmark::ClobberMemory();
-    }
+    draw_moving(state, blend_sprite());
 }
 BENCHMARK(BM_DrawSpriteBlend32);
 
@@ -106,16 +108,7 @@ void BM_SdlBlitBlend32(benchmark::State &state) {
     video_set_logical_size(384, 240, 1);
     SDL_Surface *src = surface_of(blend_sprite(), false);
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
-    SDL_Surface *dst = screen_surface();
-    int x = 0;
-    for (auto _ : state) {
-        SDL_Rect r = {x, 100, 32, 32};
-        SDL_BlitSurface(src, nullptr, dst, &r);
-        x = (x + 7) % 352;
-        benchmark::ClobberMemory();
-    }
-    SDL_FreeSurface(dst);
-    SDL_FreeSurface(src);
+    blit_moving(state, src);
 }
 BENCHMARK(BM_SdlBlitBlend32);
 

@@ -163,14 +163,13 @@ BENCHMARK(BM_FrameDraw);
 
 // Each filter over a freshly drawn frame; the frame is restored outside the timing, so every run
 // filters the same picture.
-void BM_FrameFilter(benchmark::State &state) {
+void time_pass_over_drawn_frame(benchmark::State &state, void (*pass)(int), int value) {
     start_busiest_level();
     game_draw();
     static std::vector<uint32_t> drawn(size_t(WIDTH) * HEIGHT);
     std::memcpy(drawn.data(), screen_framebuffer, drawn.size() * sizeof(uint32_t));
-    const int filter = int(state.range(0));
     for (auto _ : state) {
-        video_apply_filter(filter);
+        pass(value);
         benchmark::ClobberMemory();
         state.PauseTiming();
         std::memcpy(screen_framebuffer, drawn.data(), drawn.size() * sizeof(uint32_t));
@@ -178,22 +177,14 @@ void BM_FrameFilter(benchmark::State &state) {
     }
     report(state);
 }
+
+void BM_FrameFilter(benchmark::State &state) {
+    time_pass_over_drawn_frame(state, video_apply_filter, int(state.range(0)));
+}
 BENCHMARK(BM_FrameFilter)->DenseRange(FILTER_NONE + 1, FILTER_COUNT - 1)->ArgName("filter");
 
 void BM_FrameContrast(benchmark::State &state) {
-    start_busiest_level();
-    game_draw();
-    static std::vector<uint32_t> drawn(size_t(WIDTH) * HEIGHT);
-    std::memcpy(drawn.data(), screen_framebuffer, drawn.size() * sizeof(uint32_t));
-    const int contrast = int(state.range(0));
-    for (auto _ : state) {
-        video_apply_contrast(contrast);
-        benchmark::ClobberMemory();
-        state.PauseTiming();
-        std::memcpy(screen_framebuffer, drawn.data(), drawn.size() * sizeof(uint32_t));
-        state.ResumeTiming();
-    }
-    report(state);
+    time_pass_over_drawn_frame(state, video_apply_contrast, int(state.range(0)));
 }
 BENCHMARK(BM_FrameContrast)->DenseRange(CONTRAST_LOW, CONTRAST_COUNT - 1)->ArgName("contrast");
 
