@@ -4,6 +4,8 @@
 // temporary folder), its settings and the SDL start-up, whose failure it asserts itself.
 #pragma once
 
+#include <SDL.h>
+
 #include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/loading.h"
@@ -25,6 +27,16 @@ inline void open_game() {
     input_init();
     font_load();
     scene_list_load();
+}
+
+// A frame of a loading job: the reader and the events go on, and the job's thread gets a moment.
+// Scripted frames stay out of it, so that a slow machine's loading never counts towards a script's
+// frame limits.
+inline int loading_frame() {
+    reader_flush();
+    app_pump_events();
+    SDL_Delay(1);
+    return 1;
 }
 
 // Runs the state loop from `first` with `wait` called for each frame and `loading` for each frame of

@@ -66,7 +66,7 @@ TEST(OptionsWalk, AKeyBindsOnTheKeyboardScreenAndBackLeadsToTheOptionsMenu) {
     walktest::open_game();
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_OPTIONS_KEYBOARD, scripted_frame, scripted_frame);
+    const int status = walktest::run_states(STATE_OPTIONS_KEYBOARD, scripted_frame, walktest::loading_frame);
     const int bound = settings.key_bindings[ACTION_LEFT][0];
     const std::string out = testing::internal::GetCapturedStdout();
     app_quit_requested = 0;

@@ -59,7 +59,7 @@ TEST(Walkthrough, FirstStartReachesTheFirstSceneThroughEveryScreen) {
     walktest::open_game();
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_LANGUAGE, scripted_frame, scripted_frame);
+    const int status = walktest::run_states(STATE_LANGUAGE, scripted_frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(status, 0);
