@@ -26,6 +26,7 @@
 #include "engine/media/font.h"
 #include "engine/media/image.h"
 #include "engine/media/input.h"
+#include "engine/media/menu.h"
 #include "engine/media/reader.h"
 #include "engine/media/sprite.h"
 #include "engine/media/video.h"
@@ -552,6 +553,66 @@ TEST_F(EditorDrawTest, MarginsReadPlusThreeMinusTwoAndZero) {
     const int CX = screen_center_x;
     EXPECT_GT(ink(CX - 86, CX - 43, 104), ink(CX - 86, CX - 43, 128)) << "+3 against 0";
     EXPECT_GT(ink(CX + 58, CX + 101, 104), 0) << "-2";
+}
+
+// The start marker shows only while its cell is in view and inside the map.
+TEST_F(EditorDrawTest, StartMarkerShowsOnlyWhileItsCellIsInViewAndOnTheMap) {
+    editor_level_resize(0, 0, 12, 0, 20);  // 32 x 20
+    struct Case {
+        uint32_t spawn_x, spawn_y, scroll_x, scroll_y;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, true},     {8, 6, 0, 0, true},    {9, 6, 0, 0, false},  {8, 7, 0, 0, false},
+        {3, 3, 4, 0, false},    {5, 3, 4, 2, true},    {31, 19, 23, 13, true}, {40, 3, 0, 0, false},
+        {3, 70000, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        editor_level.spawn_x = c.spawn_x;
+        editor_level.spawn_y = c.spawn_y;
+        editor.scroll_x = c.scroll_x;
+        editor.scroll_y = c.scroll_y;
+        editor_draw();
+        int yellow = 0;
+        for (int y = 0; y < 32 * int(editor.view_rows); y++)
+            for (int x = 0; x < 32 * int(editor.view_cols); x++) yellow += pixel(x, y) == 0xFFE040u;
+        EXPECT_EQ(yellow > 0, c.shown) << c.spawn_x << "," << c.spawn_y << " scrolled " << c.scroll_x << "," << c.scroll_y;
+    }
+}
+
+TEST_F(EditorDrawTest, EmptyCellShowsItsCoordinatesAndATileCoversThem) {
+    editor.scroll_x = 2;
+    editor.scroll_y = 1;
+    editor_cell(3, 1)->tile = TILE_SOLID;
+    editor_draw();
+    // View cell (0, 0) is map cell (2, 1): the digit 2 at (2, 2), the digit 1 at (2, 9).
+    EXPECT_EQ(pixel(2 + 1, 2), 0x7888A0u) << "the top of the 2";
+    EXPECT_EQ(pixel(2 + 2, 9), 0x7888A0u) << "the top of the 1";
+    EXPECT_NE(pixel(32 + 2 + 1, 2), 0x7888A0u) << "the solid tile at (3, 1) hides its numbers";
+    // A column number of two digits: 10 at view column 8 with 5 pixels between the digits.
+    editor_level_resize(0, 0, 0, 0, 10);
+    editor.scroll_x = 2;
+    editor_cell(10, 1)->tile = 0;
+    editor_draw();
+    EXPECT_EQ(pixel(32 * 8 + 2 + 2, 2), 0x7888A0u) << "the 1 of 10";
+    EXPECT_EQ(pixel(32 * 8 + 2 + 5 + 1, 2), 0x7888A0u) << "the 0 of 10";
+}
+
+// A window change runs the open dialog's layout again for the new size.
+TEST_F(EditorDrawTest, WindowChangeRunsTheOpenDialogsLayoutAgain) {
+    editor.dialog = DIALOG_INFO;
+    editor_info_layout();
+    ASSERT_EQ(button(BTN_INFO_OK).x1, 192 - 88);
+    video_set_logical_size(320, 240, 1);
+    menu_relayout();
+    EXPECT_EQ(button(BTN_INFO_OK).x1, 160 - 88);
+    EXPECT_EQ(editor_hover_regions[REGION_THEME_FIRST].x1, 160 - 142);
+    editor.dialog = DIALOG_HELP;
+    editor_help_layout();
+    video_set_logical_size(384, 240, 1);
+    menu_relayout();
+    EXPECT_EQ(button(BTN_HELP_CLOSE).x1, 192 - 152);
+    EXPECT_EQ(button(BTN_INFO_OK).x1, BUTTON_HIDDEN);
 }
 
 }  // namespace
