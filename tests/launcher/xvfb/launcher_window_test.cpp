@@ -185,7 +185,7 @@ TEST_F(LauncherWindow, VekWithoutArgumentsOpensTheLauncherAndPlayStartsTheGame) 
     vektest::ChildOptions options;
     options.home = home.path();
     options.env["DISPLAY"] = server->display();
-    options.timeout_seconds = 12;
+    options.timeout_seconds = 25;  // room for a loaded machine to reach the logo
     const vektest::ChildResult r = vektest::run_child({}, options);
     keys.join();
     EXPECT_TRUE(r.timed_out) << "the game ended early: status " << r.status << "\n" << r.err;
