@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "engine/media/input.h"
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
 #include "game/world/object.h"
@@ -78,7 +79,7 @@ inline void push_key(SDL_Scancode code, bool down) {
 
 inline Uint32 window_id() { return video_window ? SDL_GetWindowID(video_window) : 1; }
 
-// A pointer move to logical pixel (x, y), given in window pixels as SDL reports it.
+// A pointer move to logical pixel (x, y), in window pixels as SDL reports it.
 inline void push_mouse_to(int x, int y) {
     video_logical_to_window(&x, &y);
     SDL_Event event{};
@@ -88,6 +89,11 @@ inline void push_mouse_to(int x, int y) {
     event.motion.y = y;
     SDL_PushEvent(&event);
 }
+
+// The dummy video driver never gives a window SDL's mouse focus (only a platform's own pointer
+// events do), and without it the game takes the pointer to be outside the window. A run with the
+// mouse answers the focus question with the game's window instead.
+inline SDL_Window *window_has_mouse() { return video_window; }
 
 inline void push_mouse_button(int button, bool down) {
     SDL_Event event{};
