@@ -13,6 +13,7 @@
 #include "engine/media/input.h"
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
+#include "game/world/items.h"
 #include "game/world/object.h"
 
 namespace accesstest {
@@ -115,5 +116,12 @@ inline std::string said_at(int tick) {
 }
 
 inline Object *player() { return object_list_head(LIST_PLAYER); }
+
+// Whether the level's goal has been touched (it spirals off, and the level completes 301 steps later).
+inline bool goal_reached() {
+    for (const Object *o = object_list_head(LIST_ITEM); o; o = o->next)
+        if (o->type == OBJ_GOAL && (o->state_flags & ITEM_ON)) return true;
+    return false;
+}
 
 }  // namespace accesstest

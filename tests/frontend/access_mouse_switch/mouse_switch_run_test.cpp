@@ -86,7 +86,7 @@ int frame() {
         if (const Object *p = player()) {
             xs[run.tick] = p->x;
             ys[run.tick] = p->y;
-            if (goal_at < 0 && p->x >= 45 * 32 && p->x < 46 * 32) goal_at = run.tick;
+            if (goal_at < 0 && goal_reached()) goal_at = run.tick;
         }
         if (tally_view().active) app_quit_requested = 1;
     }
@@ -118,7 +118,7 @@ TEST(MouseSwitchRun, TheFirstLevelByPointerZonesAndClicks) {
     EXPECT_EQ(next_step, std::size(SCRIPT)) << "the run ended before its script";
     EXPECT_EQ(run.visited, "0 ");
     EXPECT_TRUE(tally_view().active) << "the level was completed";
-    EXPECT_GE(goal_at, 0) << "Vek reached the goal's column";
+    EXPECT_GE(goal_at, 0) << "Vek touched the goal";
 
     // The dead zone holds Vek still, the right zone runs.
     const int start_x = xs[SCRIPT[0].tick + 1];

@@ -56,8 +56,7 @@ size_t next_press = 0;
 int up_at = -1;
 struct Seen {
     int paused_from = -1, paused_until = -1;
-    int goal_at = -1;  // the first tick the player stands on the goal
-    int goal_x = 0;
+    int goal_at = -1;  // the tick the player touched the goal
     int level_runs_at = -1;
 } seen;
 
@@ -76,10 +75,7 @@ int frame() {
         if (game_is_paused() && seen.paused_from < 0) seen.paused_from = run.tick;
         if (!game_is_paused() && seen.paused_from >= 0 && seen.paused_until < 0) seen.paused_until = run.tick;
         if (seen.level_runs_at < 0 && game_get_intro_timer() <= GAME_INTRO_FROZEN_UNTIL) seen.level_runs_at = run.tick;
-        if (const Object *p = player(); p && seen.goal_at < 0 && p->x >= 45 * 32 && p->x < 46 * 32) {
-            seen.goal_at = run.tick;
-            seen.goal_x = p->x;
-        }
+        if (seen.goal_at < 0 && goal_reached()) seen.goal_at = run.tick;
         if (tally_view().active) app_quit_requested = 1;
     }
     if (run.tick > LAST_TICK) app_quit_requested = 1;
@@ -106,7 +102,7 @@ TEST(OneSwitchRun, FromTheLanguageSelectToTheGoalBySwitchAlone) {
     EXPECT_EQ(run.visited, "13 12 3 4 1 0 ") << "language, logo, title, scene select, opening, first level";
     EXPECT_EQ(scene_get_current(), 1u);
     EXPECT_TRUE(tally_view().active) << "the level was completed";
-    EXPECT_GE(seen.goal_at, 0) << "Vek reached the goal's column";
+    EXPECT_GE(seen.goal_at, 0) << "Vek touched the goal";
     EXPECT_LE(run.tick, LAST_TICK);
 
     // What the reader said at each menu press, and the scan's pace: one item per menu delay.
