@@ -191,6 +191,12 @@ void editor_popup_show(const char *message) {
         if (*c == '\\') *c = '\n';
     editor.popup.text = text;
     editor.popup.shown = 1;
+    const int w = text_width(text);
+    const int h = text_height(text);
+    editor.popup.x1 = screen_center_x - w / 2 - 16;
+    editor.popup.x2 = screen_center_x + w / 2 + 16;
+    editor.popup.y1 = screen_center_y - h / 2 - 8;
+    editor.popup.y2 = screen_center_y + h / 2 + 8;
 }
 
 void editor_popup_close() {
@@ -238,7 +244,9 @@ void editor_draw() {
         draw_map_view();
         draw_selection();
     }
-    draw_buttons();
+    if (editor.dialog == DIALOG_TILES || editor.dialog == DIALOG_OBJECTS) editor_dialog_draw();
+    else if (editor.dialog == DIALOG_LOAD || editor.dialog == DIALOG_SAVE) filedlg_draw();
+    else draw_buttons();
     if (editor.popup.shown) {
         input_set_cursor(CURSOR_ARROW);
         screen_darken(128);
