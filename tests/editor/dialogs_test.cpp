@@ -687,4 +687,33 @@ TEST_F(DialogTest, FailuresShowThePopupAndKeepTheEditorRunning) {
     editor_popup_close();
 }
 
+TEST_F(DialogTest, BrowserDrawsTheFocusedRowTheCaretAndCutsLongNames) {
+    auto pixel = [](int x, int y) { return screen_framebuffer[y * screen_width + x] & 0xFFFFFF; };
+    const std::string root = tmp_.file("draw");
+    fs::create_directories(root + "/a");
+    fs::create_directories(root + "/b");
+    touch(root + "/" + std::string(120, 'w') + ".vek");
+    click_button(BTN_SAVE);
+    filedlg_change_dir(root.c_str());
+    click_file_row(1);
+    editor_draw();
+    EXPECT_EQ(pixel(9, 56 + 16 + 1), 0xc0c0c0u) << "the selected row of the focused list";
+    EXPECT_EQ(pixel(9, 56 + 1), 0xa0a0a0u) << "another row";
+    // The long name runs under the strip between the two lists, which hides it.
+    EXPECT_EQ(pixel(W - 82, 56 + 32 + 8), 0x606060u);
+    EXPECT_EQ(pixel(W - 4, 40), 0x606060u) << "the strip right of the name field";
+    // The caret blinks at the caret's place in the field, 8 ticks on and 8 off.
+    click(12 + text_width_n("b", 1) + 1, 40);
+    ASSERT_EQ(filedlg_state().focus, FOCUS_NAME);
+    ASSERT_EQ(filedlg_state().caret, 1);
+    const int caret_x = 12 + text_width_n("b", 1);
+    for (int i = 0; i < 16; i++) {
+        editor_draw();
+        const bool on = (filedlg_state().blink & 0x08) != 0;
+        EXPECT_EQ(pixel(caret_x, 40) == 0xffffffu, on) << "blink " << int{filedlg_state().blink};
+        tick();
+    }
+    EXPECT_EQ(input_cursor_shape(), CURSOR_IBEAM) << "the pointer is over the name field";
+}
+
 }  // namespace
