@@ -17,12 +17,6 @@ constexpr int THUMB_PITCH = 36;
 constexpr int THUMB_SIZE = 32;
 constexpr int HELP_LAST_PAGE = 2;
 
-enum InfoButton : int {
-    BTN_INFO_TOP_ADD = 24, BTN_INFO_TOP_REMOVE, BTN_INFO_BOTTOM_ADD, BTN_INFO_BOTTOM_REMOVE,
-    BTN_INFO_LEFT_ADD, BTN_INFO_LEFT_REMOVE, BTN_INFO_RIGHT_ADD, BTN_INFO_RIGHT_REMOVE,
-};
-constexpr int BTN_HELP_PREV = 45;
-constexpr int BTN_HELP_NEXT = 46;
 
 void close_dialog() {
     editor.dialog = DIALOG_NONE;
@@ -76,14 +70,14 @@ void editor_info_tick() {
         dx % THUMB_PITCH <= THUMB_SIZE - 1 && dx / THUMB_PITCH < INFO_THEME_COUNT)
         editor.info.theme = static_cast<uint32_t>(dx / THUMB_PITCH);
     const EditorInfo &info = editor.info;
-    editor_button_enable(BTN_INFO_TOP_ADD, info.height < SIZE_MAX_CELLS);
-    editor_button_enable(BTN_INFO_BOTTOM_ADD, info.height < SIZE_MAX_CELLS);
-    editor_button_enable(BTN_INFO_TOP_REMOVE, info.height > MIN_HEIGHT);
-    editor_button_enable(BTN_INFO_BOTTOM_REMOVE, info.height > MIN_HEIGHT);
-    editor_button_enable(BTN_INFO_LEFT_ADD, info.width < SIZE_MAX_CELLS);
-    editor_button_enable(BTN_INFO_RIGHT_ADD, info.width < SIZE_MAX_CELLS);
-    editor_button_enable(BTN_INFO_LEFT_REMOVE, info.width > MIN_WIDTH);
-    editor_button_enable(BTN_INFO_RIGHT_REMOVE, info.width > MIN_WIDTH);
+    editor_button_enable(BTN_TOP_ADD, info.height < SIZE_MAX_CELLS);
+    editor_button_enable(BTN_BOTTOM_ADD, info.height < SIZE_MAX_CELLS);
+    editor_button_enable(BTN_TOP_REMOVE, info.height > MIN_HEIGHT);
+    editor_button_enable(BTN_BOTTOM_REMOVE, info.height > MIN_HEIGHT);
+    editor_button_enable(BTN_LEFT_ADD, info.width < SIZE_MAX_CELLS);
+    editor_button_enable(BTN_RIGHT_ADD, info.width < SIZE_MAX_CELLS);
+    editor_button_enable(BTN_LEFT_REMOVE, info.width > MIN_WIDTH);
+    editor_button_enable(BTN_RIGHT_REMOVE, info.width > MIN_WIDTH);
 }
 
 void editor_help_open() {

@@ -1,7 +1,8 @@
 // The editor's dialogs that replace the map view while they are open: the tile and object palettes,
 // the level info and help dialogs (editor/palettes, editor/dialogs) and the file browser
-// (editor/filedlg). Their buttons are the editor's 53 buttons; each dialog's layout places the ones
-// it uses.
+// (editor/filedlg), with the callbacks of their buttons and the palettes' and browser's drawing
+// (editor_draw calls these for their dialogs). Their buttons are the editor's 53 buttons; each
+// dialog's layout places the ones it uses.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,6 @@ void editor_palette_group5();
 // Level info dialog.
 void editor_info_open();
 void editor_info_tick();
-void editor_info_layout();
 void editor_info_top_add();
 void editor_info_top_remove();
 void editor_info_bottom_add();
@@ -52,7 +52,6 @@ void editor_dialog_close2();
 // Help dialog.
 void editor_help_open();
 void editor_help_tick();
-void editor_help_layout();
 void editor_help_prev_page();
 void editor_help_next_page();
 void editor_dialog_close();
@@ -64,6 +63,16 @@ void filedlg_tick();
 void filedlg_layout();
 void filedlg_draw();
 void filedlg_cancel();
+void filedlg_parent_dir();
+// The list buttons: each moves the first visible entry, within the list.
+void filedlg_files_up();
+void filedlg_files_down();
+void filedlg_files_page_up();
+void filedlg_files_page_down();
+void filedlg_places_up();
+void filedlg_places_down();
+void filedlg_places_up2();
+void filedlg_places_down2();
 // The browser's current folder and name field (null when none); editor_level_load_save joins them.
 const char *filedlg_folder();
 const char *filedlg_name_text();
@@ -71,10 +80,3 @@ const char *filedlg_name_text();
 void filedlg_forget();
 void filedlg_free_listings();
 
-// The hover regions that the screen reader speaks (placed by each dialog's layout, their messages
-// partly set while drawing), and the drawing of the 53 buttons.
-constexpr int EDITOR_HOVER_COUNT = 47;
-void editor_hover_hide_all();
-void editor_hover_place(int id, int x1, int y1, int x2, int y2);
-void editor_hover_set_message(int id, const char *message, const char *param);
-void editor_buttons_draw();

@@ -1,4 +1,4 @@
-// Game state 2: the editor's init, tick, deinit and a plain drawing of the map view. The tick runs,
+// Game state 2: the editor's init, tick and deinit (its drawing is editor/draw). The tick runs,
 // in order, the one-switch driving of the cursor, the modal popup, and then the open dialog or the
 // map view. What survives a test play (the level, its history, the selection and the view) lives in
 // the document and in `editor`, which the init keeps when it comes back from the in-game state.
@@ -11,6 +11,7 @@
 #include "editor/buttons.h"
 #include "editor/dialogs.h"
 #include "editor/document.h"
+#include "editor/draw.h"
 #include "editor/edit_map.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
@@ -33,17 +34,6 @@ constexpr int CELL = 32;
 constexpr int CURSOR_STEP = 2;
 constexpr uint8_t PHASE_SHIFT = 5;
 constexpr uint8_t PHASE_MASK = 0xE0;
-
-constexpr uint32_t BACKGROUND = 0x606060;
-constexpr uint32_t FRAME_LIGHT = 0x808080;
-constexpr uint32_t FRAME_DARK = 0x404040;
-constexpr uint32_t EMPTY_CELL = 0x2c3440;
-
-// A colour per tile value, until the drawing with the editor's tile sprites lands.
-constexpr uint32_t TILE_COLOURS[TILE_TYPE_COUNT] = {
-    EMPTY_CELL, 0xa08050, 0x90b060, 0x90b060, 0x60b090, 0x60b090, 0x504840, 0x807060,
-    0x687850, 0x687850, 0x506878, 0x506878, 0x9070a0, 0xc0a040, 0x6080c0, 0xc08060,
-};
 
 bool one_switch() { return (settings.one_switch_flags & ONE_SWITCH_ENABLED) != 0; }
 
@@ -99,67 +89,6 @@ void one_switch_drive() {
     }
 }
 
-void sunken_frame(int x1, int y1, int x2, int y2) {
-    draw_hline(x1, y1, x2, FRAME_DARK);
-    draw_vline(x1, y1, y2, FRAME_DARK);
-    draw_hline(x1, y2, x2, FRAME_LIGHT);
-    draw_vline(x2, y1, y2, FRAME_LIGHT);
-}
-
-uint32_t object_colour(unsigned code) {
-    // Spread the codes over the colour wheel so that neighbours in the table look different.
-    const unsigned h = (code * 37u) % 256u;
-    const unsigned r = 96 + (h * 5 % 160);
-    const unsigned g = 96 + (h * 11 % 160);
-    const unsigned b = 96 + (h * 17 % 160);
-    return (r << 16) | (g << 8) | b;
-}
-
-void draw_map_view() {
-    const EditorLevel &lv = editor_level;
-    if (!lv.columns) return;
-    for (uint32_t r = 0; r < editor.view_rows; r++)
-        for (uint32_t c = 0; c < editor.view_cols; c++) {
-            const uint32_t col = editor.scroll_x + c;
-            const uint32_t row = editor.scroll_y + r;
-            if (col >= lv.width || row >= lv.height) continue;
-            const LevelCell &cell = lv.columns[col][row];
-            const int x = CELL * static_cast<int>(c);
-            const int y = CELL * static_cast<int>(r);
-            const uint32_t tile = cell.tile < TILE_TYPE_COUNT ? cell.tile : 0;
-            draw_fill_rect(x, y, x + CELL - 1, y + CELL - 1, TILE_COLOURS[tile]);
-            sunken_frame(x, y, x + CELL - 1, y + CELL - 1);
-            if (cell.object != 0) {
-                draw_fill_rect(x + 8, y + 8, x + 23, y + 23, object_colour(cell.object));
-                // The flip shows as a bar on the side the object faces.
-                if (cell.flag & 1) draw_fill_rect(x + 8, y + 8, x + 10, y + 23, 0xffffff);
-                else draw_fill_rect(x + 21, y + 8, x + 23, y + 23, 0xffffff);
-            }
-            if (col == lv.spawn_x && row == lv.spawn_y) draw_rect(x + 2, y + 2, x + CELL - 3, y + CELL - 3, 0xffff40);
-        }
-}
-
-void draw_buttons() {
-    for (const EditorButton &b : editor_buttons.button) {
-        if (b.x1 == BUTTON_HIDDEN) continue;
-        const uint32_t fill = b.state == BUTTON_PRESSED ? FRAME_DARK : b.state == BUTTON_DISABLED ? 0x505050 : FRAME_LIGHT;
-        draw_fill_rect(b.x1, b.y1, b.x2, b.y2, fill);
-        draw_rect(b.x1, b.y1, b.x2, b.y2, FRAME_DARK);
-    }
-}
-
-void draw_selection() {
-    const int x = screen_width - 40;
-    const int y = screen_height - 96;
-    if (editor.palette_kind == PALETTE_TILES) {
-        draw_fill_rect(x, y, x + CELL - 1, y + CELL - 1, TILE_COLOURS[editor.tile % TILE_TYPE_COUNT]);
-    } else {
-        draw_fill_rect(x, y, x + CELL - 1, y + CELL - 1, EMPTY_CELL);
-        const unsigned code = editor_selected_object();
-        if (code != 0) draw_fill_rect(x + 8, y + 8, x + 23, y + 23, object_colour(code));
-    }
-}
-
 }  // namespace
 
 unsigned editor_cursor_phase() { return (input_state.switch_bits & PHASE_MASK) >> PHASE_SHIFT; }
@@ -211,6 +140,7 @@ void editor_init() {
     // Coming back from a test play keeps the level, its history, the selection and the view.
     if (state_previous != STATE_INGAME || !editor_get_level()) editor_level_new();
     loading_run(editor_load_job);
+    editor_sprites_lookup();
     editor_buttons_setup();
     editor_popup_close();
     editor_toolbar_layout();
@@ -236,27 +166,6 @@ void editor_tick() {
     }
 }
 
-void editor_draw() {
-    draw_fill_screen(BACKGROUND);
-    input_set_cursor(editor_buttons.hovered ? CURSOR_HAND : CURSOR_ARROW);
-    if (editor.dialog == DIALOG_NONE) {
-        if (editor_cursor_in_map()) input_set_cursor(CURSOR_CROSS);
-        draw_map_view();
-        draw_selection();
-    }
-    if (editor.dialog == DIALOG_TILES || editor.dialog == DIALOG_OBJECTS) editor_dialog_draw();
-    else if (editor.dialog == DIALOG_LOAD || editor.dialog == DIALOG_SAVE) filedlg_draw();
-    else draw_buttons();
-    if (editor.popup.shown) {
-        input_set_cursor(CURSOR_ARROW);
-        screen_darken(128);
-        text_draw(editor.popup.text, screen_center_x, screen_center_y, 0, 4);
-        reader_say(editor.popup.text);
-    } else if (editor_buttons.hovered && editor_buttons.hovered->tooltip) {
-        reader_say(editor_buttons.hovered->tooltip);
-    }
-}
-
 void editor_deinit() {
     if (state_next != STATE_INGAME) {
         editor_level_free();
@@ -266,6 +175,7 @@ void editor_deinit() {
     spriteset_free(editor.obj_set);
     spriteset_free(editor.gui_set);
     editor.preview_set = editor.obj_set = editor.gui_set = nullptr;
+    editor_sprites = {};
     filedlg_free_listings();
     editor_popup_close();
 }

@@ -10,6 +10,7 @@
 #include "editor/buttons.h"
 #include "editor/dialogs.h"
 #include "editor/document.h"
+#include "editor/draw.h"
 #include "editor/editor.h"
 #include "engine/core/app.h"
 #include "engine/core/language.h"
@@ -17,39 +18,21 @@
 #include "engine/core/vfs.h"
 #include "engine/media/draw.h"
 #include "engine/media/input.h"
-#include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 
 namespace {
 
-enum FileDlgButton : int {
-    BTN_FD_OK = 32, BTN_FD_CANCEL, BTN_FD_FILES_UP, BTN_FD_FILES_DOWN, BTN_FD_FILES_MARKER,
-    BTN_FD_PLACES_UP, BTN_FD_PLACES_DOWN, BTN_FD_PLACES_MARKER, BTN_FD_FILES_PAGE_UP, BTN_FD_FILES_PAGE_DOWN,
-    BTN_FD_PLACES_PAGE_UP, BTN_FD_PLACES_PAGE_DOWN, BTN_FD_PARENT,
-};
-constexpr int HOVER_FILE_ROWS = 12;
-constexpr int HOVER_PLACE_ROWS = 20;
-constexpr int HOVER_ROWS = 8;
 
 constexpr int ROW_HEIGHT = 16;
 constexpr int LIST_TOP = 56;
 constexpr int FIELD_TOP = 32;
 constexpr int FIELD_BOTTOM = 47;
 constexpr int TEXT_LEFT = 12;
-constexpr int MARKER_LENGTH = 24;
 constexpr int PAGE_STEP = 10;
 constexpr int FILES_PAGE_LINES = 3;
 constexpr int WHEEL_FILES = 3;
 constexpr int WHEEL_PLACES = 1;
-
-constexpr uint32_t BACKGROUND = 0x606060;
-constexpr uint32_t FRAME_LIGHT = 0x808080;
-constexpr uint32_t FRAME_DARK = 0x404040;
-constexpr uint32_t CORNER_DARK = 0x202020;
-constexpr uint32_t FIELD = 0xa0a0a0;
-constexpr uint32_t HIGHLIGHT = 0xc0c0c0;
-constexpr uint32_t CARET = 0xffffff;
 
 FileDlgState fd;
 
@@ -166,19 +149,17 @@ void wheel() {
     else if (over_places_x(in.mouse_x) && over(fd.places)) scroll_by(&fd.places, dir * WHEEL_PLACES);
 }
 
-// One list's scroll bar: the marker follows the first visible entry on the free track between the
-// arrows; with everything visible the marker goes and the arrows and page areas are disabled.
-void scroll_bar(const FileDlgList &list, int up, int down, int marker, int page_up, int page_down, int x1) {
-    const int H = screen_height;
+// The marker's top: it follows the first visible entry on the free track between the arrows.
+int marker_top(const FileDlgList &list) {
+    if (list.count <= list.rows) return 88;
+    return 88 + static_cast<int>(static_cast<unsigned>(screen_height - 198) * static_cast<unsigned>(list.top) /
+                                 static_cast<unsigned>(list.count - list.rows));
+}
+
+// With everything visible a list's marker goes and its arrows and page areas are disabled.
+void scroll_bar_states(const FileDlgList &list, int up, int down, int marker, int page_up, int page_down) {
     const bool scrolls = list.count > list.rows;
-    int top = 88;
-    if (scrolls)
-        top = 88 + static_cast<int>(static_cast<unsigned>(H - 198) * static_cast<unsigned>(list.top) /
-                                    static_cast<unsigned>(list.count - list.rows));
-    if (scrolls) editor_button_place(marker, x1, top, x1 + 15, top + MARKER_LENGTH - 1);
-    else editor_button_place(marker, BUTTON_HIDDEN, BUTTON_HIDDEN, BUTTON_HIDDEN, BUTTON_HIDDEN);
-    editor_button_place(page_up, x1 + 4, 88, x1 + 11, top - 1);
-    editor_button_place(page_down, x1 + 4, top + MARKER_LENGTH, x1 + 11, H - 88);
+    if (!scrolls) editor_button_place(marker, BUTTON_HIDDEN, BUTTON_HIDDEN, BUTTON_HIDDEN, BUTTON_HIDDEN);
     editor_button_enable(up, scrolls && list.top > 0);
     editor_button_enable(down, scrolls && list.top < list.count - list.rows);
     editor_button_enable(page_up, scrolls);
@@ -293,20 +274,15 @@ void keep_caret_visible() {
     else if (caret_x > screen_width - 12) fd.name_scroll += caret_x - (screen_width - 12);
 }
 
-void sunken_frame(int x1, int y1, int x2, int y2) {
-    draw_hline(x1 + 1, y1, x2 - 1, FRAME_DARK);
-    draw_hline(x1 + 1, y2, x2 - 1, FRAME_LIGHT);
-    draw_vline(x1, y1, y2 - 1, FRAME_DARK);
-    draw_vline(x2, y1 + 1, y2, FRAME_LIGHT);
-    draw_pixel(x1, y1, CORNER_DARK);
-    draw_pixel(x2, y2, FIELD);
+void fill_page_area(int id) {
+    if (editor_buttons.button[id].state != BUTTON_DISABLED) editor_draw_page_area(id);
 }
 
-void fill_page_area(int id) {
-    const EditorButton &b = editor_buttons.button[id];
-    if (b.x1 == BUTTON_HIDDEN || b.state == BUTTON_DISABLED || b.x2 < b.x1 || b.y2 < b.y1) return;
-    const bool down = editor_buttons.pressed == &b && editor_buttons.hovered == &b;
-    draw_fill_rect(b.x1, b.y1, b.x2, b.y2, down ? FRAME_DARK : FRAME_LIGHT);
+// The row's name is the whole message; with "{PARAM}" as the parameter a name that holds "{param}"
+// keeps it (in capitals) rather than getting a number put in its place.
+void set_row_message(int region, const char *name) {
+    editor_hover_regions[region].message = name;
+    editor_hover_regions[region].param = "{PARAM}";
 }
 
 int hovered_layer(int id) { return editor_buttons.hovered == &editor_buttons.button[id] ? 0 : 1; }
@@ -363,6 +339,17 @@ void filedlg_open() {
     fd.places.rows = visible_rows(fd.places.count);
 }
 
+void filedlg_layout() {
+    editor_layout_start(filedlg_layout);
+    editor_filedlg_buttons_place(editor.dialog == DIALOG_SAVE);
+    // A new window size shows another number of rows; the lists themselves stay.
+    fd.files.rows = visible_rows(fd.files.count);
+    fd.places.rows = visible_rows(fd.places.count);
+    scroll_by(&fd.files, 0);
+    scroll_by(&fd.places, 0);
+    if (fd.dir) editor_button_enable(BTN_PARENT_DIR, !path_is_drive(fd.dir));
+}
+
 void filedlg_list_dir() {
     listing_free(fd.listing);
     fd.listing = listing_filter_ext(listing_read_dir(fd.dir), ".vek");
@@ -371,7 +358,7 @@ void filedlg_list_dir() {
     fd.files.count = fd.listing->dir_count + fd.listing->file_count;
     fd.files.rows = visible_rows(fd.files.count);
     fd.places.sel = -1;
-    editor_button_enable(BTN_FD_PARENT, !path_is_drive(fd.dir));
+    editor_button_enable(BTN_PARENT_DIR, !path_is_drive(fd.dir));
 }
 
 void filedlg_change_dir(const char *path) {
@@ -422,11 +409,10 @@ void filedlg_tick() {
     cycle_focus(in.list_nav_bits);
     list_keys((in.edit_cmd_bits2 & LIST_UP) != 0, in.list_nav_bits);
     wheel();
-    const int W = screen_width;
-    scroll_bar(fd.files, BTN_FD_FILES_UP, BTN_FD_FILES_DOWN, BTN_FD_FILES_MARKER, BTN_FD_FILES_PAGE_UP,
-               BTN_FD_FILES_PAGE_DOWN, W - 96);
-    scroll_bar(fd.places, BTN_FD_PLACES_UP, BTN_FD_PLACES_DOWN, BTN_FD_PLACES_MARKER, BTN_FD_PLACES_PAGE_UP,
-               BTN_FD_PLACES_PAGE_DOWN, W - 24);
+    editor_filedlg_markers_place(marker_top(fd.files), marker_top(fd.places));
+    scroll_bar_states(fd.files, BTN_FILES_UP, BTN_FILES_DOWN, BTN_FILES_MARKER, BTN_FILES_PAGE_UP, BTN_FILES_PAGE_DOWN);
+    scroll_bar_states(fd.places, BTN_PLACES_UP, BTN_PLACES_DOWN, BTN_PLACES_MARKER, BTN_PLACES_PAGE_UP,
+                      BTN_PLACES_PAGE_DOWN);
     if ((in.mouse_flags & MOUSE_CLICK) && !editor_buttons.hovered) click();
     if (fd.focus == FOCUS_NAME) edit_name();
     keep_caret_visible();
@@ -456,12 +442,12 @@ void filedlg_draw() {
     const int CX = screen_center_x;
     const bool load = editor.dialog == DIALOG_LOAD;
 
-    draw_fill_rect(8, FIELD_TOP, W - 8, FIELD_BOTTOM, FIELD);
+    draw_fill_rect(8, FIELD_TOP, W - 8, FIELD_BOTTOM, EDITOR_FIELD);
     text_draw(fd.name, TEXT_LEFT - fd.name_scroll, FIELD_TOP, fd.focus == FOCUS_NAME ? 0 : 1, ALIGN_TOP_LEFT);
 
-    draw_fill_rect(8, LIST_TOP, W - 96, H - 56, FIELD);
-    for (int k = 0; k < HOVER_ROWS; k++) editor_hover_set_message(HOVER_FILE_ROWS + k, nullptr, nullptr);
-    const Sprite *folder = spriteset_find_sprite(editor.gui_set, "folder");
+    draw_fill_rect(8, LIST_TOP, W - 96, H - 56, EDITOR_FIELD);
+    for (int k = 0; k < EDITOR_LIST_ROWS; k++) editor_hover_regions[REGION_FILE_FIRST + k].message = nullptr;
+    const Sprite *folder = editor_sprites.folder;
     const int folder_x = folder && folder->width > 0 ? folder->width + 16 : TEXT_LEFT;
     for (int i = 0; i < fd.files.rows; i++) {
         const int index = fd.files.top + i;
@@ -470,43 +456,43 @@ void filedlg_draw() {
         if (!name) continue;
         const int y = LIST_TOP + ROW_HEIGHT * i;
         const bool lit = index == fd.files.sel && fd.focus == FOCUS_FILES;
-        if (lit) draw_fill_rect(8, y, W - 96, y + ROW_HEIGHT - 1, HIGHLIGHT);
+        if (lit) draw_fill_rect(8, y, W - 96, y + ROW_HEIGHT - 1, EDITOR_HIGHLIGHT);
         if (is_folder) draw_sprite(folder, TEXT_LEFT, y, 0);
         text_draw(name, is_folder ? folder_x : TEXT_LEFT, y, lit ? 0 : 1, ALIGN_TOP_LEFT);
-        if (i < HOVER_ROWS) editor_hover_set_message(HOVER_FILE_ROWS + i, name, "{PARAM}");
+        if (i < EDITOR_LIST_ROWS) set_row_message(REGION_FILE_FIRST + i, name);
     }
 
-    draw_fill_rect(W - 80, LIST_TOP, W - 24, H - 56, FIELD);
-    for (int k = 0; k < HOVER_ROWS; k++) editor_hover_set_message(HOVER_PLACE_ROWS + k, nullptr, nullptr);
+    draw_fill_rect(W - 80, LIST_TOP, W - 24, H - 56, EDITOR_FIELD);
+    for (int k = 0; k < EDITOR_LIST_ROWS; k++) editor_hover_regions[REGION_PLACE_FIRST + k].message = nullptr;
     for (int i = 0; i < fd.places.rows; i++) {
         const int index = fd.places.top + i;
         const char *name = filedlg_place_name(index);
         if (!name) continue;
         const int y = LIST_TOP + ROW_HEIGHT * i;
         const bool lit = index == fd.places.sel && fd.focus == FOCUS_PLACES;
-        if (lit) draw_fill_rect(W - 80, y, W - 24, y + ROW_HEIGHT - 1, HIGHLIGHT);
+        if (lit) draw_fill_rect(W - 80, y, W - 24, y + ROW_HEIGHT - 1, EDITOR_HIGHLIGHT);
         text_draw(name, W - 76, y, lit ? 0 : 1, ALIGN_TOP_LEFT);
-        if (i < HOVER_ROWS) editor_hover_set_message(HOVER_PLACE_ROWS + i, name, "{PARAM}");
+        if (i < EDITOR_LIST_ROWS) set_row_message(REGION_PLACE_FIRST + i, name);
     }
 
     // Long names run on under these strips, which cut them off at the edges of their boxes.
-    draw_fill_rect(0, FIELD_TOP, 8, FIELD_BOTTOM, BACKGROUND);
-    draw_fill_rect(W - 8, FIELD_TOP, W, FIELD_BOTTOM, BACKGROUND);
-    draw_fill_rect(W - 96, LIST_TOP, W - 80, H - 56, BACKGROUND);
-    draw_fill_rect(W - 24, LIST_TOP, W, H - 56, BACKGROUND);
+    draw_fill_rect(0, FIELD_TOP, 8, FIELD_BOTTOM, EDITOR_BACKGROUND);
+    draw_fill_rect(W - 8, FIELD_TOP, W, FIELD_BOTTOM, EDITOR_BACKGROUND);
+    draw_fill_rect(W - 96, LIST_TOP, W - 80, H - 56, EDITOR_BACKGROUND);
+    draw_fill_rect(W - 24, LIST_TOP, W, H - 56, EDITOR_BACKGROUND);
 
-    sunken_frame(8, 31, W - 8, 48);
-    sunken_frame(8, 55, W - 96, H - 55);
-    sunken_frame(W - 80, 55, W - 24, H - 55);
+    editor_sunken_frame(8, 31, W - 8, 48);
+    editor_sunken_frame(8, 55, W - 96, H - 55);
+    editor_sunken_frame(W - 80, 55, W - 24, H - 55);
 
     text_draw(fd.dir, CX, H - 40, 0, ALIGN_CENTER);
 
-    for (int id = BTN_FD_FILES_PAGE_UP; id <= BTN_FD_PLACES_PAGE_DOWN; id++) fill_page_area(id);
-    editor_buttons_draw();
+    for (int id = BTN_FILES_PAGE_UP; id <= BTN_PLACES_PAGE_DOWN; id++) fill_page_area(id);
+    editor_draw_buttons();
 
     text_draw(text_table[load ? TEXT_FILE_SELECT_LOAD : TEXT_FILE_SELECT_SAVE], CX - 48, H - 16,
-              hovered_layer(BTN_FD_OK), ALIGN_CENTER);
-    text_draw(text_table[TEXT_FILE_SELECT_CANCEL], CX + 48, H - 16, hovered_layer(BTN_FD_CANCEL), ALIGN_CENTER);
+              hovered_layer(BTN_FILES_OK), ALIGN_CENTER);
+    text_draw(text_table[TEXT_FILE_SELECT_CANCEL], CX + 48, H - 16, hovered_layer(BTN_FILES_CANCEL), ALIGN_CENTER);
     text_draw(text_table[load ? TEXT_FILE_SELECT_LOAD_TITLE : TEXT_FILE_SELECT_SAVE_TITLE], CX, 16, 0, ALIGN_CENTER);
 
     const InputState &in = input_state;
@@ -516,6 +502,6 @@ void filedlg_draw() {
     if (fd.focus == FOCUS_NAME) {
         const int caret_x = TEXT_LEFT - fd.name_scroll + text_width_n(fd.name, fd.caret);
         input_text_rect(caret_x, FIELD_BOTTOM);
-        if (fd.blink & 0x08) draw_vline(caret_x, FIELD_TOP, FIELD_BOTTOM, CARET);
+        if (fd.blink & 0x08) draw_vline(caret_x, FIELD_TOP, FIELD_BOTTOM, EDITOR_CARET);
     }
 }

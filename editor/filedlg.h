@@ -43,16 +43,5 @@ void filedlg_open();
 void filedlg_list_dir();
 // Goes to `path` (copied), lists it and empties the name field.
 void filedlg_change_dir(const char *path);
-void filedlg_parent_dir();
 // The name field := a copy of `name` with the caret and the scroll at its start.
 void filedlg_set_name(const char *name);
-
-// The list buttons: each moves the first visible entry, within the list.
-void filedlg_files_up();
-void filedlg_files_down();
-void filedlg_files_page_up();
-void filedlg_files_page_down();
-void filedlg_places_up();
-void filedlg_places_down();
-void filedlg_places_up2();
-void filedlg_places_down2();

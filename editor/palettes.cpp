@@ -1,16 +1,14 @@
 // The tile and object palettes: the row tables of the six palettes, their cells laid out as a centred
 // block of 32 x 32 squares 8 pixels apart, the tick that picks the clicked cell, the group buttons of
 // the object palette, and the palettes' drawing.
-#include <cstdio>
-
 #include "editor/buttons.h"
 #include "editor/dialogs.h"
+#include "editor/draw.h"
 #include "editor/edit_map.h"
 #include "editor/editor.h"
 #include "engine/core/language.h"
 #include "engine/media/draw.h"
 #include "engine/media/input.h"
-#include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "game/world/level.h"
@@ -25,17 +23,10 @@ constexpr uint8_t ENEMY_ROWS[] = {4, 4, 1, 2, 3, 4, 4, 5, 6, 7, 8, 3, 59, 61, 63
 constexpr uint8_t HAZARD_ROWS[] = {4, 4, 33, 28, 53, 36, 4, 18, 19, 23, 24, 4, 27, 56, 57, 58, 2, 54, 55};
 constexpr uint8_t SWITCH_ROWS[] = {4, 4, 37, 38, 39, 40, 4, 41, 42, 43, 44, 4, 45, 46, 47, 48, 4, 49, 50, 51, 52};
 
-constexpr int GROUP_COUNT = 5;
+constexpr int GROUP_COUNT = EDITOR_GROUP_COUNT;
 constexpr const uint8_t *GROUP_ROWS[GROUP_COUNT] = {ITEM_ROWS, SCENERY_ROWS, ENEMY_ROWS, HAZARD_ROWS, SWITCH_ROWS};
-constexpr int BTN_GROUP_FIRST = 48;
-constexpr int HOVER_PALETTE = 46;
 constexpr int CELL = 32;
 constexpr int CELL_PITCH = 40;
-
-constexpr uint32_t FRAME_LIGHT = 0x808080;
-constexpr uint32_t FRAME_DARK = 0x404040;
-constexpr uint32_t CORNER_DARK = 0x202020;
-constexpr uint32_t CORNER_LIGHT = 0xa0a0a0;
 
 struct PaletteState {
     PaletteCell cells[PALETTE_CELL_MAX];
@@ -44,20 +35,10 @@ struct PaletteState {
 };
 PaletteState palette = {{}, 0, -1};
 
-using GroupFn = void (*)();
-constexpr GroupFn GROUP_BUTTONS[GROUP_COUNT] = {editor_palette_group1, editor_palette_group2, editor_palette_group3,
-                                                editor_palette_group4, editor_palette_group5};
-
 const Sprite *cell_sprite(unsigned value) {
     if (value == 0) return nullptr;
-    if (editor.dialog == DIALOG_TILES) {
-        if (value >= TILE_TYPE_COUNT) return nullptr;
-        char name[SPRITE_NAME_MAX + 1];
-        std::snprintf(name, sizeof name, "type_%s", level_tile_names[value]);
-        return spriteset_find_sprite(editor.gui_set, name);
-    }
-    if (value >= LEVEL_OBJECT_CODE_COUNT) return nullptr;
-    return spriteset_find_sprite(editor.preview_set, level_object_names[value]);
+    if (editor.dialog == DIALOG_TILES) return value < TILE_TYPE_COUNT ? editor_sprites.tiles[value] : nullptr;
+    return value < LEVEL_OBJECT_CODE_COUNT ? editor_sprites.previews[value] : nullptr;
 }
 
 void build_group(int group) { editor_palette_build(GROUP_ROWS[group], screen_center_x + 40, screen_center_y); }
@@ -65,15 +46,6 @@ void build_group(int group) { editor_palette_build(GROUP_ROWS[group], screen_cen
 void close_palette() {
     editor_toolbar_layout();
     editor.dialog = DIALOG_NONE;
-}
-
-void sunken_frame(int x1, int y1, int x2, int y2) {
-    draw_hline(x1 + 1, y1, x2 - 1, FRAME_DARK);
-    draw_hline(x1 + 1, y2, x2 - 1, FRAME_LIGHT);
-    draw_vline(x1, y1, y2 - 1, FRAME_DARK);
-    draw_vline(x2, y1 + 1, y2, FRAME_LIGHT);
-    draw_pixel(x1, y1, CORNER_DARK);
-    draw_pixel(x2, y2, CORNER_LIGHT);
 }
 
 void draw_centred(const Sprite *s, int cx, int cy) {
@@ -104,19 +76,15 @@ void editor_palette_build(const uint8_t *rows, int cx, int cy) {
             c.sprite = cell_sprite(*p);
         }
     }
-    editor_hover_hide_all();
-    editor_hover_place(HOVER_PALETTE, 0, 0, screen_width, screen_height);
+    for (HoverRegion &h : editor_hover_regions) h.x1 = h.y1 = h.x2 = h.y2 = BUTTON_HIDDEN;
+    editor_region_place(REGION_PALETTE, 0, 0, screen_width, screen_height);
 }
 
 void editor_palette_open() {
     editor_layout_start(editor_palette_open);
     if (editor.palette_kind == PALETTE_OBJECTS) {
         editor.dialog = DIALOG_OBJECTS;
-        for (int k = 0; k < GROUP_COUNT; k++) {
-            editor_button_place(BTN_GROUP_FIRST + k, screen_center_x - 160, screen_center_y - 48 + 20 * k,
-                                screen_center_x - 65, screen_center_y - 33 + 20 * k);
-            editor_buttons.button[BTN_GROUP_FIRST + k].callback = GROUP_BUTTONS[k];
-        }
+        editor_palette_buttons_place();
         build_group(0);
     } else {
         editor.dialog = DIALOG_TILES;
@@ -170,18 +138,18 @@ void editor_dialog_draw() {
     if (palette.hover >= 0) input_set_cursor(CURSOR_HAND);
     for (int i = 0; i < palette.count; i++) {
         const PaletteCell &c = palette.cells[i];
-        sunken_frame(c.x, c.y, c.x + CELL - 1, c.y + CELL - 1);
+        editor_sunken_frame(c.x, c.y, c.x + CELL - 1, c.y + CELL - 1);
         draw_centred(c.sprite, c.x + CELL / 2, c.y + CELL / 2);
     }
-    editor_buttons_draw();
+    editor_draw_buttons();
     const bool tiles = editor.dialog == DIALOG_TILES;
     text_draw(text_table[tiles ? TEXT_TILE_SELECT_TILE : TEXT_TILE_SELECT_OBJECT], CX, 16, 0, ALIGN_CENTER);
     if (palette.hover >= 0 && palette.hover < palette.count) {
         const char *name = cell_name(palette.cells[palette.hover]);
         text_draw(name, CX, H - 16, 0, ALIGN_CENTER);
-        editor_hover_set_message(HOVER_PALETTE, name, nullptr);
+        editor_hover_regions[REGION_PALETTE].message = name;
     } else {
-        editor_hover_set_message(HOVER_PALETTE, nullptr, nullptr);
+        editor_hover_regions[REGION_PALETTE].message = nullptr;
     }
     if (!tiles)
         for (int i = 0; i < GROUP_COUNT; i++)

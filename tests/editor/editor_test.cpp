@@ -668,7 +668,7 @@ TEST_F(EditorTest, MapViewShowsTilesObjectsTheStartCellAndTheDarkenedPopup) {
     EXPECT_NE(solid, empty) << "a tile";
     EXPECT_NE(pixel(2 * 32 + 16, 16), empty) << "an object";
     EXPECT_EQ(pixel(2 * 32 + 4, 4), empty) << "an object on an empty cell leaves the cell's edge";
-    EXPECT_NE(pixel(3 * 32 + 2, 16), empty) << "the start cell's marker";
+    EXPECT_NE(pixel(3 * 32 + 2, 2), pixel(5 * 32 + 2, 2)) << "the start cell's marker";
     // Scrolled one column on, every cell moves one place left.
     editor_level_resize(0, 0, 0, 0, 4);
     editor.scroll_x = 1;
