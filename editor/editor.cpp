@@ -120,6 +120,12 @@ void editor_popup_show(const char *message) {
         if (*c == '\\') *c = '\n';
     editor.popup.text = text;
     editor.popup.shown = 1;
+    const int w = text_width(text);
+    const int h = text_height(text);
+    editor.popup.x1 = screen_center_x - w / 2 - 16;
+    editor.popup.x2 = screen_center_x + w / 2 + 16;
+    editor.popup.y1 = screen_center_y - h / 2 - 8;
+    editor.popup.y2 = screen_center_y + h / 2 + 8;
 }
 
 void editor_popup_close() {

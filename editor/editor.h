@@ -34,6 +34,7 @@ struct EditorInfo {
 struct EditorPopup {
     int shown;
     char *text;  // owned; backslashes already turned into line breaks
+    int x1, y1, x2, y2;  // the box around the text, centred on the screen
 };
 
 struct EditorState {

@@ -635,3 +635,15 @@ void input_draw_cursor() {
     draw_sprite(input.cursor_sprites[shape], input_state.mouse_x - cursor_hotspots[shape].hot_x,
                 input_state.mouse_y - cursor_hotspots[shape].hot_y, 0);
 }
+
+void input_text_start() { SDL_StartTextInput(); }
+
+void input_text_stop() { SDL_StopTextInput(); }
+
+int input_text_active() { return SDL_IsTextInputActive() ? 1 : 0; }
+
+void input_text_rect(int x, int y) {
+    video_logical_to_window(&x, &y);
+    SDL_Rect rect = {x, y, 1, 1};
+    SDL_SetTextInputRect(&rect);
+}

@@ -171,6 +171,12 @@ void input_on_joystick_removed(int instance_id);
 void input_on_pad_axis(int axis, int value, int instance_id);
 void input_on_pad_button(int button, int down);
 
+// The platform's text input (typed text and input methods) for the editor's name field; the rect is
+// where an input method's window goes, a logical position turned into window pixels.
+void input_text_start();
+void input_text_stop();
+[[nodiscard]] int input_text_active();
+void input_text_rect(int x, int y);
 // Whether a JoyBinding is active now (a button that went down since the last update counts).
 [[nodiscard]] int input_joy_code_held(JoyBinding code);
 // The binding in force for an action's slot: the settings value, or its resolved default.

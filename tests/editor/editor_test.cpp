@@ -15,6 +15,7 @@
 #include "editor/document.h"
 #include "editor/edit_map.h"
 #include "editor/editor.h"
+#include "editor/filedlg.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -27,13 +28,13 @@
 #include "game/world/object.h"
 #include "vektest.h"
 
-// The file browser's folder and name, as the tests set them (the browser itself lands later).
+// The file browser's folder and name, set through the browser itself.
 namespace {
-std::string browser_folder;
-std::string browser_name;
+void set_browser(const std::string &folder, const std::string &name) {
+    filedlg_change_dir(folder.c_str());
+    filedlg_set_name(name.c_str());
+}
 }  // namespace
-const char *filedlg_folder() { return browser_folder.c_str(); }
-const char *filedlg_name_text() { return browser_name.c_str(); }
 
 namespace {
 
@@ -388,8 +389,7 @@ TEST_F(EditorTest, LoadFailuresKeepTheOpenLevelAndShowTheLoadPopup) {
         EXPECT_EQ(editor_level_load_file(dir.file(t.spoil ? "broken.vek" : "missing.vek").c_str()), t.result);
 
         // Through the browser's OK: the popup, the level and its history stay, the dialog closes.
-        browser_folder = dir.path();
-        browser_name = t.spoil ? "broken.vek" : "missing.vek";
+        set_browser(dir.path(), t.spoil ? "broken.vek" : "missing.vek");
         editor.dialog = DIALOG_LOAD;
         editor_level_load_save();
         ASSERT_TRUE(editor.popup.shown);
@@ -439,8 +439,7 @@ TEST_F(EditorTest, SaveKeepsTheExactNameAndAFailedSaveLeavesTheOldFileWhole) {
     vektest::write_file(dir.file("level"), old_bytes);
     // The temporary file cannot be made: the old file stays and the save popup shows.
     std::filesystem::create_directory(dir.file("level.tmp"));
-    browser_folder = dir.path();
-    browser_name = "level";
+    set_browser(dir.path(), "level");
     editor.dialog = DIALOG_SAVE;
     editor_level_load_save();
     ASSERT_TRUE(editor.popup.shown);
@@ -459,7 +458,7 @@ TEST_F(EditorTest, SaveKeepsTheExactNameAndAFailedSaveLeavesTheOldFileWhole) {
 
     // A save that works replaces the old file under exactly the typed name, no ending added.
     std::filesystem::remove(dir.file("level.tmp"));
-    browser_name = "level";
+    filedlg_set_name("level");
     editor.dialog = DIALOG_SAVE;
     editor_level_load_save();
     EXPECT_FALSE(editor.popup.shown);
