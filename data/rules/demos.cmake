@@ -30,5 +30,5 @@ foreach(source ${VEK_DEMO_SOURCES})
       $<TARGET_FILE:demorec> ${links} ${source} ${out} ${end_note}
     DEPENDS ${source} demorec ${VEK_DEMO_INPUTS}
     COMMENT "demo ${name}" VERBATIM)
-  list(APPEND VEK_DATA_OUTPUTS ${out})
+  list(APPEND VEK_DATA_OUTPUTS ${out} ${end_note})
 endforeach()
