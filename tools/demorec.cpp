@@ -1,6 +1,9 @@
 // demorec: records a demo with the game's own in-game state. It plays a level of the built game data
-// under an input list and writes what the recording mode saw as a replay file.
-//   demorec <data folder> <input list> <out.vekr>
+// under an input list and writes what the recording mode saw as a replay file, and, when asked, the
+// end state of the recording (tools/demo_end.h) for the data test to compare the shipped demo with.
+//   demorec <data folder> <input list> <out.vekr> [<end-state note>]
+// The end state is taken at the step that asks to leave the level: the recording's last step, or a
+// death or the goal before it, where the demo will end too (the tool says so).
 // The input list: "scene <level name>", "difficulty <0-2>", then lines "<steps> <keys>" with keys from
 // u d l r j ("-" for none), played in turn; the last line holds until the recording is full.
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "game/flow/replay.h"
 #include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
+#include "tools/demo_end.h"
 
 namespace {
 
@@ -38,7 +42,7 @@ int one_frame() { return 1; }
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) fail("usage", "demorec <data folder> <input list> <out.vekr>");
+    if (argc != 4 && argc != 5) fail("usage", "demorec <data folder> <input list> <out.vekr> [<end-state note>]");
     FILE *in = std::fopen(argv[2], "r");
     if (!in) fail("cannot read", argv[2]);
     std::string scene_name;
@@ -87,6 +91,8 @@ int main(int argc, char **argv) {
     game_init();
     size_t run = 0;
     int left = runs[0].steps;
+    int end_steps = 0;
+    uint64_t end_hash = 0;
     input_state = {};
     for (int t = 0; t < REPLAY_LENGTH; ++t) {
         const uint8_t b = runs[run].bits;
@@ -97,9 +103,20 @@ int main(int argc, char **argv) {
             input_state.held[ACTIONS[i]] = on;
         }
         game_tick();
+        // As the state loop does after every tick: a fade that never ends would refuse the next
+        // scene at the goal, which the game itself starts.
+        fade_step();
+        if (fade_mode == FADE_OUT && end_steps == 0) {
+            end_steps = replay_position();
+            end_hash = demo_end_hash();
+            if (end_steps < REPLAY_LENGTH)
+                std::printf("demorec: %s: the level ends at step %d, and the demo with it\n", scene_name.c_str(),
+                            end_steps);
+        }
         if (--left == 0 && run + 1 < runs.size()) left = runs[++run].steps;
     }
     if (replay_position() < REPLAY_LENGTH) fail("the level ended early", scene_name.c_str());
+    if (argc == 5 && demo_end_write(argv[4], end_steps, end_hash) != 0) fail("cannot write", argv[4]);
 
     FILE *out = std::fopen(argv[3], "wb");
     if (!out) fail("cannot write", argv[3]);

@@ -11,6 +11,7 @@
 
 #include <physfs.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -224,6 +225,23 @@ FileHandle *open_for_write(const char *tree_path) {
     return nullptr;
 }
 
+// The native path of "savefs/<path>" inside the writable mount that holds it, or empty.
+std::string native_save_path(const char *path, const WritableMount **mount) {
+    if (!path) return {};
+    const std::string tree = std::string("savefs/") + path;
+    for (int i = 0; i < vfs.writable_count; i++) {
+        const WritableMount &m = vfs.writable[i];
+        if (tree.compare(0, m.point.size(), m.point) != 0 || tree.size() <= m.point.size() + 1 ||
+            tree[m.point.size()] != '/')
+            continue;
+        *mount = &m;
+        std::string native = m.native;
+        if (native.empty() || native.back() != '/') native += '/';
+        return native + tree.substr(m.point.size() + 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 void vfs_set_base_dir(const char *dir) { vfs.base_dir_override = dir ? dir : ""; }
@@ -412,4 +430,20 @@ char *file_read_line(FileHandle *h) {
     }
     line[len] = '\0';
     return line;
+}
+
+int file_replace_save(const char *from, const char *to) {
+    const WritableMount *from_mount = nullptr;
+    const WritableMount *to_mount = nullptr;
+    const std::string native_from = native_save_path(from, &from_mount);
+    const std::string native_to = native_save_path(to, &to_mount);
+    if (native_from.empty() || native_to.empty() || from_mount != to_mount) return -1;
+    return std::rename(native_from.c_str(), native_to.c_str()) == 0 ? 0 : -1;
+}
+
+int file_remove_save(const char *path) {
+    const WritableMount *mount = nullptr;
+    const std::string native = native_save_path(path, &mount);
+    if (native.empty()) return -1;
+    return std::remove(native.c_str()) == 0 ? 0 : -1;
 }

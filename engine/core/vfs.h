@@ -62,6 +62,12 @@ FileHandle *file_open_save(const char *path, int mode);
 FileHandle *file_open_native(const char *path, int mode);
 // A tree path. Writing is possible only below the player's folders and the native mount.
 FileHandle *file_open(const char *tree_path, int mode);
+// Renames "savefs/<from>" to "savefs/<to>", replacing what is there, within one player folder; a
+// file written under a temporary name and renamed at the end never leaves a half-written file
+// behind. 0 on success, -1 otherwise.
+int file_replace_save(const char *from, const char *to);
+// Removes "savefs/<path>"; 0 on success, -1 otherwise.
+int file_remove_save(const char *path);
 
 // 0 when exactly n bytes were read, 1 otherwise.
 int file_read_exact(FileHandle *h, void *buffer, size_t n);

@@ -57,7 +57,11 @@ constexpr int MOD_CTRL = 2;
 constexpr int MOD_ALT = 4;
 
 void capture_toggle_default() {
-    if (capture_is_recording()) capture_stop();
+    if (capture_is_recording()) {
+        capture_stop();
+    } else {
+        capture_start();
+    }
 }
 
 constexpr InputEffects default_effects = {

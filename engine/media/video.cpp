@@ -11,6 +11,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
+#include "engine/media/capture.h"
 #include "engine/media/input.h"
 #include "engine/media/menu.h"
 
@@ -381,7 +382,11 @@ void video_apply_lcdfix() {
 }
 
 void video_present() {
-    // The debug capture's frame and overlay hook in here once the capture module offers them.
+    // The capture saves the frame as drawn; its mark goes on afterwards, for the screen only.
+    if (capture_is_recording()) {
+        capture_frame();
+        capture_draw_overlay();
+    }
     if (!video_renderer || !video_texture) return;
     SDL_RenderClear(video_renderer);
     video_apply_filter(settings.color_filter);

@@ -169,7 +169,16 @@ int scene_start(unsigned index) {
     return 1;
 }
 
-int scene_next() { return scene_start(scenes.current + 1); }
+int scene_next() {
+    // A demo never moves the campaign on: the end of its level leads back to the title, so the next
+    // scene neither starts with the replaying mode cleared nor writes the savegame.
+    if (settings.mode & MODE_REPLAY) {
+        if (fade_busy()) return 0;
+        fade_to_state(STATE_TITLE);
+        return 1;
+    }
+    return scene_start(scenes.current + 1);
+}
 
 unsigned scene_get_current() { return scenes.current; }
 unsigned scene_count() { return scenes.count; }

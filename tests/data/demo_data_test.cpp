@@ -1,5 +1,6 @@
 // The shipped demos: each loads through the title's loader in turn, names a level entry of the
-// shipped scene list, and plays its whole length to the same end state at the three logical sizes.
+// shipped scene list, and plays its whole length to the same end state at the three logical sizes;
+// the level asks to end at the step and in the state that demorec noted for its recording.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "game/flow/scenes.h"
 #include "game/world/object.h"
 #include "tests/engine/core/data_tree.h"
+#include "tools/demo_end.h"
 #include "vektest.h"
 
 namespace {
@@ -59,6 +61,10 @@ TEST(DemoData, EveryShippedDemoLoadsAndReplaysAlikeAtEverySize) {
         ASSERT_EQ(replay_demo_number(), n);
         const unsigned scene = replay_demo_scene();
         EXPECT_EQ(scene_kind_at(scene), unsigned(SCENE_LEVEL)) << "demo " << n;
+        int recorded_end = 0;
+        uint64_t recorded_hash = 0;
+        const std::string note = std::string(VEK_OUTPUT_DIR) + "/demodata/demo" + std::to_string(n) + ".end";
+        ASSERT_EQ(demo_end_read(note.c_str(), &recorded_end, &recorded_hash), 0) << note;
         const struct {
             int w, h;
         } sizes[] = {{384, 240}, {384, 216}, {320, 240}};
@@ -74,11 +80,20 @@ TEST(DemoData, EveryShippedDemoLoadsAndReplaysAlikeAtEverySize) {
             const Object *p = object_list_head(LIST_PLAYER);
             const int32_t start_x = p ? p->x : 0;
             int32_t furthest = start_x;
+            int end_step = 0;
+            uint64_t end_hash = 0;
             for (int t = 0; t < REPLAY_LENGTH; ++t) {
                 game_tick();
+                fade_step();
                 p = object_list_head(LIST_PLAYER);
                 if (p && p->x > furthest) furthest = p->x;
+                if (fade_mode == FADE_OUT && end_step == 0) {
+                    end_step = replay_position();
+                    end_hash = demo_end_hash();
+                }
             }
+            EXPECT_EQ(end_step, recorded_end) << "demo " << n << " at " << size.w << " x " << size.h;
+            EXPECT_EQ(end_hash, recorded_hash) << "demo " << n << " at " << size.w << " x " << size.h;
             const uint64_t end = hash_objects();
             if (&size == &sizes[0]) first = end;
             EXPECT_EQ(end, first) << "demo " << n << " at " << size.w << " x " << size.h;

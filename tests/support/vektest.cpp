@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,8 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_count = 2;
     char buffer[4096];
+    const auto started = std::chrono::steady_clock::now();
+    bool watching = static_cast<bool>(options.watch);
     while (open_count > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
@@ -136,7 +139,15 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
             result.timed_out = true;
             break;
         }
-        if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
+        if (watching) {
+            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - started;
+            if (!options.watch(static_cast<int>(pid), since.count())) {
+                kill(pid, SIGTERM);
+                watching = false;
+            }
+        }
+        const int wait_ms = watching ? static_cast<int>(std::min<long>(left, 100)) : static_cast<int>(left);
+        if (poll(fds, 2, wait_ms) < 0) continue;
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 // process with a home of its own.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct ChildOptions {
     std::vector<std::string> unset;            // removed from the child's environment
     std::string working_dir;                   // empty: the test's own
     double timeout_seconds = 60;
+    // Called about every 100 ms while the child runs, with its process id and the seconds since its
+    // start; returning false asks it to quit (SIGTERM, which the game takes as a window close).
+    std::function<bool(int pid, double seconds)> watch;
 };
 
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard

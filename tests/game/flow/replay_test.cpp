@@ -203,6 +203,26 @@ TEST_F(ReplayFiles, ADemoEndsAfterItsStepsOrOnInputOutsideAttractMode) {
     }
 }
 
+// A demo that reaches its level's goal goes back to the title: the campaign's next scene would
+// start with the replaying mode cleared and write the savegame.
+TEST_F(ReplayFiles, TheEndOfADemosLevelLeadsBackToTheTitle) {
+    demo(1, demo_file(1, 0));
+    start();
+    ASSERT_EQ(next(), 1u);
+    replay_start_demo();
+    ASSERT_TRUE(settings.mode & MODE_REPLAY);
+    fade_reset();
+    EXPECT_EQ(scene_next(), 1);
+    EXPECT_EQ(fade_mode, FADE_OUT);
+    EXPECT_EQ(fade_pending_state, STATE_TITLE);
+    EXPECT_EQ(scene_get_current(), 1u) << "the campaign stays where it was";
+    EXPECT_TRUE(settings.mode & MODE_REPLAY) << "leaving the level ends the demo, as after its last step";
+    settings.mode &= static_cast<uint8_t>(~MODE_REPLAY);
+    fade_reset();
+    EXPECT_EQ(scene_next(), 1);
+    EXPECT_EQ(scene_get_current(), 2u) << "live play moves on";
+}
+
 TEST_F(ReplayFiles, RecordingStopsAtItsLengthAndSavesTheLevelItStarted) {
     start();
     settings.difficulty = 2;
