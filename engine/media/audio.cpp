@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 
@@ -251,7 +255,25 @@ __attribute__((optimize("tree-vectorize"))) void mix_ear(Voice &v, int ear, int3
         const int16_t *p = samples + at * stride;
         int32_t *out = sum + f;
         if (stride == 1) {
-            for (int i = 0; i < run; ++i) out[i] += voice_term(gain, p[i]);
+            int i = 0;
+#if defined(__SSE2__)
+            if (gain <= INT16_MAX) {
+                // Eight samples at a time: the low and high halves of each 16 x 16-bit product,
+                // joined into the full 32-bit product, then the same shift as voice_term.
+                const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
+                for (; i + 8 <= run; i += 8) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                    const __m128i lo = _mm_mullo_epi16(x, g);
+                    const __m128i hi = _mm_mulhi_epi16(x, g);
+                    const __m128i t0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                    const __m128i t1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                    __m128i *o = reinterpret_cast<__m128i *>(out + i);
+                    _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), t0));
+                    _mm_storeu_si128(o + 1, _mm_add_epi32(_mm_loadu_si128(o + 1), t1));
+                }
+            }
+#endif
+            for (; i < run; ++i) out[i] += voice_term(gain, p[i]);
         } else {
             for (int i = 0; i < run; ++i) out[i] += voice_term(gain, p[2 * i]);
         }
