@@ -1,8 +1,12 @@
 // Sprite blitting against SDL_BlitSurface on the same images in the same run: a 32 x 32 cut-out
-// sprite, a 32 x 32 alpha-blended sprite, and a full screen of opaque 32 x 32 tiles.
+// sprite, a 32 x 32 alpha-blended sprite (also against pixman's OVER composite), and a full screen
+// of opaque 32 x 32 tiles.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <pixman.h>
+
+#include <vector>
 
 #include "engine/media/draw.h"
 #include "engine/media/image.h"
@@ -111,6 +115,31 @@ void BM_SdlBlitBlend32(benchmark::State &state) {
     blit_moving(state, src);
 }
 BENCHMARK(BM_SdlBlitBlend32);
+
+// pixman composites premultiplied pixels: the same sprite, premultiplied once, OVER the same screen.
+void BM_PixmanBlend32(benchmark::State &state) {
+    video_set_logical_size(384, 240, 1);
+    const Sprite *s = blend_sprite();
+    std::vector<uint32_t> premultiplied(s->pixels, s->pixels + 32 * 32);
+    for (uint32_t &p : premultiplied) {
+        const uint32_t a = p >> 24;
+        uint32_t out = a << 24;
+        for (int shift = 0; shift < 24; shift += 8) out |= ((p >> shift & 0xFF) * a + 127) / 255 << shift;
+        p = out;
+    }
+    pixman_image_t *src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 32, 32, premultiplied.data(), 32 * 4);
+    pixman_image_t *dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, screen_width, screen_height,
+                                                   screen_framebuffer, screen_width * 4);
+    int x = 0;
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, x, 100, 32, 32);
+        x = (x + 7) % 352;
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+}
+BENCHMARK(BM_PixmanBlend32);
 
 void BM_DrawTileLayer(benchmark::State &state) {
     video_set_logical_size(384, 240, 1);

@@ -25,6 +25,7 @@
 #include "game/flow/scenes.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
+#include "shipped_data.h"
 
 namespace {
 
@@ -51,15 +52,9 @@ Busiest busiest;
 void start_busiest_level() {
     if (busiest.ready) return;
     busiest.ready = true;
-    char home[] = "/tmp/vek_frame_bench_XXXXXX";
-    if (!mkdtemp(home)) std::abort();
-    setenv("HOME", home, 1);
-    setenv("XDG_DATA_HOME", home, 1);
-    app_note_main_thread();
     settings_defaults();
     settings.overrides |= OPT_NO_SOUND;
-    vfs_set_base_dir(VEK_OUTPUT_DIR);
-    vfs_init("vek");
+    bench_mount_shipped_data();
     video_set_logical_size(WIDTH, HEIGHT, 1);
     loading_set_frame_fn(one_frame);
     save_set_name("bench");

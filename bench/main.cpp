@@ -24,6 +24,7 @@ constexpr Pair PAIRS[] = {
     {"BM_DrawTileLayer", "BM_SdlBlitTileLayer"},
     {"BM_VekMixer", "BM_SdlMixer"},
     {"BM_SoundsDecodeParallel", "BM_SoundsDecodeSerial"},
+    {"BM_SoundsStartBackground", "BM_SoundsDecodeSerial"},
 };
 constexpr const char *FRAME_FLOOR = "BM_FrameCopy";
 constexpr const char *FRAME_PREFIX = "BM_Frame";

@@ -20,6 +20,7 @@ xvfb
 xdotool
 libgtk-3-dev
 libsdl2-mixer-dev
+libpixman-1-dev
 clang
 libclang-rt-14-dev
 "

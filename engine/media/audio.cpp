@@ -5,6 +5,11 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/app.h"
@@ -63,12 +68,6 @@ void free_voices() {
     for (Voice &v : audio.voices) v.sound = nullptr;
 }
 
-inline int16_t voice_sample(const Sound *s, uint64_t pos, int channel) {
-    const uint64_t frame = pos >> 16;
-    if (s->flags & SOUND_TWO_CHANNELS) return s->samples[frame * 2 + static_cast<uint64_t>(channel)];
-    return s->samples[frame];
-}
-
 inline uint8_t clamp_u16_high(int64_t v, uint8_t *hi) {
     int64_t u = v + 0x8000;
     if (u < 0) u = 0;
@@ -124,11 +123,9 @@ void audio_init() {
     audio_unlock();
     SDL_PauseAudio(0);
 
-    char path[64];
-    for (int i = 0; i < SND_COUNT; ++i) {
-        std::snprintf(path, sizeof path, "sounds/%s.ogg", sound_names[i]);
-        sound_load(path, sound_get(i));
-    }
+    // Decoding the sounds was most of start-up: it runs on every processor while start-up goes on,
+    // and the first sound played waits for it.
+    sound_load_start(0);
 }
 
 void audio_quit() {
@@ -220,55 +217,114 @@ void sound_stop_all() {
     audio_unlock();
 }
 
+namespace {
+
+// Output frames mixed at a time: each voice runs through a whole block before the next voice.
+constexpr int MIX_BLOCK = 256;
+// One voice adds at most 65535 * 32768 / 256 to a frame, so the sums of all voices fit 32 bits.
+static_assert(VOICE_COUNT <= 256);
+
+// The gain times a sample, scaled back, added to one frame: the same term for every frame kind.
+inline int32_t voice_term(int32_t gain, int16_t sample) { return (gain * sample) >> 8; }
+
+// One ear of a voice through `n` frames of `sum`: while its delay runs it holds its first sample,
+// then it moves by its step and falls silent after its last frame.
+__attribute__((optimize("tree-vectorize"))) void mix_ear(Voice &v, int ear, int32_t *__restrict sum, int n) {
+    const uint8_t bit = ear ? VOICE_RIGHT : VOICE_LEFT;
+    if (!(v.active & bit)) return;
+    const Sound *s = v.sound;
+    uint64_t &pos = ear ? v.pos_right : v.pos_left;
+    uint64_t &delay = ear ? v.delay_right : v.delay_left;
+    const int32_t gain = ear ? v.gain_right : v.gain_left;
+    const bool two = s->flags & SOUND_TWO_CHANNELS;
+    const uint64_t stride = two ? 2 : 1;
+    const int16_t *samples = s->samples + (two ? ear : 0);
+
+    int f = 0;
+    if (delay) {
+        const int wait = static_cast<int>(std::min<uint64_t>(delay, static_cast<uint64_t>(n)));
+        const int32_t held = voice_term(gain, samples[(pos >> 16) * stride]);
+        for (; f < wait; ++f) sum[f] += held;
+        delay -= static_cast<uint64_t>(wait);
+        if (f == n) return;
+    }
+    if (v.step == 0x10000) {
+        // Recorded at the output rate: one sample per frame, a straight run the compiler vectorises.
+        const uint64_t at = pos >> 16;
+        const int run = static_cast<int>(std::min<uint64_t>(s->frames - at, static_cast<uint64_t>(n - f)));
+        const int16_t *p = samples + at * stride;
+        int32_t *out = sum + f;
+        if (stride == 1) {
+            int i = 0;
+#if defined(__SSE2__)
+            if (gain <= INT16_MAX) {
+                // Eight samples at a time: the low and high halves of each 16 x 16-bit product,
+                // joined into the full 32-bit product, then the same shift as voice_term.
+                const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
+                for (; i + 8 <= run; i += 8) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                    const __m128i lo = _mm_mullo_epi16(x, g);
+                    const __m128i hi = _mm_mulhi_epi16(x, g);
+                    const __m128i t0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                    const __m128i t1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                    __m128i *o = reinterpret_cast<__m128i *>(out + i);
+                    _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), t0));
+                    _mm_storeu_si128(o + 1, _mm_add_epi32(_mm_loadu_si128(o + 1), t1));
+                }
+            }
+#endif
+            for (; i < run; ++i) out[i] += voice_term(gain, p[i]);
+        } else {
+            for (int i = 0; i < run; ++i) out[i] += voice_term(gain, p[2 * i]);
+        }
+        pos += static_cast<uint64_t>(run) << 16;
+    } else {
+        for (; f < n; ++f) {
+            sum[f] += voice_term(gain, samples[(pos >> 16) * stride]);
+            pos += v.step;
+            if ((pos >> 16) >= s->frames) break;
+        }
+    }
+    if ((pos >> 16) >= s->frames) v.active &= static_cast<uint8_t>(~bit);
+}
+
+}  // namespace
+
 void audio_callback(void *, uint8_t *stream, int length) {
     const int frames = length / 4;
     const int64_t sfx = settings.sfx_volume;
     const bool stereo = settings.sound_flags & SOUND_STEREO;
     const bool reverse = settings.sound_flags & SOUND_REVERSE;
 
-    for (int f = 0; f < frames; ++f) {
-        // 64-bit sums: a few dozen loud voices already overflow 32 bits, and they must clip instead.
-        int64_t left = 0;
-        int64_t right = 0;
+    int32_t sum_left[MIX_BLOCK];
+    int32_t sum_right[MIX_BLOCK];
+    for (int base = 0; base < frames; base += MIX_BLOCK) {
+        const int n = std::min(MIX_BLOCK, frames - base);
+        std::fill(sum_left, sum_left + n, 0);
+        std::fill(sum_right, sum_right + n, 0);
         for (Voice &v : audio.voices) {
-            const Sound *s = v.sound;
-            if (!s) continue;
-            int32_t ls = 0;
-            int32_t rs = 0;
-            if (v.active & VOICE_LEFT) {
-                ls = voice_sample(s, v.pos_left, 0);
-                if (v.delay_left == 0)
-                    v.pos_left += v.step;
-                else
-                    --v.delay_left;
-                if ((v.pos_left >> 16) >= s->frames) v.active &= static_cast<uint8_t>(~VOICE_LEFT);
-            }
-            if (v.active & VOICE_RIGHT) {
-                rs = voice_sample(s, v.pos_right, 1);
-                if (v.delay_right == 0)
-                    v.pos_right += v.step;
-                else
-                    --v.delay_right;
-                if ((v.pos_right >> 16) >= s->frames) v.active &= static_cast<uint8_t>(~VOICE_RIGHT);
-            }
+            if (!v.sound) continue;
+            mix_ear(v, 0, sum_left, n);
+            mix_ear(v, 1, sum_right, n);
             if (!v.active) v.sound = nullptr;
-            left += (static_cast<int32_t>(v.gain_left) * ls) >> 8;
-            right += (static_cast<int32_t>(v.gain_right) * rs) >> 8;
         }
-        left = left * sfx / 100;
-        right = right * sfx / 100;
+        for (int i = 0; i < n; ++i) {
+            // 64-bit from here: the volume, the music and the mono fold would overflow 32 bits.
+            int64_t left = sum_left[i] * sfx / 100;
+            int64_t right = sum_right[i] * sfx / 100;
 
-        if (music_stream_flags() & MUSIC_OPEN) music_next_frame(&left, &right);
+            if (music_stream_flags() & MUSIC_OPEN) music_next_frame(&left, &right);
 
-        if (!stereo) {
-            left = (left + right) * MONO_FOLD_NUM / MONO_FOLD_DEN;
-            right = left;
+            if (!stereo) {
+                left = (left + right) * MONO_FOLD_NUM / MONO_FOLD_DEN;
+                right = left;
+            }
+            uint8_t *out = stream + static_cast<ptrdiff_t>(base + i) * 4;
+            const int64_t first = reverse ? right : left;
+            const int64_t second = reverse ? left : right;
+            out[0] = clamp_u16_high(first, &out[1]);
+            out[2] = clamp_u16_high(second, &out[3]);
         }
-        uint8_t *out = stream + static_cast<ptrdiff_t>(f) * 4;
-        const int64_t first = reverse ? right : left;
-        const int64_t second = reverse ? left : right;
-        out[0] = clamp_u16_high(first, &out[1]);
-        out[2] = clamp_u16_high(second, &out[3]);
     }
     // A length that is not a whole number of frames leaves its last bytes at silence.
     for (int i = frames * 4; i < length; ++i) stream[i] = (i & 1) ? 0x80 : 0x00;

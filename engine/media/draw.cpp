@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Sprite sprite_placeholder = {nullptr, 0, 0, SPRITE_OPAQUE, nullptr, nullptr, 0};
 
 // clamp(trunc(257 * sin(2 * pi * i / 256)), -256, 256); nearest-integer rounding of 256 * sin gives
@@ -145,6 +149,68 @@ __attribute__((optimize("tree-vectorize"))) void cutout_row(uint32_t *__restrict
         dst[i] = (v & ~keep) | (dst[i] & keep);
     }
 }
+
+// Alpha 255 copied, 0 skipped, anything between blended. The source moves by `step` (1, or -1 for
+// a mirrored row). SSE2 is part of every amd64 processor: four pixels at a time there, a block
+// that is wholly clear or wholly solid skipped or copied whole, and the same arithmetic as blend()
+// lane by lane, so the pixels do not change.
+void blend_row(uint32_t *__restrict dst, const uint32_t *__restrict src, int cols, int step) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i solid = _mm_set1_epi32(255);
+    const __m128i alpha_127 = _mm_set1_epi16(127);
+    const __m128i colour_bits = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= cols; i += 4) {
+        __m128i s;
+        if (step == 1) {
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        } else {
+            // Columns i .. i + 3 show src[-i] .. src[-i - 3]: load the four and reverse them.
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src - i - 3));
+            s = _mm_shuffle_epi32(s, _MM_SHUFFLE(0, 1, 2, 3));
+        }
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        const __m128i opaque = _mm_cmpeq_epi32(alpha, solid);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+        const int opaque_bits = _mm_movemask_epi8(opaque);
+        const int clear_bits = _mm_movemask_epi8(clear);
+        if (clear_bits == 0xFFFF) continue;
+        __m128i *out = reinterpret_cast<__m128i *>(dst + i);
+        if (opaque_bits == 0xFFFF) {
+            _mm_storeu_si128(out, s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(out);
+        // The 7-bit alpha in all four 16-bit lanes of its pixel, and its complement to 127.
+        const __m128i a = _mm_srli_epi32(s, 25);
+        const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const __m128i a_lo = _mm_unpacklo_epi32(a2, a2);
+        const __m128i a_hi = _mm_unpackhi_epi32(a2, a2);
+        const __m128i b_lo = _mm_sub_epi16(alpha_127, a_lo);
+        const __m128i b_hi = _mm_sub_epi16(alpha_127, a_hi);
+        // Each channel at most 255 * 127, so the products fit 16 bits; the sum of the two halves is
+        // at most 126, so doubling it never carries into the next channel.
+        __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), a_lo), 8),
+                                   _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), b_lo), 8));
+        __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), a_hi), 8),
+                                   _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), b_hi), 8));
+        lo = _mm_add_epi16(lo, lo);
+        hi = _mm_add_epi16(hi, hi);
+        // blend() leaves the alpha byte 0.
+        __m128i r = _mm_and_si128(_mm_packus_epi16(lo, hi), colour_bits);
+        r = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, r));
+        r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+        _mm_storeu_si128(out, r);
+    }
+#endif
+    for (; i < cols; i++) {
+        const uint32_t v = src[static_cast<long>(i) * step];
+        const uint32_t alpha = v >> 24;
+        if (alpha == 255) dst[i] = v;
+        else if (alpha != 0) dst[i] = blend(v, dst[i]);
+    }
+}
 }  // namespace
 
 void draw_sprite(const Sprite *image, int x, int y, int flip) {
@@ -180,16 +246,7 @@ void draw_sprite(const Sprite *image, int x, int y, int flip) {
             for (int i = 0; i < cols; i++, src += step) dst[i] = *src;
         }
     } else if (image->mode & SPRITE_ALPHA) {
-        for (int sy = sy1; sy < sy2; sy++, src_row += row_step) {
-            uint32_t *dst = screen_rows[sy] + sx1;
-            const uint32_t *src = src_row;
-            for (int i = 0; i < cols; i++, src += step) {
-                const uint32_t v = *src;
-                const uint32_t alpha = v >> 24;
-                if (alpha == 255) dst[i] = v;
-                else if (alpha != 0) dst[i] = blend(v, dst[i]);
-            }
-        }
+        for (int sy = sy1; sy < sy2; sy++, src_row += row_step) blend_row(screen_rows[sy] + sx1, src_row, cols, step);
     } else if (step == 1) {
         // A select by the top bit instead of a branch per pixel: the loop runs several pixels at once.
         for (int sy = sy1; sy < sy2; sy++, src_row += row_step) {

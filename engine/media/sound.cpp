@@ -201,6 +201,12 @@ int sound_id(const char *name) {
 
 Sound *sound_get(int sound_id) {
     if (sound_id < 0 || sound_id >= SND_COUNT) return nullptr;
+    sound_load_finish();
+    return &snd.sounds[sound_id];
+}
+
+Sound *sound_record(int sound_id) {
+    if (sound_id < 0 || sound_id >= SND_COUNT) return nullptr;
     return &snd.sounds[sound_id];
 }
 

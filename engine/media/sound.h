@@ -52,11 +52,21 @@ void sound_play_ex(int sound_id, int32_t x, int32_t y, int volume, uint64_t dela
 // 0-71, or -1 for a name that is not in the table (exact, case-sensitive).
 [[nodiscard]] int sound_id(const char *name);
 
-// The record of a sound id (0-71), or null for any other id.
+// The record of a sound id (0-71), or null for any other id; waits for start-up's decoding first.
 [[nodiscard]] Sound *sound_get(int sound_id);
+// The same without waiting: for the decoding threads alone.
+[[nodiscard]] Sound *sound_record(int sound_id);
 
 // Decodes "path" of the game data into `sound`; a missing or broken file leaves it missing.
 void sound_load(const char *path, Sound *sound);
+
+// Start-up's loader: decodes every sound of the table from "sounds/<name>.ogg" into its record, as
+// sound_load would one by one. The files are read before it returns; `threads` threads (0: one per
+// processor, at most 8) decode them meanwhile. sound_get and sound_load_finish wait for the decoding;
+// sound_load_all does both steps at once.
+void sound_load_start(int threads);
+void sound_load_finish();
+void sound_load_all(int threads);
 
 // Where a sound's bytes come from while it is decoded: `read` returns the bytes it copied to `buffer`
 // (at most `n`), `at_end` whether the source has no more bytes. A short read before the end is a

@@ -191,6 +191,54 @@ TEST_F(Draw, SpriteModes) {
     image_free(faint);
 }
 
+// Every alpha value, runs wholly clear and wholly solid, over a busy background, at offsets that clip
+// each edge by every remainder of four and mirrored: each pixel must match the one-pixel blend
+// (alpha halved to 7 bits, each channel the two rounded-down products doubled, alpha byte 0).
+uint32_t expected_blend(uint32_t s, uint32_t d) {
+    const uint32_t alpha = s >> 24;
+    if (alpha == 255) return s;
+    if (alpha == 0) return d;
+    const uint32_t a = alpha >> 1, b = 127 - a;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t sc = s >> shift & 0xFF, dc = d >> shift & 0xFF;
+        out |= ((sc * a >> 8) + (dc * b >> 8)) * 2 << shift;
+    }
+    return out;
+}
+
+TEST_F(Draw, BlendedRowsMatchThePixelBlendAtEveryOffsetAndMirror) {
+    constexpr int W = 300;
+    Sprite *img = make_image(W, 2, SPRITE_ALPHA, [](int x, int y) {
+        const uint32_t alpha = x < 256 ? static_cast<uint32_t>(x) : x < 270 ? 0u : x < 285 ? 255u : 17u * (x & 7);
+        return alpha << 24 | (static_cast<uint32_t>(x * 2654435761u + static_cast<unsigned>(y)) >> 8 & 0xFFFFFFu);
+    });
+    auto background = [](int x, int y) { return static_cast<uint32_t>((x * 40503u) ^ (y * 2246822519u)) | 0x01000000u; };
+    const int offsets[] = {0, -1, -2, -3, -5, 84, 85, 86, 87, 383 - W + 2, 200};
+    for (int flip : {0, FLIP_H, FLIP_V, FLIP_H | FLIP_V}) {
+        for (int x0 : offsets) {
+            for (int y = 0; y < 240; y++)
+                for (int x = 0; x < 384; x++) screen_rows[y][x] = background(x, y);
+            draw_sprite(img, x0, 10, flip);
+            for (int row = 0; row < 2; row++) {
+                const int src_row = (flip & FLIP_V) ? 1 - row : row;
+                for (int x = 0; x < 384; x++) {
+                    const int col = x - x0;
+                    uint32_t want = background(x, 10 + row);
+                    if (col >= 0 && col < W) {
+                        const int src_col = (flip & FLIP_H) ? W - 1 - col : col;
+                        want = expected_blend(img->pixels[src_row * W + src_col], want);
+                    }
+                    ASSERT_EQ(at(x, 10 + row), want) << "flip " << flip << " at " << x0 << ", column " << x;
+                }
+            }
+            EXPECT_EQ(at(0, 9), background(0, 9));
+            EXPECT_EQ(at(0, 12), background(0, 12));
+        }
+    }
+    image_free(img);
+}
+
 TEST_F(Draw, NothingIsDrawnForThePlaceholderNullOrAudioMode) {
     draw_sprite(&sprite_placeholder, 0, 0, 0);
     draw_sprite(nullptr, 0, 0, 0);

@@ -1,6 +1,7 @@
 // The mixer without a device: voices placed by sound_play and the output of audio_callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -265,6 +266,74 @@ TEST_F(Mixer, VoiceLastsAsLongAsItsSoundAtItsStep) {
         (void)mix(1);
         EXPECT_EQ(audio_voice(0).sound, nullptr);
     }
+}
+
+// Voices of every kind at once (the output rate and others, one and two channels, far-ear delays
+// longer than the mixer's blocks, sounds ending mid-block), mixed through callbacks of uneven
+// lengths: every frame must equal the voices summed one frame at a time.
+TEST_F(Mixer, VoicesMixedInBlocksEqualTheFrameByFrameSum) {
+    struct SoundRow {
+        int id;
+        uint32_t frames;
+        uint32_t step;
+        uint32_t flags;
+    };
+    const SoundRow sounds[] = {
+        {SND_BEEP, 450, 65536, 0}, {SND_OK, 1201, 65536, SOUND_TWO_CHANNELS}, {SND_CANCEL, 300, 32768, 0},
+        {SND_JUMP, 700, 73531, SOUND_TWO_CHANNELS}, {SND_HURT, 90, 131072, 0}, {SND_LAND, 2000, 65536, 0},
+    };
+    uint32_t seed = 12345;
+    for (const SoundRow &row : sounds) {
+        const uint32_t channels = (row.flags & SOUND_TWO_CHANNELS) ? 2 : 1;
+        std::vector<int16_t> samples(row.frames * channels);
+        for (int16_t &v : samples) v = static_cast<int16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        install(row.id, samples, row.step, row.flags);
+    }
+    for (int i = 0; i < 60; ++i) {
+        const SoundRow &row = sounds[i % 6];
+        sound_play(row.id, (i * 37) % 301 - 150, 0, 64 + i * 3, static_cast<uint64_t>((i * 131) % 700), DIRECT);
+    }
+    std::vector<Voice> voices;
+    for (int i = 0; i < VOICE_COUNT; ++i)
+        if (audio_voice(i).sound) voices.push_back(audio_voice(i));
+    ASSERT_EQ(voices.size(), 60u);
+
+    constexpr int TOTAL = 3200;
+    std::vector<OutFrame> want;
+    for (int f = 0; f < TOTAL; ++f) {
+        int64_t sum[2] = {0, 0};
+        for (Voice &v : voices) {
+            if (!v.sound) continue;
+            const Sound *snd = v.sound;
+            for (int ear = 0; ear < 2; ++ear) {
+                const uint8_t bit = ear ? VOICE_RIGHT : VOICE_LEFT;
+                if (!(v.active & bit)) continue;
+                uint64_t &pos = ear ? v.pos_right : v.pos_left;
+                uint64_t &delay = ear ? v.delay_right : v.delay_left;
+                const bool two = snd->flags & SOUND_TWO_CHANNELS;
+                const int16_t sample = snd->samples[(pos >> 16) * (two ? 2 : 1) + (two ? ear : 0)];
+                sum[ear] += (static_cast<int32_t>(ear ? v.gain_right : v.gain_left) * sample) >> 8;
+                if (delay) --delay;
+                else pos += v.step;
+                if ((pos >> 16) >= snd->frames) v.active &= static_cast<uint8_t>(~bit);
+            }
+            if (!v.active) v.sound = nullptr;
+        }
+        auto clip = [](int64_t x) { return static_cast<int>(std::max<int64_t>(-32768, std::min<int64_t>(32767, x))); };
+        want.push_back({clip(sum[0]), clip(sum[1])});
+    }
+
+    std::vector<OutFrame> got;
+    for (int n : {700, 1, 299, 1000, 1200}) {
+        const std::vector<OutFrame> part = mix(n);
+        got.insert(got.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (int f = 0; f < TOTAL; ++f) {
+        ASSERT_EQ(got[static_cast<size_t>(f)].left, want[static_cast<size_t>(f)].left) << "frame " << f;
+        ASSERT_EQ(got[static_cast<size_t>(f)].right, want[static_cast<size_t>(f)].right) << "frame " << f;
+    }
+    EXPECT_EQ(used_voices(), 0) << "every voice ran out within the run";
 }
 
 TEST_F(Mixer, TwoChannelSoundsFeedEachEarItsOwnChannel) {
