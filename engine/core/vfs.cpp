@@ -11,6 +11,7 @@
 
 #include <physfs.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -224,6 +225,21 @@ FileHandle *open_for_write(const char *tree_path) {
     return nullptr;
 }
 
+// The native path of a tree path below a writable mount, as open_for_write writes it; empty when
+// no writable mount holds it.
+std::string native_write_path(const std::string &tree) {
+    for (int i = 0; i < vfs.writable_count; i++) {
+        const WritableMount &m = vfs.writable[i];
+        if (tree.size() <= m.point.size() + 1 || tree.compare(0, m.point.size(), m.point) != 0 ||
+            tree[m.point.size()] != '/')
+            continue;
+        std::string native = m.native;
+        if (native.empty() || native.back() != '/') native += '/';
+        return native + tree.substr(m.point.size() + 1);
+    }
+    return "";
+}
+
 }  // namespace
 
 void vfs_set_base_dir(const char *dir) { vfs.base_dir_override = dir ? dir : ""; }
@@ -338,6 +354,23 @@ FileHandle *file_open(const char *tree_path, int mode) {
     FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
     *h = {FILE_READ, file};
     return h;
+}
+
+int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
+    if (!path || !write) return -1;
+    const std::string native = native_write_path(std::string("savefs/") + path);
+    if (native.empty()) return -1;
+    const std::string temp = std::string(path) + ".tmp";
+    const std::string native_temp = native + ".tmp";
+    FileHandle *h = file_open_save(temp.c_str(), FILE_WRITE);
+    if (!h) return -1;
+    const bool written = write(h, context) == 0;
+    const bool closed = file_close(h) == 0;
+    if (!written || !closed || std::rename(native_temp.c_str(), native.c_str()) != 0) {
+        std::remove(native_temp.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 int file_read_exact(FileHandle *h, void *buffer, size_t n) {

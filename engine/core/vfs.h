@@ -63,6 +63,12 @@ FileHandle *file_open_native(const char *path, int mode);
 // A tree path. Writing is possible only below the player's folders and the native mount.
 FileHandle *file_open(const char *tree_path, int mode);
 
+// Writes "savefs/<path>" whole or not at all: `write` fills "<path>.tmp" beside it, which is renamed
+// over the old file once every write and the close went through. When the temporary file cannot be
+// made, `write` returns non-zero, the close or the rename fails, the temporary file is removed and
+// the old file stays as it was. 0, or -1 on failure.
+int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
+
 // 0 when exactly n bytes were read, 1 otherwise.
 int file_read_exact(FileHandle *h, void *buffer, size_t n);
 // The number of bytes read, up to n.
