@@ -42,13 +42,14 @@ fail() {
     exit 1
 }
 
+started="$(date +%s)"
 elapsed=0
 start_kb=""
 peak_kb=0
 step=5
 while [ "$elapsed" -lt "$seconds" ]; do
     sleep "$step"
-    elapsed=$((elapsed + step))
+    elapsed=$(($(date +%s) - started))
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         status=$?
@@ -74,4 +75,4 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=""
 reported && fail "a sanitizer reported"
-echo "soak: ok, ${seconds} s; resident memory $(mb "$start_kb") MB after the first minute, $(mb "$end_kb") MB at the end (peak $(mb "$peak_kb") MB, bound +$growth_mb MB)"
+echo "soak: ok, ${elapsed} s; resident memory $(mb "$start_kb") MB after the first minute, $(mb "$end_kb") MB at the end (peak $(mb "$peak_kb") MB, bound +$growth_mb MB)"
