@@ -5,9 +5,10 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
+SOAK_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build build-sanitize build-fuzz fuzz bench clean
+.PHONY: run test test-sanitize deps build build-sanitize build-fuzz fuzz soak bench clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -38,6 +39,10 @@ build-fuzz: deps
 
 fuzz: build-fuzz
 	sh fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# make soak: the sanitizer build's vek in attract mode for SOAK_SECONDS (tools/soak.sh).
+soak: build-sanitize
+	sh tools/soak.sh $(SANITIZE_DIR)/vek $(SOAK_SECONDS)
 
 bench: build
 	$(BUILD_DIR)/vek_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -7,28 +7,16 @@
 #include "engine/core/vfs.h"
 #include "game/flow/cutscene.h"
 
-namespace {
-char *next_line(void *context) { return file_read_line(static_cast<FileHandle *>(context)); }
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     vekfuzz::setup();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    vekfuzz::write("cutscenes/fuzz", data, size);
-    FileHandle *h = nullptr;
-    // A fatal exit shut the file system down, and the handle with it.
-    if (vekfuzz::guarded([&] {
-        vekfuzz::vfs_up();
-        h = file_open_game("cutscenes/fuzz", FILE_READ);
-        if (!h) return;
+    vekfuzz::with_game_file("cutscenes/fuzz", data, size, [](FileHandle *h) {
         int total = 0;
-        cutscene_compile("cutscenes/fuzz", CutsceneReader{next_line, h}, &total);
-    }))
-        h = nullptr;
-    (void)file_close(h);
+        cutscene_compile("cutscenes/fuzz", CutsceneReader{vekfuzz::next_line, h}, &total);
+    });
     cutscene_reset();
     return 0;
 }

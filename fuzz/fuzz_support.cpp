@@ -97,6 +97,22 @@ int guarded(void (*body)(void *context), void *context) {
     }
 }
 
+char *next_line(void *file) { return file_read_line(static_cast<FileHandle *>(file)); }
+
+void with_game_file(const std::string &relative, const uint8_t *data, size_t size,
+                    void (*body)(FileHandle *file, void *context), void *context) {
+    write(relative, data, size);
+    FileHandle *h = nullptr;
+    // A fatal exit shut the file system down, and the handle with it.
+    if (guarded([&] {
+            vfs_up();
+            h = file_open_game(relative.c_str(), FILE_READ);
+            if (h) body(h, context);
+        }))
+        h = nullptr;
+    (void)file_close(h);
+}
+
 void split(const uint8_t *data, size_t size, std::string *first, std::string *second) {
     const std::string all(reinterpret_cast<const char *>(data), size);
     const size_t at = all.find("\n%%\n");

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct FileHandle;
+
 namespace vekfuzz {
 
 // Once per process: the data folder (the seven folders, the checked theme folders, a one-level scene
@@ -29,6 +31,22 @@ int guarded(void (*body)(void *context), void *context);
 template <typename F>
 int guarded(F &&body) {
     return guarded([](void *context) { (*static_cast<F *>(context))(); }, &body);
+}
+
+// The game's line reader over an open FileHandle (`file`), for readers that take a function and its
+// context.
+char *next_line(void *file);
+
+// Writes `size` bytes to `relative` below the data folder and runs `body(handle, context)` with the
+// file open through the game's file system, guarded; the handle is closed afterwards (a fatal exit
+// closed it already, with the file system). Nothing runs when it cannot be opened.
+void with_game_file(const std::string &relative, const uint8_t *data, size_t size,
+                    void (*body)(FileHandle *file, void *context), void *context);
+
+template <typename F>
+void with_game_file(const std::string &relative, const uint8_t *data, size_t size, F &&body) {
+    with_game_file(
+        relative, data, size, [](FileHandle *file, void *context) { (*static_cast<F *>(context))(file); }, &body);
 }
 
 // The input split in two at the first "\n%%\n" (the second part empty when there is none).

@@ -176,18 +176,20 @@ IniFile *ini_load(const char *path) {
 
 int ini_save(const char *path, const IniFile *store) {
     if (!path || !store) return -1;
-    FileHandle *h = file_open_save(path, FILE_WRITE);
-    if (!h) return -1;
-    int rc = 0;
-    for (int i = 0; i < store->section_count && rc == 0; i++) {
-        const IniSection &s = store->sections[i];
-        if (*s.name) rc = write_text(h, "[", s.name, "]\n", nullptr);
-        for (int j = 0; j < s.entry_count && rc == 0; j++) {
-            rc = write_text(h, s.entries[j].key, "=", s.entries[j].value, "\n");
+    // Through a temporary file: a write that fails halfway must not cost the player their options.
+    auto write = [](FileHandle *h, void *context) {
+        const IniFile *ini = static_cast<const IniFile *>(context);
+        int rc = 0;
+        for (int i = 0; i < ini->section_count && rc == 0; i++) {
+            const IniSection &s = ini->sections[i];
+            if (*s.name) rc = write_text(h, "[", s.name, "]\n", nullptr);
+            for (int j = 0; j < s.entry_count && rc == 0; j++) {
+                rc = write_text(h, s.entries[j].key, "=", s.entries[j].value, "\n");
+            }
         }
-    }
-    if (file_close(h) != 0) rc = -1;
-    return rc;
+        return rc;
+    };
+    return file_save_whole(path, write, const_cast<IniFile *>(store));
 }
 
 void ini_free(IniFile *store) {

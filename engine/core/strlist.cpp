@@ -16,12 +16,21 @@ void *checked_realloc(void *p, size_t size) {
     return q;
 }
 
-// Appends a word of `len` bytes taken from `text`.
+constexpr int FIRST_CAPACITY = 8;
+
+// Appends a word of `len` bytes taken from `text`. The array doubles when it is full (its size is
+// FIRST_CAPACITY or the next power of two above the count, so the count alone tells when): growing
+// it by one word each time copied the whole array per word, which a long line of a broken file turns
+// into a stall.
 void append_n(StrList *list, const char *text, size_t len) {
     char *word = static_cast<char *>(checked_realloc(nullptr, len + 1));
     std::memcpy(word, text, len);
     word[len] = '\0';
-    list->items = static_cast<char **>(checked_realloc(list->items, sizeof(char *) * (list->count + 1)));
+    const int count = list->count;
+    if (count == 0 || (count >= FIRST_CAPACITY && (count & (count - 1)) == 0)) {
+        const size_t capacity = count == 0 ? FIRST_CAPACITY : size_t(count) * 2;
+        list->items = static_cast<char **>(checked_realloc(list->items, sizeof(char *) * capacity));
+    }
     list->items[list->count++] = word;
 }
 

@@ -69,6 +69,12 @@ int file_replace_save(const char *from, const char *to);
 // Removes "savefs/<path>"; 0 on success, -1 otherwise.
 int file_remove_save(const char *path);
 
+// Writes "savefs/<path>" whole or not at all: `write` fills "<path>.tmp" beside it, which is renamed
+// over the old file once every write and the close went through. When the temporary file cannot be
+// made, `write` returns non-zero, the close or the rename fails, the temporary file is removed and
+// the old file stays as it was. 0, or -1 on failure.
+int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
+
 // 0 when exactly n bytes were read, 1 otherwise.
 int file_read_exact(FileHandle *h, void *buffer, size_t n);
 // The number of bytes read, up to n.

@@ -141,8 +141,13 @@ void draw_fill_rect(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 namespace {
 // The sprite and the screen never overlap, so the rows are declared apart for the vectoriser.
-__attribute__((optimize("tree-vectorize"))) void cutout_row(uint32_t *__restrict dst,
-                                                            const uint32_t *__restrict src, int cols) {
+// GCC vectorises only at -O3 unless asked; clang does it at -O2 and knows no such attribute.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VEK_VECTORISE __attribute__((optimize("tree-vectorize")))
+#else
+#define VEK_VECTORISE
+#endif
+VEK_VECTORISE void cutout_row(uint32_t *__restrict dst, const uint32_t *__restrict src, int cols) {
     for (int i = 0; i < cols; i++) {
         const uint32_t v = src[i];
         const uint32_t keep = (v >> 31) - 1u;  // all ones where the pixel is cut out

@@ -289,12 +289,12 @@ int image_write_png_native(const char *native_path, const uint32_t *pixels, int 
 }
 
 void image_save_png(const char *path) {
-    FileHandle *file = file_open_save(path, FILE_WRITE);
-    if (!file) app_fatal_error(ERR_UNKNOWN);
-    const int result = image_encode_png(write_game_file, file, screen_framebuffer, screen_width, screen_height,
-                                        screen_width, false);
-    const int closed = file_close(file);
-    if (result != 0 || closed != 0) app_fatal_error(ERR_UNKNOWN);
+    // Through a temporary file: a failed write leaves no cut-off picture under the real name.
+    auto write = [](FileHandle *file, void *) {
+        return image_encode_png(write_game_file, file, screen_framebuffer, screen_width, screen_height, screen_width,
+                                false);
+    };
+    if (file_save_whole(path, write, nullptr) != 0) app_fatal_error(ERR_UNKNOWN);
 }
 
 void screenshot_name(char *buffer, int year, int month, int day, int hour, int minute, int second) {

@@ -38,7 +38,8 @@ Sprite *image_load_png_native(const char *native_path);
                                          int height, bool with_alpha);
 
 // Writes the used framebuffer as RGB to `path` in the writable area ("savefs/..." without the
-// "savefs/"). Returns only on success: out of memory is fatal 1, any file or encoder failure fatal 33.
+// "savefs/"), through a temporary file beside it, so a failure leaves any old file whole. Returns only
+// on success: out of memory is fatal 1, any file or encoder failure fatal 33.
 void image_save_png(const char *path);
 
 // "screenshots/tarvine_YYYYMMDDhhmmss.png" into a buffer of SCREENSHOT_NAME_SIZE bytes; the year is

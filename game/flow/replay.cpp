@@ -129,15 +129,19 @@ void replay_draw_timer() {
 }
 
 void replay_save() {
-    FileHandle *h = file_open_save("savedata/replay.vekr", FILE_WRITE);
-    if (!h) return;
-    uint8_t header[REPLAY_HEADER_SIZE];
-    std::memcpy(header, REPLAY_MAGIC, sizeof REPLAY_MAGIC);
-    header[6] = static_cast<uint8_t>(replay.recorded_scene & 0xFF);
-    header[7] = static_cast<uint8_t>(settings.difficulty & 0xFF);
-    (void)file_write(h, header, sizeof header);
-    (void)file_write(h, replay.buffer, sizeof replay.buffer);
-    (void)file_close(h);
+    // Through a temporary file, so a failed write leaves the last good recording whole.
+    (void)file_save_whole(
+        "savedata/replay.vekr",
+        [](FileHandle *h, void *) {
+            uint8_t header[REPLAY_HEADER_SIZE];
+            std::memcpy(header, REPLAY_MAGIC, sizeof REPLAY_MAGIC);
+            header[6] = static_cast<uint8_t>(replay.recorded_scene & 0xFF);
+            header[7] = static_cast<uint8_t>(settings.difficulty & 0xFF);
+            return file_write(h, header, sizeof header) == 0 && file_write(h, replay.buffer, sizeof replay.buffer) == 0
+                       ? 0
+                       : -1;
+        },
+        nullptr);
 }
 
 int replay_demo_loaded() { return replay.loaded; }

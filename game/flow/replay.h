@@ -36,7 +36,8 @@ void replay_rewind();
 void replay_record();
 // The recording overlay: seconds and steps recorded, top right.
 void replay_draw_timer();
-// Writes the recording to "savedata/replay.vekr"; lost silently when the file cannot be written.
+// Writes the recording to "savedata/replay.vekr" through a temporary file beside it; lost silently
+// when the file cannot be written, and the old recording is then left whole.
 void replay_save();
 
 // Inspection for tools and tests.

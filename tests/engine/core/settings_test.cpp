@@ -3,6 +3,7 @@
 // (a mod's language, the player's choice under a device failure).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -130,6 +131,21 @@ TEST_F(SettingsFile, ValuesReadLeniently) {
         load(std::string(c.line) + "\n");
         EXPECT_EQ(c.field(), c.expected) << c.line;
     }
+}
+
+// The options go out through a temporary file: one that cannot be written (its name taken by a
+// folder, which stops root too) leaves the player's old options whole.
+TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileWhole) {
+    load("[gameplay]\ndifficulty = 2\n");
+    const std::string old = saved();
+    std::filesystem::create_directory(options_path() + ".tmp");
+    settings.difficulty = 0;
+    settings_save();
+    EXPECT_EQ(saved(), old);
+    std::filesystem::remove(options_path() + ".tmp");
+    settings_save();
+    EXPECT_NE(saved(), old);
+    EXPECT_FALSE(vektest::file_exists(options_path() + ".tmp"));
 }
 
 TEST_F(SettingsFile, EnumerationsAreWrittenByTheirFirstName) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/strlist.h"
+#include "vektest.h"
 
 namespace {
 
@@ -42,6 +43,36 @@ TEST(StrList, Split) {
         {"  lead\ttab\nnl  ", Words{"lead", "tab", "nl"}},
     };
     for (const Case &c : cases) EXPECT_EQ(split(c.line), c.expected) << c.line;
+}
+
+// The word array grows by doubling: every count across its sizes (8, 16, 32, 64, 128) keeps each
+// word in order, whether split from a line or appended.
+TEST(StrList, ManyWordsAcrossEveryGrowth) {
+    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 65, 127, 128, 129, 1000}) {
+        std::string line;
+        Words want;
+        StrList *appended = strlist_new();
+        for (int i = 0; i < n; i++) {
+            want.push_back("w" + std::to_string(i));
+            line += want.back() + (i % 3 ? " " : "\t");
+            strlist_append(appended, want.back().c_str());
+        }
+        EXPECT_EQ(split(line.c_str()), want) << n;
+        EXPECT_EQ(Words(appended->items, appended->items + appended->count), want) << n;
+        strlist_free(appended);
+    }
+}
+
+// The long line of 431 words that the fuzzer timed out on: the array grew by one word per word.
+TEST(StrList, TheFuzzersLongLineSplitsWhole) {
+    const std::string text = vektest::read_file(VEK_SOURCE_DIR "/tests/engine/core/strlist_fuzz_long_line.txt");
+    ASSERT_EQ(text.size(), 1584u);
+    const std::optional<Words> words = split(text.c_str());
+    ASSERT_TRUE(words);
+    ASSERT_EQ(words->size(), 431u);
+    EXPECT_EQ(words->front(), "06");
+    EXPECT_EQ((*words)[2], "list:");
+    EXPECT_EQ(words->back(), "n");
 }
 
 TEST(StrList, AppendCopies) {

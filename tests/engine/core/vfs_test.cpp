@@ -204,6 +204,98 @@ TEST(VfsSaveFolders, GameDataAndUnknownPlacesAreNeverWritten) {
     EXPECT_FALSE(vektest::file_exists(tree.base() + "/system/new"));
 }
 
+// Each way a whole-file write can fail leaves the old file as it was and no temporary file behind;
+// the failures are ones root meets too (the tests run as root in CI, where a read-only folder
+// refuses nothing).
+TEST(VfsSaveWhole, AFailedWriteLeavesTheOldFileWhole) {
+    struct Text {
+        std::string text;
+        bool fail_after;
+    };
+    auto write = [](FileHandle *h, void *context) {
+        const Text *t = static_cast<const Text *>(context);
+        if (file_write(h, t->text.data(), t->text.size()) != 0) return -1;
+        return t->fail_after ? -1 : 0;
+    };
+    const std::string name = "options.ini";
+    const struct {
+        const char *what;
+        bool fail_after;
+        // Makes the write fail beside the old file at `file`; with `target_is_folder` the target
+        // itself is in the way, and that folder must survive.
+        void (*arrange)(const std::string &file);
+        bool target_is_folder;
+    } cases[] = {
+        {"the temporary file's name is a folder", false,
+         [](const std::string &file) { std::filesystem::create_directory(file + ".tmp"); }, false},
+        {"the writer fails halfway", true, [](const std::string &) {}, false},
+        {"the target is a folder with files in it", false,
+         [](const std::string &file) {
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file + "/inside");
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataTree tree;
+        tree.start();
+        const std::string file = tree.pref() + name;
+        vektest::write_file(file, "old=1\n");
+        c.arrange(file);
+        Text text{"new=2\n", c.fail_after};
+        EXPECT_EQ(file_save_whole("savedata/options.ini", write, &text), -1);
+        if (c.target_is_folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+        } else {
+            EXPECT_EQ(vektest::read_file(file), "old=1\n");
+        }
+        if (!std::filesystem::is_directory(file + ".tmp")) {
+            EXPECT_FALSE(vektest::file_exists(file + ".tmp")) << "the temporary file is removed";
+        }
+    }
+
+    // Through: the new bytes under the real name, a temporary file left by an interrupted write
+    // replaced and gone.
+    DataTree tree;
+    tree.start();
+    const std::string file = tree.pref() + name;
+    vektest::write_file(file, "old=1\n");
+    vektest::write_file(file + ".tmp", "half a fi");
+    Text text{"new=2\n", false};
+    EXPECT_EQ(file_save_whole("savedata/options.ini", write, &text), 0);
+    EXPECT_EQ(vektest::read_file(file), "new=2\n");
+    EXPECT_FALSE(vektest::file_exists(file + ".tmp"));
+    EXPECT_EQ(file_save_whole("nowhere/x", write, &text), -1);
+    EXPECT_EQ(file_save_whole(nullptr, write, &text), -1);
+}
+
+// The screenshot goes through the same path: a failed one is fatal as before, and a picture of the
+// same name (a second shot within the second) is not cut off by it.
+TEST(VfsSaveWhole, AFailedScreenshotLeavesThePictureOfTheSameNameWhole) {
+    DataTree tree;
+    tree.start();
+    const std::string shot = tree.home() + "/Pictures/x.png";
+    vektest::write_file(shot, "old picture");
+    std::filesystem::create_directory(shot + ".tmp");
+    video_set_logical_size(384, 240, 1);
+    ExitThrows guard;
+    try {
+        image_save_png("screenshots/x.png");
+        ADD_FAILURE() << "a screenshot that cannot be written is fatal";
+    } catch (const AppExit &e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(vektest::read_file(shot), "old picture");
+    std::filesystem::remove(shot + ".tmp");
+    // The fatal path shut the file system down.
+    vfs_deinit();
+    tree.start();
+    image_save_png("screenshots/x.png");
+    EXPECT_EQ(vektest::read_file(shot).substr(1, 3), "PNG");
+    EXPECT_FALSE(vektest::file_exists(shot + ".tmp"));
+}
+
 TEST(VfsSaveFolders, NothingOpensBeforeTheStart) {
     EXPECT_EQ(file_open_game("system/scenes", FILE_READ), nullptr);
     EXPECT_EQ(file_open_save("savedata/options.ini", FILE_WRITE), nullptr);

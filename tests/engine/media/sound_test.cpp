@@ -419,8 +419,18 @@ TEST_F(Music, BrokenTracksStopSilently) {
     for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 200 && i < bytes.size(); ++i)
         flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
     const std::string second = vektest::read_file(fixture("second.ogg"));
+    // What the fuzzer stalled on once (the machine's, not the decoder's, it runs in a millisecond):
+    // two Ogg pages that each hold a Vorbis identification header and nothing after.
+    const std::string two_id_headers(
+        "\x4f\x67\x67\x53\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\xa6\x80\xe6\x33\x00\x00\x00\x00\x55\x27"
+        "\xcd\x03\x01\x1e\x01\x76\x6f\x72\x62\x69\x73\x00\x00\x00\x00\x01\x44\xac\x00\x00\x00\x00\x00\x00"
+        "\xf0\x4f\x01\x00\x00\x00\x00\x00\xb8\x01\x4f\x67\x67\x53\x00\x02\x00\x00\x00\x00\x00\x00\x08\x00"
+        "\xa6\x80\xe6\x33\x00\x00\x00\x00\x55\x27\xcd\x03\x01\x1e\x01\x76\x6f\x72\x62\x69\x73\x00\x00\x00"
+        "\x00\x01\x44\xac",
+        100);
     const std::string rows[] = {
         std::string(),
+        two_id_headers,
         bytes.substr(0, 30),
         std::string(3000, 'x'),
         bytes.substr(0, bytes.size() / 2),

@@ -265,6 +265,25 @@ TEST_F(ReplayFiles, RecordingStopsAtItsLengthAndSavesTheLevelItStarted) {
     EXPECT_EQ(early.substr(8 + 500), file.substr(8 + 500));
 }
 
+// The recording goes out through a temporary file: one that cannot be written (its name taken by a
+// folder, which stops root too) leaves the last recording whole.
+TEST_F(ReplayFiles, AFailedSaveLeavesTheOldRecordingWhole) {
+    start();
+    const std::string file = tree.pref() + "replay.vekr";
+    const Bytes old = demo_file(3, 1, {REPLAY_RIGHT});
+    vektest::write_file(file, old);
+    std::filesystem::create_directory(file + ".tmp");
+    replay_rewind();
+    replay_record();
+    replay_save();
+    EXPECT_EQ(vektest::read_file(file), old);
+    std::filesystem::remove(file + ".tmp");
+    replay_save();
+    EXPECT_EQ(vektest::read_file(file).size(), size_t(REPLAY_FILE_SIZE));
+    EXPECT_NE(vektest::read_file(file), old);
+    EXPECT_FALSE(vektest::file_exists(file + ".tmp"));
+}
+
 // The shipped game's data with a mod folder over it that holds the demo under test.
 class ReplayDeterminism : public ::testing::Test {
 protected:
