@@ -202,26 +202,31 @@ inline uint64_t hash_objects() {
     return h;
 }
 
-// The actions of one logic step, from the replay's bits, as the recording mode sees them.
-inline void set_actions(uint8_t bits) {
+// The actions of one logic step from the replay's bits, as the recording mode sees them: a key is
+// pressed on the step it goes down after `previous` (the last step's bits). The edge is taken from the
+// route, not from the input state, which the state loop's input update rewrites between ticks.
+inline void set_actions(uint8_t bits, uint8_t previous) {
     constexpr int ACTIONS[] = {ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_JUMP};
     for (int i = 0; i < 5; ++i) {
         const int on = (bits >> i) & 1;
-        input_state.pressed[ACTIONS[i]] = on && !input_state.held[ACTIONS[i]];
+        input_state.pressed[ACTIONS[i]] = on && !((previous >> i) & 1);
         input_state.held[ACTIONS[i]] = on;
     }
 }
 
-// The actions for the tick about to run: none while the level's intro keeps the world frozen (the
-// tick runs no step), else the route's keys for the step it runs. The route's step 0 is the first
-// step the world moves, with or without an intro.
-inline void feed(const Route &r) {
-    if (game_get_intro_timer() > GAME_INTRO_FROZEN_UNTIL + 1u) {
-        set_actions(0);
-        return;
+// Feeds a route to the in-game state, one call before each tick: no keys while the level's intro
+// keeps the world frozen (the tick runs no step), else the route's keys for the step the tick runs.
+// The route's step 0 is the first step the world moves, with or without an intro.
+struct Feeder {
+    const Route *route = nullptr;
+    uint8_t previous = 0;
+    void feed() {
+        uint8_t bits = 0;
+        if (game_get_intro_timer() <= GAME_INTRO_FROZEN_UNTIL + 1u) bits = bits_at(*route, int(game_frame_counter));
+        set_actions(bits, previous);
+        previous = bits;
     }
-    set_actions(bits_at(r, int(game_frame_counter)));
-}
+};
 
 // How the level ended, watched through the items' and the bosses' links.
 struct Watch {
@@ -304,10 +309,11 @@ inline Outcome play(const Route &r, const std::function<void(int step)> &trace =
     boss_set_links(&WATCH_BOSS_LINKS);
     game_init();
     input_state = {};
+    Feeder feeder{&r};
     const int limit = total_steps(r) + GRACE_STEPS;
     uint32_t last_step = 0;
     for (int tick = 0; tick < limit + 400; ++tick) {
-        feed(r);
+        feeder.feed();
         game_tick();
         const int step = int(game_frame_counter) - 1;
         if (game_frame_counter != last_step) {
