@@ -1,0 +1,97 @@
+// routerun: plays a route (data/routes/<level>.txt, see route.h) through the game's own in-game state
+// with the built game data and says how the level ended.
+//   routerun <data folder> <route file> [--trace N] [--write-hash]
+// It prints "<level>: <goal|boss|death|timeout> at step <n>, hash <hex>"; with --trace N also the
+// player's position, speed, state and health every N steps, for writing routes; with --write-hash it
+// stores the hash in the route file when the level ended as the route's "end" line says. The exit
+// status is 0 when the level ended as the route says with the hash it holds (or writes), else 1.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/app.h"
+#include "engine/core/loading.h"
+#include "engine/core/settings.h"
+#include "engine/core/vfs.h"
+#include "engine/media/video.h"
+#include "game/flow/savegame.h"
+#include "game/flow/scenes.h"
+#include "tools/route.h"
+
+namespace {
+
+int one_frame() { return 1; }
+
+[[noreturn]] void fail(const char *what, const std::string &detail) {
+    std::fprintf(stderr, "routerun: %s: %s\n", what, detail.c_str());
+    std::exit(1);
+}
+
+void trace_step(int step) {
+    const Object *p = route::player();
+    if (!p) {
+        std::printf("%6d  no player\n", step);
+        return;
+    }
+    std::printf("%6d  x %5d y %5d  cell %3d,%3d  vx %5d vy %5d  type %3u flags %02x health %u\n", step, p->x,
+                p->y, p->x / LEVEL_CELL_PIXELS, p->y / LEVEL_CELL_PIXELS, p->vx, p->vy, p->type, p->state_flags,
+                p->health);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) fail("usage", "routerun <data folder> <route file> [--trace N] [--write-hash]");
+    int every = 0;
+    bool write_hash = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc) {
+            every = std::atoi(argv[++i]);
+            if (every <= 0) fail("bad trace interval", argv[i]);
+        } else if (std::strcmp(argv[i], "--write-hash") == 0) {
+            write_hash = true;
+        } else {
+            fail("unknown option", argv[i]);
+        }
+    }
+    std::string text, error;
+    if (!route::read_file(argv[2], &text)) fail("cannot read", argv[2]);
+    route::Route r;
+    if (!route::parse(text, &r, &error)) fail(argv[2], error);
+
+    app_note_main_thread();
+    settings_defaults();
+    vfs_set_base_dir(argv[1]);
+    vfs_init("vek");
+    scene_list_load();
+    // Level-select mode: the run never writes a savegame, and no saved checkpoint moves the start.
+    save_set_name("routerun");
+    settings.cheats |= CHEAT_LEVEL_SELECT;
+    save_load();
+    video_set_logical_size(384, 240, 1);
+    loading_set_frame_fn(one_frame);
+    if (route::scene_index(r.scene) >= scene_count()) fail("no level in the scene list", r.scene);
+
+    const route::Outcome out = route::play(r, [every](int step) {
+        if (every > 0 && step % every == 0) trace_step(step);
+    });
+    std::printf("%s: %s at step %d, hash %s\n", r.scene.c_str(), route::END_NAMES[out.end], out.step,
+                route::hash_text(out.hash).c_str());
+    if (out.end != r.end) {
+        std::printf("routerun: the route says \"end %s\"\n", r.end == route::END_NONE ? "?" : route::END_NAMES[r.end]);
+        return 1;
+    }
+    if (write_hash) {
+        FILE *f = std::fopen(argv[2], "wb");
+        const std::string updated = route::with_hash(text, out.hash);
+        if (!f || std::fwrite(updated.data(), 1, updated.size(), f) != updated.size() || std::fclose(f) != 0)
+            fail("cannot write", argv[2]);
+        return 0;
+    }
+    if (!r.has_hash || r.hash != out.hash) {
+        std::printf("routerun: the route holds hash %s\n", r.has_hash ? route::hash_text(r.hash).c_str() : "none");
+        return 1;
+    }
+    return 0;
+}
