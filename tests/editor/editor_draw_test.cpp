@@ -5,6 +5,7 @@
 // dialog, a help page and the popup.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -613,6 +614,46 @@ TEST_F(EditorDrawTest, WindowChangeRunsTheOpenDialogsLayoutAgain) {
     menu_relayout();
     EXPECT_EQ(button(BTN_HELP_CLOSE).x1, 192 - 152);
     EXPECT_EQ(button(BTN_INFO_OK).x1, BUTTON_HIDDEN);
+}
+
+}  // namespace
+
+namespace {
+
+// The tile palette and the enemies' object palette, a cell hovered in each: the sunken frames round
+// the cells, the hovered cell's name and the title over a frame pinned at both sizes.
+TEST_F(EditorDrawTest, TileAndObjectPaletteFramesAtBothSizes) {
+    const uint64_t golden[2][2] = {{7167020262596484525ull, 12746820810993398399ull},
+                                   {16668364225087724205ull, 2580154812918634026ull}};
+    for (int s = 0; s < 2; s++) {
+        restart(SIZES[s].w, SIZES[s].h);
+        for (int kind = 0; kind < 2; kind++) {
+            editor.palette_kind = kind == 0 ? PALETTE_TILES : PALETTE_OBJECTS;
+            editor_palette_open();
+            if (kind == 1) editor_palette_group3();
+            int count = 0;
+            const PaletteCell *cells = editor_palette_cells(&count);
+            ASSERT_GT(count, 1);
+            pointer(cells[1].x + 16, cells[1].y + 16, false);
+            tick();
+            ASSERT_EQ(editor_palette_hovered(), 1);
+            const std::string said = spoken();
+            editor_draw();
+            maybe_save(std::string(kind == 0 ? "editor_tiles_" : "editor_objects_") + std::to_string(screen_width));
+            for (int i = 0; i < count; i++) {
+                // The frame shows where the cell's sprite leaves its corners free.
+                const Sprite *sp = cells[i].sprite;
+                if (sp && (sp->width > 30 || sp->height > 30)) continue;
+                EXPECT_EQ(pixel(cells[i].x, cells[i].y), EDITOR_CORNER_DARK) << "cell " << i << "'s sunken frame";
+                EXPECT_EQ(pixel(cells[i].x + 31, cells[i].y + 31), EDITOR_FIELD) << "cell " << i;
+            }
+            const char *name = text_table[(kind == 0 ? TEXT_COLLISION_NAME_00 : TEXT_OBJECT_NAME_00) + cells[1].value];
+            ASSERT_NE(name, nullptr);
+            EXPECT_NE(std::string(name), "");
+            EXPECT_EQ(said, name) << "the hovered cell's name is read";
+            EXPECT_EQ(frame_hash(), golden[s][kind]) << (kind == 0 ? "tiles " : "objects ") << screen_width;
+        }
+    }
 }
 
 }  // namespace
