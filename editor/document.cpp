@@ -254,8 +254,11 @@ int editor_level_save_file(const char *path) {
     // The new file takes the old one's permissions, as an overwrite in place would have kept them.
     std::error_code error;
     const std::filesystem::file_status old_status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::is_regular_file(old_status))
-        std::filesystem::permissions(temp, old_status.permissions(), error);
+    namespace fs = std::filesystem;
+    if (!error && fs::is_regular_file(old_status))
+        fs::permissions(temp, old_status.permissions(), error);
+    else  // a new level is for sharing: readable by all, as an editor's files usually are
+        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
     if (!written || !closed || std::rename(temp.c_str(), path) != 0) {
         std::remove(temp.c_str());
         return EDITOR_IO_WRITE;

@@ -464,8 +464,13 @@ TEST_F(EditorTest, SaveKeepsTheExactNameAndAFailedSaveLeavesTheOldFileWhole) {
     EXPECT_FALSE(editor.popup.shown);
     EXPECT_EQ(bytes_of(dir.file("level")).size(), 15u + 3u * 96u);
     EXPECT_FALSE(vektest::file_exists(dir.file("level.tmp")));
-    // Saving over it again keeps the file's permissions.
     namespace fs = std::filesystem;
+    vfs_mount_drives();
+    ASSERT_EQ(editor_level_save_file(dir.file("fresh").c_str()), EDITOR_IO_OK);
+    EXPECT_EQ(fs::status(dir.file("fresh")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+        << "a new level is readable by all";
+    // Saving over it again keeps the file's permissions.
     fs::permissions(dir.file("level"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     vfs_mount_drives();
     ASSERT_EQ(editor_level_save_file(dir.file("level").c_str()), EDITOR_IO_OK);
