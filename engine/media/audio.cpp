@@ -229,7 +229,11 @@ inline int32_t voice_term(int32_t gain, int16_t sample) { return (gain * sample)
 
 // One ear of a voice through `n` frames of `sum`: while its delay runs it holds its first sample,
 // then it moves by its step and falls silent after its last frame.
-__attribute__((optimize("tree-vectorize"))) void mix_ear(Voice &v, int ear, int32_t *__restrict sum, int n) {
+// GCC vectorises only at -O3 unless asked; clang does it at -O2 and knows no such attribute.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+void mix_ear(Voice &v, int ear, int32_t *__restrict sum, int n) {
     const uint8_t bit = ear ? VOICE_RIGHT : VOICE_LEFT;
     if (!(v.active & bit)) return;
     const Sound *s = v.sound;
