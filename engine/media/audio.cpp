@@ -2,6 +2,7 @@
 // sound in the stereo field (gains, far-ear delay, pitch, the audio mode's ceiling echo, the beeper
 // mode) and the callback that mixes voices and music into the output.
 #include "engine/media/audio.h"
+#include "engine/media/vectorise.h"
 
 #include <SDL.h>
 
@@ -229,11 +230,7 @@ inline int32_t voice_term(int32_t gain, int16_t sample) { return (gain * sample)
 
 // One ear of a voice through `n` frames of `sum`: while its delay runs it holds its first sample,
 // then it moves by its step and falls silent after its last frame.
-// GCC vectorises only at -O3 unless asked; clang does it at -O2 and knows no such attribute.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("tree-vectorize")))
-#endif
-void mix_ear(Voice &v, int ear, int32_t *__restrict sum, int n) {
+VEK_VECTORISE void mix_ear(Voice &v, int ear, int32_t *__restrict sum, int n) {
     const uint8_t bit = ear ? VOICE_RIGHT : VOICE_LEFT;
     if (!(v.active & bit)) return;
     const Sound *s = v.sound;

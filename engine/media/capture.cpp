@@ -89,18 +89,16 @@ int write_save_file(void *context, const void *data, size_t n) {
     app_fatal_error(ERR_UNKNOWN);
 }
 
+int write_picture(FileHandle *file, void *) {
+    return image_encode_png(write_save_file, file, screen_framebuffer, screen_width, screen_height, screen_width, false);
+}
+
 void save_picture(uint32_t number) {
     char path[PATH_SIZE];
     char temp[PATH_SIZE + 8];
     std::snprintf(path, sizeof path, "videos/%04u.png", static_cast<unsigned>(number));
     std::snprintf(temp, sizeof temp, "%s%s", path, TEMP_ENDING);
-    FileHandle *file = file_open_save(temp, FILE_WRITE);
-    if (!file) fail(nullptr, temp);
-    if (image_encode_png(write_save_file, file, screen_framebuffer, screen_width, screen_height, screen_width,
-                         false) != 0)
-        fail(file, temp);
-    if (file_close(file) != 0) fail(nullptr, temp);
-    if (file_replace_save(temp, path) != 0) fail(nullptr, temp);
+    if (file_save_whole(path, write_picture, nullptr) != 0) fail(nullptr, temp);
 }
 
 bool write_wav_header(FileHandle *file, uint32_t frames) {

@@ -3,6 +3,7 @@
 // primitives dither their colour between two palette colours by (x + y) & 1; sprites are converted
 // when they load, so the blitter copies them as they are.
 #include "engine/media/draw.h"
+#include "engine/media/vectorise.h"
 
 #include "engine/core/settings.h"
 #include "engine/media/video.h"
@@ -141,12 +142,6 @@ void draw_fill_rect(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 namespace {
 // The sprite and the screen never overlap, so the rows are declared apart for the vectoriser.
-// GCC vectorises only at -O3 unless asked; clang does it at -O2 and knows no such attribute.
-#if defined(__GNUC__) && !defined(__clang__)
-#define VEK_VECTORISE __attribute__((optimize("tree-vectorize")))
-#else
-#define VEK_VECTORISE
-#endif
 VEK_VECTORISE void cutout_row(uint32_t *__restrict dst, const uint32_t *__restrict src, int cols) {
     for (int i = 0; i < cols; i++) {
         const uint32_t v = src[i];

@@ -266,36 +266,28 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsFatalAndLeavesTheOldOneWhole) {
         bool at_stop;  // the sound file fails, not the first picture
         std::function<void(const std::string &)> break_it, mend_it;
     };
+    // A full disk: no file may grow past zero bytes (the signal ignored, so a write just fails).
+    const auto fill_disk = [](const std::string &) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_limit);
+        rlimit none = saved_limit;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    };
+    const auto empty_disk = [](const std::string &) {
+        setrlimit(RLIMIT_FSIZE, &saved_limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+    };
     const Case cases[] = {
         {"a folder that cannot be written", true, false, [](const std::string &f) { chmod(f.c_str(), 0555); },
          [](const std::string &f) { chmod(f.c_str(), 0755); }},
         {"a full disk", false, false,
-         [](const std::string &) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             getrlimit(RLIMIT_FSIZE, &saved_limit);
-             rlimit none = saved_limit;
-             none.rlim_cur = 0;
-             setrlimit(RLIMIT_FSIZE, &none);
-         },
-         [](const std::string &) {
-             setrlimit(RLIMIT_FSIZE, &saved_limit);
-             std::signal(SIGXFSZ, SIG_DFL);
-         }},
+         fill_disk, empty_disk},
         {"the picture's temporary name taken by a folder", false, false,
          [](const std::string &f) { fs::create_directory(f + "/0000.png.tmp"); },
          [](const std::string &f) { fs::remove(f + "/0000.png.tmp"); }},
         {"the sound file on a full disk", false, true,
-         [](const std::string &) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             getrlimit(RLIMIT_FSIZE, &saved_limit);
-             rlimit none = saved_limit;
-             none.rlim_cur = 0;
-             setrlimit(RLIMIT_FSIZE, &none);
-         },
-         [](const std::string &) {
-             setrlimit(RLIMIT_FSIZE, &saved_limit);
-             std::signal(SIGXFSZ, SIG_DFL);
-         }},
+         fill_disk, empty_disk},
         {"the sound file's temporary name taken by a folder", false, true,
          [](const std::string &f) { fs::create_directory(f + "/audio.wav.tmp"); },
          [](const std::string &f) { fs::remove(f + "/audio.wav.tmp"); }},
