@@ -183,14 +183,33 @@ int state_key(const Object *p) {
 // Runs one segment from the current state; the player's fate after it.
 uint8_t previous_bits = 0;
 
+bool dead_now() {
+    const Object *p = route::player();
+    return !p || (p->state_flags & OBJECT_DYING);
+}
+
+// The goal or the boss is reached: the rest of the segment with its keys, then no keys, the way
+// the route replays, until the level completes. A beaten boss takes its dying steps first, and a
+// player its wreck or driver kills meanwhile restarts the level in the game: not reached.
+int finish_level(const route::Segment &s, int from) {
+    const bool boss = route::watch.boss && !route::watch.goal;
+    for (int i = from; i < s.steps + route::GRACE_STEPS && !route::watch.complete; ++i) {
+        const uint8_t bits = i < s.steps ? s.bits : 0;
+        route::set_actions(bits, previous_bits);
+        previous_bits = bits;
+        game_tick();
+        if (boss && !route::watch.complete && dead_now()) return DEAD;
+    }
+    return route::watch.complete ? REACHED : DEAD;
+}
+
 int run_segment(const route::Segment &s, unsigned health_before) {
     for (int i = 0; i < s.steps; ++i) {
         route::set_actions(s.bits, previous_bits);
         previous_bits = s.bits;
         game_tick();
-        if (route::watch.goal || route::watch.boss) return REACHED;
-        const Object *p = route::player();
-        if (!p || (p->state_flags & OBJECT_DYING)) return DEAD;
+        if (route::watch.goal || route::watch.boss) return finish_level(s, i + 1);
+        if (dead_now()) return DEAD;
     }
     const Object *p = route::player();
     return p->health < health_before ? HURT : ALIVE;

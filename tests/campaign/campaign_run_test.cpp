@@ -1,9 +1,9 @@
 // The whole campaign in one process through the real state table: from the first scene to the
 // ending, each level played by its route (fed as the actions of each tick, the way routerun feeds
 // them), each cutscene skipped with the cancel key, the score tally left to count, until the end
-// entry brings the title screen. Every level must end the way its route says, with its hash. While
-// some level has no route yet, the run plays up to the first of them and the test is skipped naming
-// them all: the stretch before it is still checked.
+// entry brings the title screen. Every level must end the way its route says, with its hash, and
+// every level of the list must have a route. The levels follow each other in one process, so state
+// one level leaves behind (the savegame, the music, the links, the sprite sets) meets the next.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ struct CampaignState {
     std::vector<std::string> played;  // "<scene>:<end>" for each level, the scene name for each cutscene
     std::vector<std::string> faults;
     bool reached_title = false;
-    std::string stopped_at;  // the first level without a route, where a partial run stops
     long frames = 0;
 };
 CampaignState run;
@@ -42,10 +41,7 @@ void stop(const std::string &fault) {
 void level_started() {
     const std::string name = scene_name() ? scene_name() : "";
     auto it = run.routes.find(name);
-    if (it == run.routes.end()) {
-        run.stopped_at = name;
-        return stop("");
-    }
+    if (it == run.routes.end()) return stop(name + " has no route");
     run.level = &it->second;
     run.feeder = route::Feeder{run.level};
     route::watch = {};
@@ -68,7 +64,7 @@ void level_step() {
         return;
     }
     if (!run.level) return;
-    if (!route::watch.goal && !route::watch.boss && (!p || (p->state_flags & OBJECT_DYING)))
+    if (!route::watch.goal && (!p || (p->state_flags & OBJECT_DYING)))
         return stop(run.level->scene + ": the player died at step " + std::to_string(game_frame_counter));
     if (int(game_frame_counter) > route::total_steps(*run.level) + route::GRACE_STEPS)
         return stop(run.level->scene + ": time ran out");
@@ -107,9 +103,7 @@ int campaign_frame() {
     return 1;
 }
 
-// Disabled until it passes: the oil tunnel does not end in the state loop as its route ends in
-// routerun (found at the deadline, not yet understood).
-TEST(CampaignRun, DISABLED_PlaysFromTheFirstSceneToTheEndingByTheRoutes) {
+TEST(CampaignRun, PlaysFromTheFirstSceneToTheEndingByTheRoutes) {
     launchertest::ShippedHome home;
     language_list_load();
     settings.language = 0;
@@ -121,22 +115,18 @@ TEST(CampaignRun, DISABLED_PlaysFromTheFirstSceneToTheEndingByTheRoutes) {
     save_load();
 
     std::vector<std::string> expected;
-    std::string without_route;
     for (unsigned i = 0; i < scene_count(); ++i) {
         const unsigned kind = scene_kind_at(i);
         if (kind == SCENE_END) break;
         const std::string name = scene_name_at(i);
         if (kind == SCENE_CUTSCENE) {
-            if (without_route.empty()) expected.push_back(name);
-            continue;
-        }
-        if (!vektest::file_exists(campaigntest::route_path(name))) {
-            without_route += " " + name;
+            expected.push_back(name);
             continue;
         }
         route::Route r;
+        ASSERT_TRUE(vektest::file_exists(campaigntest::route_path(name))) << name << " has no route";
         ASSERT_TRUE(campaigntest::load_route(name, &r));
-        if (without_route.empty()) expected.push_back(name + ":" + route::END_NAMES[r.end]);
+        expected.push_back(name + ":" + route::END_NAMES[r.end]);
         run.routes[name] = r;
     }
 
@@ -155,11 +145,9 @@ TEST(CampaignRun, DISABLED_PlaysFromTheFirstSceneToTheEndingByTheRoutes) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(run.faults.empty()) << testing::PrintToString(run.faults);
     EXPECT_EQ(run.played, expected);
-    const bool partial = !without_route.empty();
-    EXPECT_EQ(run.reached_title, !partial);
+    EXPECT_TRUE(run.reached_title);
     run = CampaignState{};
     SDL_Quit();
-    if (partial) GTEST_SKIP() << "levels without a route yet:" << without_route;
 }
 
 }  // namespace
