@@ -6,13 +6,13 @@
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
+#include "engine/media/background.h"
 #include "engine/media/draw.h"
 #include "engine/media/font.h"
 #include "engine/media/menu.h"
 #include "engine/media/reader.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
-#include "frontend/front_links.h"
 #include "game/flow/scenes.h"
 
 namespace {

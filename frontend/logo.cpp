@@ -7,13 +7,13 @@
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
+#include "engine/core/loading.h"
 #include "engine/media/draw.h"
 #include "engine/media/input.h"
 #include "engine/media/reader.h"
 #include "engine/media/sound.h"
 #include "engine/media/sprite.h"
 #include "engine/media/video.h"
-#include "frontend/front_links.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
+#include "engine/core/loading.h"
 #include "engine/core/settings.h"
+#include "engine/media/background.h"
 #include "engine/media/draw.h"
 #include "engine/media/font.h"
 #include "engine/media/input.h"
@@ -19,7 +21,7 @@
 #include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
-#include "frontend/front_links.h"
+#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "game/flow/game.h"
 
 #include "engine/core/settings.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/replay.h"
 
 Camera game_camera = {};
 uint32_t game_frame_counter = 0;

@@ -17,13 +17,16 @@
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/replay.h"
 #include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "game/flow/tally.h"
 #include "game/flow/titlecard.h"
+#include "game/world/bosses.h"
+#include "game/world/enemies.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
+#include "game/world/player.h"
 
 namespace {
 

@@ -17,9 +17,8 @@ enum HudImage : int {
     HUD_IMAGE_COUNT,
 };
 
-// Drawn by the replay recorder. Until that module is in the game, a weak stand-in in ingame_draw.cpp
-// draws nothing. The tally, the level timer and the title card draw through game/flow/tally.h and
-// game/flow/titlecard.h.
+// Drawn by the replay recorder (game/flow/replay.cpp) while recording. The tally, the level timer and
+// the title card draw through game/flow/tally.h and game/flow/titlecard.h.
 void replay_draw_timer();
 
 // The heads-up display alone (step 4 of game_draw), for the tests.

@@ -14,7 +14,7 @@
 #include "engine/media/sound.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/replay.h"
 #include "game/flow/scenes.h"
 #include "game/world/level.h"
 #include "game/world/object.h"

@@ -9,7 +9,7 @@
 #include "engine/media/sound.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/replay.h"
 #include "game/flow/savegame.h"
 #include "game/flow/tally.h"
 #include "game/world/behaviours.h"

@@ -1,6 +1,6 @@
-// What the physics and the player call in behaviour families that arrive later: beating an enemy, a
-// boss hit, breaking an obstruction, the level music, and the player's audio-mode cues. Until a family
-// lands, player_links.cpp gives them bodies that do nothing.
+// What the physics and the player call in the other families and in the in-game state: beating an
+// enemy, a boss hit, breaking an obstruction, the level music, and the player's audio-mode cues. The
+// families define them (enemies, bosses, platforms, player_audio; game_change_music in game/flow).
 #pragma once
 
 struct MapCell;

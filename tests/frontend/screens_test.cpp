@@ -13,11 +13,11 @@
 #include "engine/core/loading.h"
 #include "engine/core/vfs.h"
 #include "engine/media/sprite.h"
-#include "frontend/front_links.h"
 #include "frontend/language_select.h"
 #include "frontend/logo.h"
 #include "frontend/scene_select.h"
 #include "frontend/title.h"
+#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "menu_support.h"
 

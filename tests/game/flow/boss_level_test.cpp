@@ -20,7 +20,7 @@
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/replay.h"
 #include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "game/flow/tally.h"

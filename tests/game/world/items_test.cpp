@@ -17,7 +17,7 @@
 #include "engine/media/input.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
-#include "game/flow/ingame_links.h"
+#include "game/flow/replay.h"
 #include "game/flow/savegame.h"
 #include "game/world/items.h"
 #include "game/world/level.h"
