@@ -1,20 +1,26 @@
 // routerun: plays a route (data/routes/<level>.txt, see route.h) through the game's own in-game state
 // with the built game data and says how the level ended.
-//   routerun <data folder> <route file> [--trace N] [--write-hash]
+//   routerun <data folder> <route file> [--trace N] [--write-hash] [--shot STEP FILE]...
 // It prints "<level>: <goal|boss|death|timeout> at step <n>, hash <hex>"; with --trace N also the
 // player's position, speed, state and health every N steps, for writing routes; with --write-hash it
 // stores the hash in the route file when the level ended as the route's "end" line says. The exit
 // status is 0 when the level ended as the route says with the hash it holds (or writes), else 1.
+// --shot draws the game's screen after step STEP, as the game would show it, into the PNG file FILE
+// (a level designer's look at a point of the route, a boss fight say).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/app.h"
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
+#include "engine/media/font.h"
+#include "engine/media/image.h"
 #include "engine/media/video.h"
+#include "game/flow/ingame.h"
 #include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "tools/route.h"
@@ -39,16 +45,26 @@ void trace_step(int step) {
                 p->health);
 }
 
+struct Shot {
+    int step;
+    std::string path;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) fail("usage", "routerun <data folder> <route file> [--trace N] [--write-hash]");
+    if (argc < 3) fail("usage", "routerun <data folder> <route file> [--trace N] [--write-hash] [--shot STEP FILE]...");
     int every = 0;
     bool write_hash = false;
+    std::vector<Shot> shots;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc) {
             every = std::atoi(argv[++i]);
             if (every <= 0) fail("bad trace interval", argv[i]);
+        } else if (std::strcmp(argv[i], "--shot") == 0 && i + 2 < argc) {
+            shots.push_back({std::atoi(argv[i + 1]), argv[i + 2]});
+            if (shots.back().step < 0) fail("bad shot step", argv[i + 1]);
+            i += 2;
         } else if (std::strcmp(argv[i], "--write-hash") == 0) {
             write_hash = true;
         } else {
@@ -73,8 +89,19 @@ int main(int argc, char **argv) {
     loading_set_frame_fn(one_frame);
     if (route::scene_index(r.scene) >= scene_count()) fail("no level in the scene list", r.scene);
 
-    const route::Outcome out = route::play(r, [every](int step) {
+    if (!shots.empty()) font_load();
+    const route::Outcome out = route::play(r, [every, &shots](int step) {
         if (every > 0 && step % every == 0) trace_step(step);
+        for (const Shot &shot : shots) {
+            if (shot.step != step) continue;
+            // Drawn as the in-game state draws: the background follows the level's camera only there.
+            const int was = state_current;
+            state_current = STATE_INGAME;
+            game_draw();
+            state_current = was;
+            if (image_write_png_native(shot.path.c_str(), screen_framebuffer, screen_width, screen_height, false) != 0)
+                fail("cannot write", shot.path);
+        }
     });
     std::printf("%s: %s at step %d, hash %s\n", r.scene.c_str(), route::END_NAMES[out.end], out.step,
                 route::hash_text(out.hash).c_str());

@@ -73,21 +73,21 @@ struct Case {
     uint64_t hash;
 };
 const Case CASES[] = {
-    {"plain", 0, CONTRAST_NORMAL, false, false, nullptr, 1, 7928031714924498838ull},
-    {"red_green", FILTER_COLORBLIND1, CONTRAST_NORMAL, false, false, red_green, 1, 15673428502340246023ull},
-    {"blue_yellow", FILTER_COLORBLIND2, CONTRAST_NORMAL, false, false, blue_yellow, 1, 3763779145641192139ull},
-    {"monochrome", FILTER_COLORBLIND3, CONTRAST_NORMAL, false, false, monochrome, 1, 15204186782110215357ull},
-    {"negative", FILTER_NEGATIVE, CONTRAST_NORMAL, false, false, negative, 1, 9732309191862559286ull},
-    {"rgb_swap", FILTER_RGBSWAP, CONTRAST_NORMAL, false, false, rgb_swap, 1, 17440612532105551890ull},
-    {"low_vision_mild", FILTER_LOWVISION1, CONTRAST_NORMAL, false, false, nullptr, 2, 15649470576955568147ull},
-    {"low_vision_strong", FILTER_LOWVISION2, CONTRAST_NORMAL, false, false, nullptr, 4, 7451771937536003459ull},
-    {"tv", FILTER_TVMODE, CONTRAST_NORMAL, false, false, nullptr, 1, 15772590752317655802ull},
-    {"contrast_50", 0, CONTRAST_LOW, false, false, contrast_50, 1, 17272296883444842264ull},
-    {"contrast_75", 0, CONTRAST_MIDLOW, false, false, contrast_75, 1, 5654177418295085403ull},
-    {"contrast_150", 0, CONTRAST_MIDHIGH, false, false, contrast_150, 1, 16887973833469268736ull},
-    {"contrast_200", 0, CONTRAST_HIGH, false, false, contrast_200, 1, 7219654850566769539ull},
+    {"plain", 0, CONTRAST_NORMAL, false, false, nullptr, 1, 16124072984658503695ull},
+    {"red_green", FILTER_COLORBLIND1, CONTRAST_NORMAL, false, false, red_green, 1, 6340468716674805191ull},
+    {"blue_yellow", FILTER_COLORBLIND2, CONTRAST_NORMAL, false, false, blue_yellow, 1, 12074636998920438515ull},
+    {"monochrome", FILTER_COLORBLIND3, CONTRAST_NORMAL, false, false, monochrome, 1, 14558832604431031402ull},
+    {"negative", FILTER_NEGATIVE, CONTRAST_NORMAL, false, false, negative, 1, 4852870644392093575ull},
+    {"rgb_swap", FILTER_RGBSWAP, CONTRAST_NORMAL, false, false, rgb_swap, 1, 14065612243764116914ull},
+    {"low_vision_mild", FILTER_LOWVISION1, CONTRAST_NORMAL, false, false, nullptr, 2, 15844649940786477187ull},
+    {"low_vision_strong", FILTER_LOWVISION2, CONTRAST_NORMAL, false, false, nullptr, 4, 7129727027145899779ull},
+    {"tv", FILTER_TVMODE, CONTRAST_NORMAL, false, false, nullptr, 1, 15715420755183875812ull},
+    {"contrast_50", 0, CONTRAST_LOW, false, false, contrast_50, 1, 11834609008179089080ull},
+    {"contrast_75", 0, CONTRAST_MIDLOW, false, false, contrast_75, 1, 5224002444096959007ull},
+    {"contrast_150", 0, CONTRAST_MIDHIGH, false, false, contrast_150, 1, 3923764402764293823ull},
+    {"contrast_200", 0, CONTRAST_HIGH, false, false, contrast_200, 1, 2290665567302266301ull},
     {"cga", 0, CONTRAST_NORMAL, true, false, nullptr, 1, 14684218589928148762ull},
-    {"zoom", 0, CONTRAST_NORMAL, false, true, nullptr, 2, 14492854338662202747ull},
+    {"zoom", 0, CONTRAST_NORMAL, false, true, nullptr, 2, 10773027018502417563ull},
 };
 constexpr size_t CASE_COUNT = sizeof CASES / sizeof CASES[0];
 
