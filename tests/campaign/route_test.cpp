@@ -5,7 +5,12 @@
 // routerun --write-hash.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "game/flow/replay.h"
+#include "game/world/level.h"
+#include "game/world/object.h"
 #include "tests/campaign/campaign_fixture.h"
 
 namespace {
@@ -24,6 +29,25 @@ TEST_P(RouteRun, EndsItsLevelAsItSaysWithItsHash) {
     EXPECT_STREQ(route::END_NAMES[out.end], route::END_NAMES[r.end]) << "at step " << out.step;
     EXPECT_EQ(route::hash_text(out.hash), route::hash_text(r.hash)) << "at step " << out.step;
     EXPECT_LE(out.step, route::total_steps(r) + route::GRACE_STEPS);
+}
+
+// Every checkpoint a level places is on its way: its route's player takes each of them (the player's
+// respawn point moves onto it), so none sits out of reach or off the path a player walks.
+TEST_P(RouteRun, TakesEveryCheckpointOfItsLevel) {
+    route::Route r;
+    ASSERT_TRUE(campaigntest::load_route(GetParam(), &r));
+    std::set<std::pair<int, int>> placed, taken;
+    route::play(r, [&](int step) {
+        const Object *p = route::player();
+        if (step == 0)
+            for (int list = 0; list < LIST_COUNT; ++list)
+                for (const Object *o = object_list_head(list); o; o = o->next)
+                    if (o->type == OBJ_CHECKPOINT) placed.insert({o->x, o->y});
+        if (p && placed.count({p->home_x, p->home_y})) taken.insert({p->home_x, p->home_y});
+    });
+    for (const auto &[x, y] : placed)
+        EXPECT_TRUE(taken.count({x, y})) << "the checkpoint at cell " << x / LEVEL_CELL_PIXELS << ","
+                                         << y / LEVEL_CELL_PIXELS << " is never taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RouteRun, testing::ValuesIn(campaigntest::route_names()),
@@ -85,3 +109,4 @@ TEST(RouteFormat, APressIsTheStepAKeyGoesDown) {
 }
 
 }  // namespace
+
