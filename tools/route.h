@@ -323,9 +323,9 @@ inline Outcome play(const Route &r, const std::function<void(int step)> &trace =
         const Object *p = player();
         if (watch.complete) {
             out.end = watch.boss ? END_BOSS : watch.goal ? END_GOAL : END_NONE;
-        } else if (!watch.goal && (!p || (p->state_flags & OBJECT_DYING))) {
-            // A beaten boss still takes its dying steps to end the level: a player killed by its
-            // wreck or its driver meanwhile restarts the level in the game.
+        } else if (!p || (p->state_flags & OBJECT_DYING)) {
+            // Until the level completes a death restarts it in the game, even with the goal touched
+            // or the boss beaten (its wreck and its driver still hurt while it goes down).
             out.end = END_DEATH;
         } else if (step + 1 >= limit) {
             out.end = END_TIMEOUT;

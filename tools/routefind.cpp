@@ -190,15 +190,15 @@ bool dead_now() {
 
 // The goal or the boss is reached: the rest of the segment with its keys, then no keys, the way
 // the route replays, until the level completes. A beaten boss takes its dying steps first, and a
-// player its wreck or driver kills meanwhile restarts the level in the game: not reached.
+// player killed before the level completes (by its wreck or its driver, say) restarts the level in
+// the game: not reached.
 int finish_level(const route::Segment &s, int from) {
-    const bool boss = route::watch.boss && !route::watch.goal;
     for (int i = from; i < s.steps + route::GRACE_STEPS && !route::watch.complete; ++i) {
         const uint8_t bits = i < s.steps ? s.bits : 0;
         route::set_actions(bits, previous_bits);
         previous_bits = bits;
         game_tick();
-        if (boss && !route::watch.complete && dead_now()) return DEAD;
+        if (!route::watch.complete && dead_now()) return DEAD;
     }
     return route::watch.complete ? REACHED : DEAD;
 }

@@ -64,7 +64,7 @@ void level_step() {
         return;
     }
     if (!run.level) return;
-    if (!route::watch.goal && (!p || (p->state_flags & OBJECT_DYING)))
+    if (!p || (p->state_flags & OBJECT_DYING))
         return stop(run.level->scene + ": the player died at step " + std::to_string(game_frame_counter));
     if (int(game_frame_counter) > route::total_steps(*run.level) + route::GRACE_STEPS)
         return stop(run.level->scene + ": time ran out");
