@@ -17,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/app.h"
 #include "engine/core/fade.h"
+#include "engine/core/loading.h"
 #include "engine/core/settings.h"
+#include "engine/core/vfs.h"
 #include "engine/media/input.h"
+#include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
 #include "game/flow/savegame.h"
@@ -249,27 +253,22 @@ inline void level_complete() {
     game_level_complete();
 }
 
-inline const ItemLinks WATCH_ITEM_LINKS = {
-    .editor_level = level_test_play_level,
-    .get_progress = save_get_progress,
-    .write_progress = save_write,
-    .next_scene = goal_next_scene,
-    .level_complete = level_complete,
-    .add_item = tally_add_item,
-    .add_special = tally_add_special,
-    .set_switch = game_set_switch,
-    .switch_is_set = game_switch_is_set,
-    .change_music = game_change_music,
-    .toggle_pause = game_toggle_pause,
-};
+// The real links with the three calls above in place of theirs.
+inline ItemLinks watch_item_links;
+inline BossLinks watch_boss_links;
 
-inline const BossLinks WATCH_BOSS_LINKS = {
-    .editor_level = level_test_play_level,
-    .next_scene = boss_next_scene,
-    .level_complete = level_complete,
-    .add_enemy = tally_add_enemy,
-    .change_music = game_change_music,
-};
+inline void watch_links() {
+    item_set_links(nullptr);
+    boss_set_links(nullptr);
+    watch_item_links = item_links();
+    watch_item_links.next_scene = goal_next_scene;
+    watch_item_links.level_complete = level_complete;
+    watch_boss_links = boss_links();
+    watch_boss_links.next_scene = boss_next_scene;
+    watch_boss_links.level_complete = level_complete;
+    item_set_links(&watch_item_links);
+    boss_set_links(&watch_boss_links);
+}
 
 inline const Object *player() { return object_list_head(LIST_PLAYER); }
 
@@ -292,6 +291,42 @@ inline unsigned scene_index(const std::string &name) {
     return scene_count();
 }
 
+// The built game data in `data_dir` with its scene list, and a savegame named `save_name` in
+// level-select mode: a run never writes it, and no saved checkpoint moves a level's start.
+inline void load_game_data(const char *data_dir, const char *save_name) {
+    app_note_main_thread();
+    settings_defaults();
+    vfs_set_base_dir(data_dir);
+    vfs_init("vek");
+    scene_list_load();
+    save_set_name(save_name);
+    settings.cheats |= CHEAT_LEVEL_SELECT;
+    save_load();
+    video_set_logical_size(384, 240, 1);
+    loading_set_frame_fn([] { return 1; });
+}
+
+// Starts scene `scene` (a level) at `difficulty` through the in-game state, watched; false when the
+// scene does not start.
+inline bool start_level(unsigned scene, int difficulty) {
+    settings.difficulty = static_cast<uint8_t>(difficulty);
+    fade_reset();
+    if (!scene_start(scene)) return false;
+    fade_reset();
+    watch = {};
+    watch_links();
+    game_init();
+    input_state = {};
+    return true;
+}
+
+inline void stop_level() {
+    game_deinit();
+    item_set_links(nullptr);
+    boss_set_links(nullptr);
+    fade_reset();
+}
+
 // Plays `r` from the start of its level through the in-game state (game_init, then game_tick for
 // each tick with the route's keys) until the level completes, the player dies or time runs out.
 // The game data, settings and savegame must be set up; the savegame should be in level-select mode
@@ -299,16 +334,7 @@ inline unsigned scene_index(const std::string &name) {
 inline Outcome play(const Route &r, const std::function<void(int step)> &trace = {}) {
     Outcome out;
     const unsigned scene = scene_index(r.scene);
-    if (scene >= scene_count()) return out;
-    settings.difficulty = static_cast<uint8_t>(r.difficulty);
-    fade_reset();
-    if (!scene_start(scene)) return out;
-    fade_reset();
-    watch = {};
-    item_set_links(&WATCH_ITEM_LINKS);
-    boss_set_links(&WATCH_BOSS_LINKS);
-    game_init();
-    input_state = {};
+    if (scene >= scene_count() || !start_level(scene, r.difficulty)) return out;
     Feeder feeder{&r};
     const int limit = total_steps(r) + GRACE_STEPS;
     uint32_t last_step = 0;
@@ -337,10 +363,7 @@ inline Outcome play(const Route &r, const std::function<void(int step)> &trace =
         break;
     }
     if (out.end == END_NONE) out.end = END_TIMEOUT;
-    game_deinit();
-    item_set_links(nullptr);
-    boss_set_links(nullptr);
-    fade_reset();
+    stop_level();
     return out;
 }
 

@@ -1,5 +1,5 @@
 // routefind: searches a route for a level (see route.h) in the deterministic engine and writes it.
-//   routefind <data folder> <level> <out route> [--difficulty N] [--beam B] [--max-steps S]
+//   routefind <data folder> <level> <out route> [--difficulty N] [--beam B] [--max-steps S] [--jobs J]
 //
 // A beam search over held-action segments ("r" for 16 steps, "rj" for 40, ...). The world is never
 // copied by hand: every state of the search is a process of its own, forked from the state before it
@@ -30,17 +30,11 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/core/loading.h"
-#include "engine/core/settings.h"
-#include "engine/core/vfs.h"
 #include "engine/media/video.h"
-#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "tools/route.h"
 
 namespace {
-
-int one_frame() { return 1; }
 
 [[noreturn]] void fail(const char *what, const std::string &detail) {
     std::fprintf(stderr, "routefind: %s: %s\n", what, detail.c_str());
@@ -327,7 +321,7 @@ route::Route to_route(const std::string &level, int difficulty, const std::vecto
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 4) fail("usage", "routefind <data folder> <level> <out route> [--difficulty N] [--beam B] [--max-steps S]");
+    if (argc < 4) fail("usage", "routefind <data folder> <level> <out route> [--difficulty N] [--beam B] [--max-steps S] [--jobs J]");
     const std::string level = argv[2], out_path = argv[3];
     int difficulty = 1, beam_size = 16, max_steps = 12000, jobs = 4;
     for (int i = 4; i + 1 < argc; i += 2) {
@@ -346,29 +340,12 @@ int main(int argc, char **argv) {
         }
     }
 
-    app_note_main_thread();
-    settings_defaults();
-    vfs_set_base_dir(argv[1]);
-    vfs_init("vek");
-    scene_list_load();
-    save_set_name("routefind");
-    settings.cheats |= CHEAT_LEVEL_SELECT;
-    save_load();
-    video_set_logical_size(384, 240, 1);
-    loading_set_frame_fn(one_frame);
+    route::load_game_data(argv[1], "routefind");
     const unsigned scene = route::scene_index(level);
     if (scene >= scene_count()) fail("no level in the scene list", level);
 
     // The level's start, frozen intro and all; every child is forked from here.
-    settings.difficulty = static_cast<uint8_t>(difficulty);
-    fade_reset();
-    if (!scene_start(scene)) fail("cannot start", level);
-    fade_reset();
-    route::watch = {};
-    item_set_links(&route::WATCH_ITEM_LINKS);
-    boss_set_links(&route::WATCH_BOSS_LINKS);
-    game_init();
-    input_state = {};
+    if (!route::start_level(scene, difficulty)) fail("cannot start", level);
     while (game_get_intro_timer() > GAME_INTRO_FROZEN_UNTIL + 1u) {
         route::set_actions(0, 0);
         game_tick();
@@ -469,9 +446,7 @@ int main(int argc, char **argv) {
     }
     close(report_fd[0]);
     rmdir(pipes.dir.c_str());
-    game_deinit();
-    item_set_links(nullptr);
-    boss_set_links(nullptr);
+    route::stop_level();
 
     route::Route r = to_route(level, difficulty, actions);
     const route::Outcome outcome = route::play(r);

@@ -17,20 +17,15 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/core/loading.h"
 #include "engine/core/settings.h"
-#include "engine/core/vfs.h"
 #include "engine/media/font.h"
 #include "engine/media/image.h"
 #include "engine/media/video.h"
 #include "game/flow/ingame.h"
-#include "game/flow/savegame.h"
 #include "game/flow/scenes.h"
 #include "tools/route.h"
 
 namespace {
-
-int one_frame() { return 1; }
 
 [[noreturn]] void fail(const char *what, const std::string &detail) {
     std::fprintf(stderr, "routerun: %s: %s\n", what, detail.c_str());
@@ -56,7 +51,7 @@ struct Shot {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) fail("usage", "routerun <data folder> <route file> [--trace N] [--write-hash] [--shot STEP FILE]...");
+    if (argc < 3) fail("usage", "routerun <data folder> <route file> [--trace N] [--write-hash] [--shot STEP FILE]... [--window]");
     int every = 0;
     bool write_hash = false;
     std::vector<Shot> shots;
@@ -82,17 +77,7 @@ int main(int argc, char **argv) {
     route::Route r;
     if (!route::parse(text, &r, &error)) fail(argv[2], error);
 
-    app_note_main_thread();
-    settings_defaults();
-    vfs_set_base_dir(argv[1]);
-    vfs_init("vek");
-    scene_list_load();
-    // Level-select mode: the run never writes a savegame, and no saved checkpoint moves the start.
-    save_set_name("routerun");
-    settings.cheats |= CHEAT_LEVEL_SELECT;
-    save_load();
-    video_set_logical_size(384, 240, 1);
-    loading_set_frame_fn(one_frame);
+    route::load_game_data(argv[1], "routerun");
     if (route::scene_index(r.scene) >= scene_count()) fail("no level in the scene list", r.scene);
 
     if (window) {

@@ -173,6 +173,8 @@ void goal_spiral(Object *obj) {
 
 void item_set_links(const ItemLinks *links) { items.links = links; }
 
+const ItemLinks &item_links() { return links(); }
+
 // ---- Springs and the balloon ----------------------------------------------------------------------
 
 void item_spring_init(Object *obj) { object_set_hitbox(obj, -15, 15, 0, 15); }

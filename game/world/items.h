@@ -47,3 +47,5 @@ struct ItemLinks {
 // Test seam: the items call through `links` (every member set) instead of the real modules; null
 // restores the real ones.
 void item_set_links(const ItemLinks *links);
+// The links in use: a copy of the real ones is where a watcher that changes one or two starts.
+const ItemLinks &item_links();

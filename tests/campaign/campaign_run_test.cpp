@@ -130,8 +130,7 @@ TEST(CampaignRun, PlaysFromTheFirstSceneToTheEndingByTheRoutes) {
         run.routes[name] = r;
     }
 
-    item_set_links(&route::WATCH_ITEM_LINKS);
-    boss_set_links(&route::WATCH_BOSS_LINKS);
+    route::watch_links();
     fade_reset();
     ASSERT_EQ(scene_start(0), 1);
     fade_reset();
