@@ -225,26 +225,21 @@ FileHandle *open_for_write(const char *tree_path) {
     return nullptr;
 }
 
-// The native path of a tree path below a writable mount, as open_for_write writes it; empty when
-// no writable mount holds it. `mount`, when given, gets the mount that holds it.
-std::string native_write_path(const std::string &tree, const WritableMount **mount = nullptr) {
+// The native path of "savefs/<path>" inside the writable mount that holds it, or empty.
+std::string native_save_path(const char *path, const WritableMount **mount) {
+    if (!path) return {};
+    const std::string tree = std::string("savefs/") + path;
     for (int i = 0; i < vfs.writable_count; i++) {
         const WritableMount &m = vfs.writable[i];
-        if (tree.size() <= m.point.size() + 1 || tree.compare(0, m.point.size(), m.point) != 0 ||
+        if (tree.compare(0, m.point.size(), m.point) != 0 || tree.size() <= m.point.size() + 1 ||
             tree[m.point.size()] != '/')
             continue;
-        if (mount) *mount = &m;
+        *mount = &m;
         std::string native = m.native;
         if (native.empty() || native.back() != '/') native += '/';
         return native + tree.substr(m.point.size() + 1);
     }
-    return "";
-}
-
-// The native path of "savefs/<path>" inside the writable mount that holds it, or empty.
-std::string native_save_path(const char *path, const WritableMount **mount) {
-    if (!path) return {};
-    return native_write_path(std::string("savefs/") + path, mount);
+    return {};
 }
 
 }  // namespace
@@ -365,16 +360,13 @@ FileHandle *file_open(const char *tree_path, int mode) {
 
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
     if (!path || !write) return -1;
-    const std::string native = native_write_path(std::string("savefs/") + path);
-    if (native.empty()) return -1;
     const std::string temp = std::string(path) + ".tmp";
-    const std::string native_temp = native + ".tmp";
     FileHandle *h = file_open_save(temp.c_str(), FILE_WRITE);
     if (!h) return -1;
     const bool written = write(h, context) == 0;
     const bool closed = file_close(h) == 0;
-    if (!written || !closed || std::rename(native_temp.c_str(), native.c_str()) != 0) {
-        std::remove(native_temp.c_str());
+    if (!written || !closed || file_replace_save(temp.c_str(), path) != 0) {
+        (void)file_remove_save(temp.c_str());
         return -1;
     }
     return 0;

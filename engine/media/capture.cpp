@@ -81,9 +81,10 @@ int write_save_file(void *context, const void *data, size_t n) {
 }
 
 // The temporary file is gone and the old file untouched; the capture ends with the fatal message.
+// `temp` is null when file_save_whole removed it already.
 [[noreturn]] void fail(FileHandle *file, const char *temp) {
     (void)file_close(file);
-    (void)file_remove_save(temp);
+    if (temp) (void)file_remove_save(temp);
     capture.active = 0;
     free_events();
     app_fatal_error(ERR_UNKNOWN);
@@ -95,10 +96,8 @@ int write_picture(FileHandle *file, void *) {
 
 void save_picture(uint32_t number) {
     char path[PATH_SIZE];
-    char temp[PATH_SIZE + 8];
     std::snprintf(path, sizeof path, "videos/%04u.png", static_cast<unsigned>(number));
-    std::snprintf(temp, sizeof temp, "%s%s", path, TEMP_ENDING);
-    if (file_save_whole(path, write_picture, nullptr) != 0) fail(nullptr, temp);
+    if (file_save_whole(path, write_picture, nullptr) != 0) fail(nullptr, nullptr);
 }
 
 bool write_wav_header(FileHandle *file, uint32_t frames) {
