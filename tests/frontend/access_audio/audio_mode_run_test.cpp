@@ -197,7 +197,7 @@ TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
         EXPECT_EQ(by_sound[sound].size(), n) << sound_names[sound] << " sounds only where the route meets it";
     }
 
-    // The Part's rules behind those ticks. Footsteps: every 12 steps of running, from the player.
+    // The rules behind those ticks. Footsteps: every 12 steps of running, from the player.
     ASSERT_GE(by_sound[SND_FOOTSTEP].size(), 30u);
     for (const Start *s : by_sound[SND_FOOTSTEP]) {
         EXPECT_EQ((s->step - 1) % 12, 0u) << "tick " << s->tick;

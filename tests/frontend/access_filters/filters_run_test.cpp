@@ -3,7 +3,7 @@
 // card has gone), pinned as one golden frame per mode. The filters and contrast levels all go through
 // the real present from the same drawn frame; CGA and zoom change the drawing itself (CGA already
 // when the images load, zoom the camera), so the level is started afresh with each of them and runs
-// the same input to the same moment. Each frame is also held to the Part's own rule for its mode.
+// the same input to the same moment. Each frame is also held to its mode's own rule.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +32,6 @@ namespace {
 using namespace accesstest;
 
 constexpr int MOMENT = 60;  // ticks of play after the intro's last tick
-
 
 uint32_t r_of(uint32_t p) { return (p >> 16) & 0xFF; }
 uint32_t g_of(uint32_t p) { return (p >> 8) & 0xFF; }

@@ -27,14 +27,14 @@ using namespace accesstest;
 
 // Steps per tick in 1/256 by the setting 0 to 8: 25%, 37.5%, 50%, 75%, 100%, 125%, 150%, 175%, 200%.
 constexpr int SPEED_TABLE[9] = {64, 96, 128, 192, 256, 320, 384, 448, 512};
-constexpr int HELD_TICKS = 120;
+constexpr int HELD_TICKS = 120;  // ticks of play measured at each speed, after the intro's freeze
 constexpr int TOP_SPEED = 640;   // the tuning's running speed, 1/256 pixel per step
 
 int reversed_byte(uint32_t b) {
     int r = 0;
     for (int i = 0; i < 8; ++i) r |= int((b >> i) & 1) << (7 - i);
     return r;
-}  // ticks of play measured at each speed, after the intro's freeze
+}
 
 struct Tick {
     int steps;             // logic steps run in the tick
@@ -121,8 +121,7 @@ TEST(GameSpeedRun, EveryTickRunsTheTablesStepsAndThePlayerMovesByThem) {
     ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
     walktest::open_game();
     // 100% first: the other speeds are measured against it.
-    for (int s : {SPEED_100, SPEED_25, SPEED_37, SPEED_50, SPEED_75, SPEED_125, SPEED_150, SPEED_175, SPEED_200})
-        {
+    for (int s : {SPEED_100, SPEED_25, SPEED_37, SPEED_50, SPEED_75, SPEED_125, SPEED_150, SPEED_175, SPEED_200}) {
         Leg l;
         l.speed = s;
         legs.push_back(l);

@@ -1,8 +1,8 @@
 // Attract mode through the real state table and the shipped data: the title starts a demo on its
 // own, the demo plays to the end of its recording whatever keys and switch taps come (a one-switch
 // player's five taps would pause a live game), its level's goal leads back to the title, which
-// comes back with the next demo, and the savegame is never touched. And a debug capture started on the title is finished, with its sound file, by the state
-// change that the demo brings.
+// comes back with the next demo, and the savegame is never touched. And a debug capture started on
+// the title is finished, with its sound file, by the state change that the demo brings.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
