@@ -166,7 +166,7 @@ TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
     fade_reset();
     seen_next = audio_voice_next();
 
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(tally_view().active) << "the route reaches the goal";
     EXPECT_GT(black_share, 0.8) << "only the tile marks are drawn";

@@ -177,7 +177,7 @@ TEST(FiltersRun, OneGoldenFramePerModeOfTheSameLevelMoment) {
     ASSERT_EQ(scene_start(first), 1);
     fade_reset();
 
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(leg, 3) << "the moment was reached in each of the three starts";
     ASSERT_EQ(screen_width, 384);

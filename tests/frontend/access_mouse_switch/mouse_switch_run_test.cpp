@@ -110,7 +110,7 @@ TEST(MouseSwitchRun, TheFirstLevelByPointerZonesAndClicks) {
     fade_reset();
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
     input_set_focus_query(nullptr);
 

@@ -94,7 +94,7 @@ TEST(OneSwitchRun, FromTheLanguageSelectToTheGoalBySwitchAlone) {
     const int delay = settings.menu_delay;
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_LANGUAGE, frame, loading_frame);
+    const int status = walktest::run_states(STATE_LANGUAGE, frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(status, 0);

@@ -66,8 +66,7 @@ int frame() {
                        run.tick - last_press >= 10;
         if (state_current == STATE_INGAME) settled = settled && game_get_intro_timer() == 0;
         if (settled) {
-            push_key(s.key, true);
-            push_key(s.key, false);
+            tap_key(s.key);
             last_press = run.tick;
             next_step++;
         }
@@ -148,7 +147,7 @@ void walk_in_language(int language, const char *file, const char *code) {
     ini_free(ini);
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_LANGUAGE, frame, loading_frame);
+    const int status = walktest::run_states(STATE_LANGUAGE, frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(status, 0);

@@ -59,11 +59,6 @@ bool right_held = false;
 bool restarting = true;
 int entries = 0;
 
-void tap_key(SDL_Scancode code) {
-    push_key(code, true);
-    push_key(code, false);
-}
-
 int frame() {
     begin_frame();
     // A restart re-enters the same state: a fresh level shows by its title card's whole intro.
@@ -132,7 +127,7 @@ TEST(GameSpeedRun, EveryTickRunsTheTablesStepsAndThePlayerMovesByThem) {
     ASSERT_EQ(scene_start(first), 1);
     fade_reset();
 
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(leg, legs.size()) << "every speed was played; states " << run.visited;
     EXPECT_EQ(entries, int(legs.size())) << "each speed is a fresh start of the level";
