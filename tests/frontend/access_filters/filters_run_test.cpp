@@ -15,14 +15,11 @@
 
 #include "app/root.h"
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/image.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/scenes.h"
 #include "tests/engine/media/media_fixture.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
@@ -167,15 +164,8 @@ int frame() {
 
 TEST(FiltersRun, OneGoldenFramePerModeOfTheSameLevelMoment) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
+    ASSERT_TRUE(walktest::start_first_level());
 
     const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/flow/ingame.h"
@@ -84,13 +83,9 @@ int frame() {
 
 TEST(OneSwitchRun, FromTheLanguageSelectToTheGoalBySwitchAlone) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = -1;
     settings.reader_type = READER_STDOUT;
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(-1));
     const int delay = settings.menu_delay;
 
     testing::internal::CaptureStdout();

@@ -17,11 +17,9 @@
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/ini.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/flow/ingame.h"
 #include "game/flow/savegame.h"
-#include "game/flow/scenes.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -101,12 +99,8 @@ std::string with_param(std::string text, const std::string &param) {
 
 void walk_in_language(int language, const char *file, const char *code) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = -1;
     settings.reader_type = READER_STDOUT;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(-1));
     Progress progress{1, 0, SAVE_NO_CHECKPOINT, SAVE_NO_CHECKPOINT};
     save_write(&progress);
     for (int i = 0; i < language; ++i) steps.push_back({STATE_LANGUAGE, DOWN});

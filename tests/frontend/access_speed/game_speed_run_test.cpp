@@ -13,11 +13,9 @@
 
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/scenes.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -110,11 +108,7 @@ int frame() {
 
 TEST(GameSpeedRun, EveryTickRunsTheTablesStepsAndThePlayerMovesByThem) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
     // 100% first: the other speeds are measured against it.
     for (int s : {SPEED_100, SPEED_25, SPEED_37, SPEED_50, SPEED_75, SPEED_125, SPEED_150, SPEED_175, SPEED_200}) {
         Leg l;
@@ -122,10 +116,7 @@ TEST(GameSpeedRun, EveryTickRunsTheTablesStepsAndThePlayerMovesByThem) {
         legs.push_back(l);
     }
     settings.speed = uint8_t(legs[0].speed);
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::start_first_level());
 
     const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);

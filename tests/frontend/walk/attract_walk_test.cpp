@@ -10,8 +10,6 @@
 #include <string>
 
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/capture.h"
 #include "engine/media/input.h"
@@ -124,12 +122,8 @@ class AttractWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         run = {};
-        language_list_load();
-        settings.language = 0;
-        language_load();
         settings.mode_ext |= MODE_ATTRACT;
-        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-        walktest::open_game();
+        ASSERT_TRUE(walktest::open_shipped_game(0));
         replay_reset();
         videos_folder = home.home() + "/.local/share/veltrano/tarvine/videos";
     }
