@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/media/input.h"
 #include "engine/media/reader.h"
 #include "game/flow/ingame.h"
@@ -105,11 +104,7 @@ int campaign_frame() {
 
 TEST(CampaignRun, PlaysFromTheFirstSceneToTheEndingByTheRoutes) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
     video_set_logical_size(384, 240, 1);
     settings.cheats |= CHEAT_LEVEL_SELECT;
     save_load();

@@ -60,15 +60,6 @@ inline int end_frame() {
     return 1;
 }
 
-// The loading screen's frames pass the reader on and keep the events flowing, but do not count: the
-// script's ticks are the game's own, however long the loading thread takes.
-inline int loading_frame() {
-    reader_flush();
-    app_pump_events();
-    SDL_Delay(1);
-    return 1;
-}
-
 inline void push_key(SDL_Scancode code, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -76,6 +67,12 @@ inline void push_key(SDL_Scancode code, bool down) {
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
     SDL_PushEvent(&event);
+}
+
+// A key down and up in the same pump.
+inline void tap_key(SDL_Scancode code) {
+    push_key(code, true);
+    push_key(code, false);
 }
 
 inline Uint32 window_id() { return video_window ? SDL_GetWindowID(video_window) : 1; }

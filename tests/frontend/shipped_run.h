@@ -1,14 +1,18 @@
 // The scripted walks through the shipped game: bring up its media and lists the way the program
 // does, then run the real state table from one state until the program's shut-down, with a scripted
 // frame standing in for each wait. The caller keeps its own home (launchertest::ShippedHome or a
-// temporary folder), its settings and the SDL start-up, whose failure it asserts itself.
+// temporary folder) and its settings.
 #pragma once
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "app/root.h"
 #include "engine/core/app.h"
+#include "engine/core/fade.h"
+#include "engine/core/language.h"
 #include "engine/core/loading.h"
+#include "engine/core/settings.h"
 #include "engine/core/timer.h"
 #include "engine/media/font.h"
 #include "engine/media/input.h"
@@ -27,6 +31,34 @@ inline void open_game() {
     input_init();
     font_load();
     scene_list_load();
+}
+
+// The shipped game in `language` (-1: the language select asks) with the settings the caller has
+// made: the texts, SDL's timer and video, then open_game(). False, with a test failure, when SDL does
+// not start.
+[[nodiscard]] inline bool open_shipped_game(int language) {
+    language_list_load();
+    settings.language = language;
+    language_load();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        ADD_FAILURE() << SDL_GetError();
+        return false;
+    }
+    open_game();
+    return true;
+}
+
+// The campaign's first level (it opens with a cutscene) started with no fade pending, for a run from
+// STATE_INGAME; false, with a test failure, when it does not start.
+[[nodiscard]] inline bool start_first_level() {
+    unsigned first = 0;
+    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
+    if (scene_start(first) != 1) {
+        ADD_FAILURE() << "the first level, scene " << first << ", does not start";
+        return false;
+    }
+    fade_reset();
+    return true;
 }
 
 // A frame of a loading job: the reader and the events go on, and the job's thread gets a moment.

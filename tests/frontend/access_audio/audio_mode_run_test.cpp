@@ -18,14 +18,11 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/scenes.h"
 #include "game/flow/tally.h"
 #include "game/world/player.h"
 #include "tests/frontend/access_run.h"
@@ -136,14 +133,10 @@ double correlation(const std::vector<int16_t> &mix, uint64_t first, int sound, u
 
 TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
     settings.flags |= FLAG_AUDIO_MODE;
     settings.bgm_volume = 0;  // the level's music would cover the cues
     settings.sfx_volume = 100;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
     audio_init();
     ASSERT_EQ(settings.overrides & OPT_NO_SOUND, 0) << "the dummy audio driver opens";
     audio_lock();
@@ -160,13 +153,10 @@ TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
     }
     for (int id : {SND_FOOTSTEP, SND_SONAR_RIGHT, SND_FALL, SND_LAND, SND_CLUE_HEART, SND_CLUE_GOAL})
         ASSERT_GT(decoded[size_t(id)].frames, 0u) << sound_names[id];
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::start_first_level());
     seen_next = audio_voice_next();
 
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(tally_view().active) << "the route reaches the goal";
     EXPECT_GT(black_share, 0.8) << "only the tile marks are drawn";
@@ -197,7 +187,7 @@ TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
         EXPECT_EQ(by_sound[sound].size(), n) << sound_names[sound] << " sounds only where the route meets it";
     }
 
-    // The Part's rules behind those ticks. Footsteps: every 12 steps of running, from the player.
+    // The rules behind those ticks. Footsteps: every 12 steps of running, from the player.
     ASSERT_GE(by_sound[SND_FOOTSTEP].size(), 30u);
     for (const Start *s : by_sound[SND_FOOTSTEP]) {
         EXPECT_EQ((s->step - 1) % 12, 0u) << "tick " << s->tick;

@@ -3,7 +3,7 @@
 // card has gone), pinned as one golden frame per mode. The filters and contrast levels all go through
 // the real present from the same drawn frame; CGA and zoom change the drawing itself (CGA already
 // when the images load, zoom the camera), so the level is started afresh with each of them and runs
-// the same input to the same moment. Each frame is also held to the Part's own rule for its mode.
+// the same input to the same moment. Each frame is also held to its mode's own rule.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,14 +15,11 @@
 
 #include "app/root.h"
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/image.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/scenes.h"
 #include "tests/engine/media/media_fixture.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
@@ -32,7 +29,6 @@ namespace {
 using namespace accesstest;
 
 constexpr int MOMENT = 60;  // ticks of play after the intro's last tick
-
 
 uint32_t r_of(uint32_t p) { return (p >> 16) & 0xFF; }
 uint32_t g_of(uint32_t p) { return (p >> 8) & 0xFF; }
@@ -168,17 +164,10 @@ int frame() {
 
 TEST(FiltersRun, OneGoldenFramePerModeOfTheSameLevelMoment) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
+    ASSERT_TRUE(walktest::start_first_level());
 
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(leg, 3) << "the moment was reached in each of the three starts";
     ASSERT_EQ(screen_width, 384);

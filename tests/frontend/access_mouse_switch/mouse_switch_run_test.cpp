@@ -14,13 +14,11 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
 #include "game/flow/ingame.h"
-#include "game/flow/scenes.h"
 #include "game/flow/tally.h"
 #include "game/world/player.h"
 #include "tests/frontend/access_run.h"
@@ -96,21 +94,14 @@ int frame() {
 
 TEST(MouseSwitchRun, TheFirstLevelByPointerZonesAndClicks) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
     settings.reader_type = READER_STDOUT;
     settings.mouse_switch_flags |= MOUSE_SWITCH_ENABLED;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
     input_set_focus_query(window_has_mouse);
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::start_first_level());
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
     input_set_focus_query(nullptr);
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/flow/ingame.h"
@@ -84,17 +83,13 @@ int frame() {
 
 TEST(OneSwitchRun, FromTheLanguageSelectToTheGoalBySwitchAlone) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = -1;
     settings.reader_type = READER_STDOUT;
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(-1));
     const int delay = settings.menu_delay;
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_LANGUAGE, frame, loading_frame);
+    const int status = walktest::run_states(STATE_LANGUAGE, frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(status, 0);

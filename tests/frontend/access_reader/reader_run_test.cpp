@@ -17,11 +17,9 @@
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/ini.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/flow/ingame.h"
 #include "game/flow/savegame.h"
-#include "game/flow/scenes.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -66,8 +64,7 @@ int frame() {
                        run.tick - last_press >= 10;
         if (state_current == STATE_INGAME) settled = settled && game_get_intro_timer() == 0;
         if (settled) {
-            push_key(s.key, true);
-            push_key(s.key, false);
+            tap_key(s.key);
             last_press = run.tick;
             next_step++;
         }
@@ -102,12 +99,8 @@ std::string with_param(std::string text, const std::string &param) {
 
 void walk_in_language(int language, const char *file, const char *code) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = -1;
     settings.reader_type = READER_STDOUT;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(-1));
     Progress progress{1, 0, SAVE_NO_CHECKPOINT, SAVE_NO_CHECKPOINT};
     save_write(&progress);
     for (int i = 0; i < language; ++i) steps.push_back({STATE_LANGUAGE, DOWN});
@@ -148,7 +141,7 @@ void walk_in_language(int language, const char *file, const char *code) {
     ini_free(ini);
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_LANGUAGE, frame, loading_frame);
+    const int status = walktest::run_states(STATE_LANGUAGE, frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(status, 0);

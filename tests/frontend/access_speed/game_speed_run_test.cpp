@@ -13,11 +13,9 @@
 
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
-#include "game/flow/scenes.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -27,14 +25,14 @@ using namespace accesstest;
 
 // Steps per tick in 1/256 by the setting 0 to 8: 25%, 37.5%, 50%, 75%, 100%, 125%, 150%, 175%, 200%.
 constexpr int SPEED_TABLE[9] = {64, 96, 128, 192, 256, 320, 384, 448, 512};
-constexpr int HELD_TICKS = 120;
+constexpr int HELD_TICKS = 120;  // ticks of play measured at each speed, after the intro's freeze
 constexpr int TOP_SPEED = 640;   // the tuning's running speed, 1/256 pixel per step
 
 int reversed_byte(uint32_t b) {
     int r = 0;
     for (int i = 0; i < 8; ++i) r |= int((b >> i) & 1) << (7 - i);
     return r;
-}  // ticks of play measured at each speed, after the intro's freeze
+}
 
 struct Tick {
     int steps;             // logic steps run in the tick
@@ -58,11 +56,6 @@ int menu_keys = 0;
 bool right_held = false;
 bool restarting = true;
 int entries = 0;
-
-void tap_key(SDL_Scancode code) {
-    push_key(code, true);
-    push_key(code, false);
-}
 
 int frame() {
     begin_frame();
@@ -115,25 +108,17 @@ int frame() {
 
 TEST(GameSpeedRun, EveryTickRunsTheTablesStepsAndThePlayerMovesByThem) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
     // 100% first: the other speeds are measured against it.
-    for (int s : {SPEED_100, SPEED_25, SPEED_37, SPEED_50, SPEED_75, SPEED_125, SPEED_150, SPEED_175, SPEED_200})
-        {
+    for (int s : {SPEED_100, SPEED_25, SPEED_37, SPEED_50, SPEED_75, SPEED_125, SPEED_150, SPEED_175, SPEED_200}) {
         Leg l;
         l.speed = s;
         legs.push_back(l);
     }
     settings.speed = uint8_t(legs[0].speed);
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::start_first_level());
 
-    const int status = walktest::run_states(STATE_INGAME, frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, frame, walktest::loading_frame);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(leg, legs.size()) << "every speed was played; states " << run.visited;
     EXPECT_EQ(entries, int(legs.size())) << "each speed is a fresh start of the level";

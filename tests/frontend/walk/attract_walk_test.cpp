@@ -1,8 +1,8 @@
 // Attract mode through the real state table and the shipped data: the title starts a demo on its
 // own, the demo plays to the end of its recording whatever keys and switch taps come (a one-switch
 // player's five taps would pause a live game), its level's goal leads back to the title, which
-// comes back with the next demo, and the savegame is never touched. And a debug capture started on the title is finished, with its sound file, by the state
-// change that the demo brings.
+// comes back with the next demo, and the savegame is never touched. And a debug capture started on
+// the title is finished, with its sound file, by the state change that the demo brings.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <string>
 
 #include "engine/core/app.h"
-#include "engine/core/fade.h"
-#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/capture.h"
 #include "engine/media/input.h"
@@ -124,12 +122,8 @@ class AttractWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         run = {};
-        language_list_load();
-        settings.language = 0;
-        language_load();
         settings.mode_ext |= MODE_ATTRACT;
-        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-        walktest::open_game();
+        ASSERT_TRUE(walktest::open_shipped_game(0));
         replay_reset();
         videos_folder = home.home() + "/.local/share/veltrano/tarvine/videos";
     }
