@@ -23,7 +23,6 @@
 
 namespace {
 
-
 constexpr int ROW_HEIGHT = 16;
 constexpr int LIST_TOP = 56;
 constexpr int FIELD_TOP = 32;
@@ -324,13 +323,15 @@ void filedlg_open_save() {
 
 void filedlg_open() {
     vfs_mount_drives();
+    // The first opening starts in the documents folder; later ones list where the browser was.
     if (!fd.dir) {
         char *start = path_browse_start_dir();
         filedlg_change_dir(start);
         std::free(start);
+    } else {
+        filedlg_list_dir();
     }
     filedlg_layout();
-    filedlg_list_dir();
     listing_free(fd.drives);
     fd.drives = listing_drives();
     fd.places.top = 0;
