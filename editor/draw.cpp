@@ -36,12 +36,6 @@ void draw_coordinate(uint32_t value, int x, int y) {
     for (int k = 0; digits[k]; k++) draw_sprite(editor_sprites.digits[digits[k] - '0'], x + DIGIT_PITCH * k, y, 0);
 }
 
-// The sprite centred on (cx, cy), halves rounded down.
-void draw_centred(const Sprite *s, int cx, int cy, int flip) {
-    if (!s) return;
-    draw_sprite(s, cx - s->width / 2, cy - s->height / 2, flip);
-}
-
 void draw_cells() {
     const EditorLevel &lv = editor_level;
     for (uint32_t r = 0; r < editor.view_rows; r++)
@@ -70,7 +64,7 @@ void draw_objects() {
             if (col < 0 || row < 0 || col >= int64_t(lv.width) || row >= int64_t(lv.height)) continue;
             const LevelCell &cell = lv.columns[col][row];
             if (cell.object == 0 || cell.object >= LEVEL_OBJECT_CODE_COUNT) continue;
-            draw_centred(editor_sprites.objects[cell.object], int(CELL * c + 16), int(CELL * r + 16), cell.flag & 1);
+            editor_draw_centred(editor_sprites.objects[cell.object], int(CELL * c + 16), int(CELL * r + 16), cell.flag & 1);
         }
 }
 
@@ -99,7 +93,7 @@ void draw_map_view() {
         if (editor.tile < TILE_TYPE_COUNT) draw_sprite(editor_sprites.tiles[editor.tile], W - 40, H - 96, 0);
     } else {
         const unsigned code = editor_selected_object();
-        if (code < LEVEL_OBJECT_CODE_COUNT) draw_centred(editor_sprites.previews[code], W - 24, H - 80, 0);
+        if (code < LEVEL_OBJECT_CODE_COUNT) editor_draw_centred(editor_sprites.previews[code], W - 24, H - 80, 0);
     }
     editor_draw_buttons();
     const EditorButton *hovered = editor_buttons.hovered;
@@ -175,6 +169,12 @@ void editor_draw_page_area(int id) {
     const bool down = editor_buttons.pressed == &b && editor_buttons.hovered == &b;
     draw_fill_rect(b.x1, b.y1, b.x2, b.y2, down ? EDITOR_FRAME_DARK : EDITOR_FRAME_LIGHT);
 }
+
+void editor_draw_centred(const Sprite *s, int cx, int cy, int flip) {
+    if (s) draw_sprite(s, cx - s->width / 2, cy - s->height / 2, flip);
+}
+
+int editor_label_layer(int id) { return editor_buttons.hovered == &editor_buttons.button[id] ? 0 : 1; }
 
 void editor_popup_box(int *x1, int *y1, int *x2, int *y2) {
     const char *text = editor.popup.text ? editor.popup.text : "";

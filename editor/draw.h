@@ -1,5 +1,6 @@
 // The editor's drawing (the state-2 draw callback), its sprites, and the pieces of the shared look
-// that every dialog's drawing uses: the sunken frame, the buttons, the scroll bars' page areas.
+// that every dialog's drawing uses: the sunken frame, the buttons, the scroll bars' page areas, a centred
+// sprite and the lit label of the hovered button.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,10 @@ void editor_sunken_frame(int x1, int y1, int x2, int y2);
 void editor_draw_buttons();
 // A page area of a scroll bar: dark while it is pressed and hovered, else light.
 void editor_draw_page_area(int id);
+// The sprite (null: nothing) centred on (cx, cy), halves rounded down.
+void editor_draw_centred(const Sprite *s, int cx, int cy, int flip);
+// The text layer of a button's label (OK, cancel): 0, lit, while the pointer is over the button, else 1.
+[[nodiscard]] int editor_label_layer(int id);
 // The popup's box: (x1, y1)-(x2, y2) around its text, centred on the screen.
 void editor_popup_box(int *x1, int *y1, int *x2, int *y2);
 // Hands the screen reader what lies under the pointer: the popup's text, the hovered button's tooltip,

@@ -24,9 +24,6 @@ void format_margin(char *out, size_t size, int value) {
     else std::snprintf(out, size, "%+d", value);
 }
 
-// The label of an OK or cancel button: lit while the pointer is over it.
-int label_layer(int id) { return editor_buttons.hovered == &editor_buttons.button[id] ? 0 : 1; }
-
 struct HelpRow {
     int key;
     int text;
@@ -109,8 +106,8 @@ void editor_info_draw() {
     text_draw(size, CX + 16, 176, 0, 3);
 
     editor_draw_buttons();
-    text_draw(text_table[TEXT_LEVEL_INFO_APPLY], CX - 48, H - 16, label_layer(BTN_INFO_OK), 4);
-    text_draw(text_table[TEXT_LEVEL_INFO_CANCEL], CX + 48, H - 16, label_layer(BTN_INFO_CANCEL), 4);
+    text_draw(text_table[TEXT_LEVEL_INFO_APPLY], CX - 48, H - 16, editor_label_layer(BTN_INFO_OK), 4);
+    text_draw(text_table[TEXT_LEVEL_INFO_CANCEL], CX + 48, H - 16, editor_label_layer(BTN_INFO_CANCEL), 4);
     editor_hover_regions[REGION_TOP].number = info.top;
     editor_hover_regions[REGION_BOTTOM].number = info.bottom;
     editor_hover_regions[REGION_LEFT].number = info.left;

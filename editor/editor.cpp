@@ -18,13 +18,9 @@
 #include "engine/core/language.h"
 #include "engine/core/loading.h"
 #include "engine/core/settings.h"
-#include "engine/media/draw.h"
 #include "engine/media/input.h"
-#include "engine/media/reader.h"
 #include "engine/media/sprite.h"
-#include "engine/media/text.h"
 #include "engine/media/video.h"
-#include "game/world/level.h"
 
 EditorState editor;
 
@@ -120,12 +116,7 @@ void editor_popup_show(const char *message) {
         if (*c == '\\') *c = '\n';
     editor.popup.text = text;
     editor.popup.shown = 1;
-    const int w = text_width(text);
-    const int h = text_height(text);
-    editor.popup.x1 = screen_center_x - w / 2 - 16;
-    editor.popup.x2 = screen_center_x + w / 2 + 16;
-    editor.popup.y1 = screen_center_y - h / 2 - 8;
-    editor.popup.y2 = screen_center_y + h / 2 + 8;
+    editor_popup_box(&editor.popup.x1, &editor.popup.y1, &editor.popup.x2, &editor.popup.y2);
 }
 
 void editor_popup_close() {

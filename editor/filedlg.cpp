@@ -23,7 +23,6 @@
 
 namespace {
 
-
 constexpr int ROW_HEIGHT = 16;
 constexpr int LIST_TOP = 56;
 constexpr int FIELD_TOP = 32;
@@ -285,8 +284,6 @@ void set_row_message(int region, const char *name) {
     editor_hover_regions[region].param = "{PARAM}";
 }
 
-int hovered_layer(int id) { return editor_buttons.hovered == &editor_buttons.button[id] ? 0 : 1; }
-
 }  // namespace
 
 const FileDlgState &filedlg_state() { return fd; }
@@ -324,13 +321,15 @@ void filedlg_open_save() {
 
 void filedlg_open() {
     vfs_mount_drives();
+    // The first opening starts in the documents folder; later ones list where the browser was.
     if (!fd.dir) {
         char *start = path_browse_start_dir();
         filedlg_change_dir(start);
         std::free(start);
+    } else {
+        filedlg_list_dir();
     }
     filedlg_layout();
-    filedlg_list_dir();
     listing_free(fd.drives);
     fd.drives = listing_drives();
     fd.places.top = 0;
@@ -491,8 +490,8 @@ void filedlg_draw() {
     editor_draw_buttons();
 
     text_draw(text_table[load ? TEXT_FILE_SELECT_LOAD : TEXT_FILE_SELECT_SAVE], CX - 48, H - 16,
-              hovered_layer(BTN_FILES_OK), ALIGN_CENTER);
-    text_draw(text_table[TEXT_FILE_SELECT_CANCEL], CX + 48, H - 16, hovered_layer(BTN_FILES_CANCEL), ALIGN_CENTER);
+              editor_label_layer(BTN_FILES_OK), ALIGN_CENTER);
+    text_draw(text_table[TEXT_FILE_SELECT_CANCEL], CX + 48, H - 16, editor_label_layer(BTN_FILES_CANCEL), ALIGN_CENTER);
     text_draw(text_table[load ? TEXT_FILE_SELECT_LOAD_TITLE : TEXT_FILE_SELECT_SAVE_TITLE], CX, 16, 0, ALIGN_CENTER);
 
     const InputState &in = input_state;

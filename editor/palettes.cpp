@@ -7,7 +7,6 @@
 #include "editor/edit_map.h"
 #include "editor/editor.h"
 #include "engine/core/language.h"
-#include "engine/media/draw.h"
 #include "engine/media/input.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
@@ -48,10 +47,6 @@ void close_palette() {
     editor.dialog = DIALOG_NONE;
 }
 
-void draw_centred(const Sprite *s, int cx, int cy) {
-    if (s) draw_sprite(s, cx - s->width / 2, cy - s->height / 2, 0);
-}
-
 const char *cell_name(const PaletteCell &c) {
     if (editor.dialog == DIALOG_TILES)
         return c.value >= 0 && c.value < TILE_TYPE_COUNT ? text_table[TEXT_COLLISION_NAME_00 + c.value] : nullptr;
@@ -76,7 +71,6 @@ void editor_palette_build(const uint8_t *rows, int cx, int cy) {
             c.sprite = cell_sprite(*p);
         }
     }
-    for (HoverRegion &h : editor_hover_regions) h.x1 = h.y1 = h.x2 = h.y2 = BUTTON_HIDDEN;
     editor_region_place(REGION_PALETTE, 0, 0, screen_width, screen_height);
 }
 
@@ -139,7 +133,7 @@ void editor_dialog_draw() {
     for (int i = 0; i < palette.count; i++) {
         const PaletteCell &c = palette.cells[i];
         editor_sunken_frame(c.x, c.y, c.x + CELL - 1, c.y + CELL - 1);
-        draw_centred(c.sprite, c.x + CELL / 2, c.y + CELL / 2);
+        editor_draw_centred(c.sprite, c.x + CELL / 2, c.y + CELL / 2, 0);
     }
     editor_draw_buttons();
     const bool tiles = editor.dialog == DIALOG_TILES;

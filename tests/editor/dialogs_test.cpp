@@ -26,34 +26,20 @@
 #include "engine/media/input.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
+#include "tests/editor/editor_fixture.h"
 #include "vektest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int one_frame() { return 1; }
-
 constexpr int W = 384;
 constexpr int H = 240;
 constexpr int CX = 192;
 constexpr int CY = 120;
 
-class DialogTest : public testing::Test {
+class DialogTest : public edtest::EditorFixture {
 protected:
-    static void SetUpTestSuite() {
-        app_note_main_thread();
-        loading_set_frame_fn(one_frame);
-        settings_defaults();
-        vfs_set_base_dir(VEK_OUTPUT_DIR);
-        vfs_init("vek");
-        language_list_load();
-        language_load();
-    }
-    static void TearDownTestSuite() {
-        vfs_deinit();
-        loading_set_frame_fn(nullptr);
-    }
     void SetUp() override {
         const char *home = std::getenv("HOME");
         old_home_ = home ? home : "";
@@ -61,29 +47,16 @@ protected:
         fs::create_directories(home_);
         setenv("HOME", home_.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
-        settings_defaults();
-        fade_reset();
-        video_set_logical_size(W, H, 1);
-        clear_input();
-        state_previous = STATE_TITLE;
-        editor_init();
-        fade_reset();
+        editor_start(W, H);
     }
     void TearDown() override {
-        state_next = STATE_TITLE;
-        editor_deinit();
+        editor_stop();
         vfs_unmount_drives();
         clear_input();
         if (input_text_active()) input_text_stop();
         setenv("HOME", old_home_.c_str(), 1);
     }
 
-    static void clear_input() {
-        std::free(input_state.text);
-        input_state = {};
-        input_state.mouse_x = -1;
-        input_state.mouse_y = -1;
-    }
     // One tick of the editor; this tick's edges are gone afterwards.
     static void tick() {
         editor_tick();

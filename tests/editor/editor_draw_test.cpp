@@ -31,10 +31,9 @@
 #include "engine/media/reader.h"
 #include "engine/media/sprite.h"
 #include "engine/media/video.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
-
-int one_frame() { return 1; }
 
 uint64_t frame_hash() {
     uint64_t h = 1469598103934665603ull;
@@ -62,46 +61,29 @@ struct Size {
 };
 constexpr Size SIZES[] = {{384, 240}, {320, 240}};
 
-class EditorDrawTest : public testing::Test {
+class EditorDrawTest : public edtest::EditorFixture {
 protected:
     static void SetUpTestSuite() {
-        app_note_main_thread();
-        loading_set_frame_fn(one_frame);
-        settings_defaults();
-        vfs_set_base_dir(VEK_OUTPUT_DIR);
-        vfs_init("vek");
-        language_list_load();
-        settings.language = 0;
-        language_load();
+        mount_data(0);
         font_reset();
         font_load();
     }
     static void TearDownTestSuite() {
         font_reset();
-        vfs_deinit();
-        loading_set_frame_fn(nullptr);
+        unmount_data();
     }
     void SetUp() override { start(384, 240); }
     void TearDown() override {
-        state_next = STATE_TITLE;
-        editor_deinit();
+        editor_stop();
         reader_free_pending();
         input_state = {};
     }
     static void start(int w, int h) {
-        settings_defaults();
-        fade_reset();
-        video_set_logical_size(w, h, 1);
-        input_state = {};
-        input_state.mouse_x = input_state.mouse_y = -1;
-        state_previous = STATE_TITLE;
-        editor_init();
-        fade_reset();
+        editor_start(w, h);
         calls = 0;
     }
     static void restart(int w, int h) {
-        state_next = STATE_TITLE;
-        editor_deinit();
+        editor_stop();
         start(w, h);
     }
     static void pointer(int x, int y, bool held, bool click = false) {

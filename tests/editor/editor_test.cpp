@@ -26,6 +26,7 @@
 #include "engine/media/video.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
+#include "tests/editor/editor_fixture.h"
 #include "vektest.h"
 
 // The file browser's folder and name, set through the browser itself.
@@ -54,41 +55,11 @@ bool same(const Grid &a, const Grid &b) {
     return true;
 }
 
-void clear_input() {
-    input_state = {};
-    input_state.mouse_x = -1;
-    input_state.mouse_y = -1;
-}
-
-int one_frame() { return 1; }
-
-class EditorTest : public testing::Test {
+class EditorTest : public edtest::EditorFixture {
 protected:
-    static void SetUpTestSuite() {
-        app_note_main_thread();
-        loading_set_frame_fn(one_frame);
-        settings_defaults();
-        vfs_set_base_dir(VEK_OUTPUT_DIR);
-        vfs_init("vek");
-        language_list_load();
-        language_load();
-    }
-    static void TearDownTestSuite() {
-        vfs_deinit();
-        loading_set_frame_fn(nullptr);
-    }
-    void SetUp() override {
-        settings_defaults();
-        fade_reset();
-        video_set_logical_size(384, 240, 1);
-        clear_input();
-        state_previous = STATE_TITLE;
-        editor_init();
-        fade_reset();
-    }
+    void SetUp() override { editor_start(384, 240); }
     void TearDown() override {
-        state_next = STATE_TITLE;
-        editor_deinit();
+        editor_stop();
         vfs_unmount_drives();
         clear_input();
     }
