@@ -26,24 +26,6 @@ namespace {
 
 int one_frame() { return 1; }
 
-uint64_t fnv(uint64_t h, int64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        h ^= uint64_t(v >> (8 * i)) & 0xFF;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-uint64_t hash_objects() {
-    uint64_t h = 1469598103934665603ull;
-    for (int list = 0; list < LIST_COUNT; ++list)
-        for (const Object *o = object_list_head(list); o; o = o->next)
-            for (int64_t v : {int64_t(list), int64_t(o->type), int64_t(o->x), int64_t(o->y), int64_t(o->vx),
-                              int64_t(o->vy), int64_t(o->state_flags), int64_t(o->health)})
-                h = fnv(h, v);
-    return h;
-}
-
 constexpr unsigned SHIPPED_DEMOS = 3;
 
 TEST(DemoData, EveryShippedDemoLoadsAndReplaysAlikeAtEverySize) {
@@ -94,7 +76,7 @@ TEST(DemoData, EveryShippedDemoLoadsAndReplaysAlikeAtEverySize) {
             }
             EXPECT_EQ(end_step, recorded_end) << "demo " << n << " at " << size.w << " x " << size.h;
             EXPECT_EQ(end_hash, recorded_hash) << "demo " << n << " at " << size.w << " x " << size.h;
-            const uint64_t end = hash_objects();
+            const uint64_t end = demo_end_hash();
             if (&size == &sizes[0]) first = end;
             EXPECT_EQ(end, first) << "demo " << n << " at " << size.w << " x " << size.h;
             // Real play: the player gets well into the level.

@@ -58,12 +58,8 @@ int scripted_frame() {
 
 TEST(OptionsWalk, AKeyBindsOnTheKeyboardScreenAndBackLeadsToTheOptionsMenu) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
     settings.reader_type = READER_STDOUT;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
 
     testing::internal::CaptureStdout();
     const int status = walktest::run_states(STATE_OPTIONS_KEYBOARD, scripted_frame, walktest::loading_frame);

@@ -88,31 +88,15 @@ int scripted_frame() {
     return 1;
 }
 
-// The loading screen only passes the reader's text on: the script acts on the level's own frames, not
-// on however many frames the loading thread happens to take.
-int loading_frame() {
-    reader_flush();
-    app_pump_events();
-    return 1;
-}
-
 TEST(PauseOneSwitch, FiveTapsPauseAndTheScanReachesLeaveLevel) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = 0;
     settings.reader_type = READER_STDOUT;
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
-    // The campaign opens with a cutscene: the run plays its first level.
-    unsigned first = 0;
-    while (first < scene_count() && scene_kind_at(first) != SCENE_LEVEL) ++first;
-    ASSERT_EQ(scene_start(first), 1);
-    fade_reset();
+    ASSERT_TRUE(walktest::open_shipped_game(0));
+    ASSERT_TRUE(walktest::start_first_level());
 
     testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_INGAME, scripted_frame, loading_frame);
+    const int status = walktest::run_states(STATE_INGAME, scripted_frame, walktest::loading_frame);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(status, 0);

@@ -51,12 +51,8 @@ int scripted_frame() {
 
 TEST(Walkthrough, FirstStartReachesTheFirstSceneThroughEveryScreen) {
     launchertest::ShippedHome home;
-    language_list_load();
-    settings.language = -1;
     settings.reader_type = READER_STDOUT;
-    language_load();
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    walktest::open_game();
+    ASSERT_TRUE(walktest::open_shipped_game(-1));
 
     testing::internal::CaptureStdout();
     const int status = walktest::run_states(STATE_LANGUAGE, scripted_frame, walktest::loading_frame);
