@@ -121,6 +121,14 @@ void edit_cell() {
     }
 }
 
+bool press_kept_off() {
+    if (!editor.press_off_map) return false;
+    // In one-switch mode the release of the switch is the tap, which belongs to the kept press too.
+    if (editor_press_held() || (one_switch() && (input_state.switch_bits & SWITCH_TAP))) return true;
+    editor.press_off_map = 0;
+    return false;
+}
+
 void step_selection(bool next) {
     if (editor.palette_kind == PALETTE_TILES) {
         editor.tile = next ? (editor.tile >= TILE_LAST ? 0 : editor.tile + 1)
@@ -212,6 +220,14 @@ int editor_object_position(unsigned code) {
     return -1;
 }
 
+bool editor_press_held() {
+    const InputState &in = input_state;
+    if (in.mouse_flags & (MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE)) return true;
+    if (in.edit_dir_bits & (EDIT_DRAW | EDIT_ERASE | EDIT_CLICK)) return true;
+    if (in.edit_cmd_bits & (EDIT_COPY | EDIT_START)) return true;
+    return one_switch() && input_switch_is_down();
+}
+
 bool editor_cursor_in_map() {
     const int x = input_state.mouse_x;
     const int y = input_state.mouse_y;
@@ -220,8 +236,10 @@ bool editor_cursor_in_map() {
 
 void editor_map_tick() {
     editor_compute_view();
-    if (one_switch() && (input_state.switch_bits & SWITCH_TAP) && editor_cursor_in_map()) one_switch_tool();
-    edit_cell();
+    if (!press_kept_off()) {
+        if (one_switch() && (input_state.switch_bits & SWITCH_TAP) && editor_cursor_in_map()) one_switch_tool();
+        edit_cell();
+    }
     editor_scroll_buttons_layout();
     editor_buttons_update();
     editor_buttons.button[editor.palette_kind == PALETTE_TILES ? BTN_TILEMAP : BTN_OBJECTS].state = BUTTON_PRESSED;

@@ -16,6 +16,10 @@ extern const uint8_t editor_object_order[EDITOR_OBJECT_ORDER_COUNT];
 // The first position holding `code`, or -1 when the table lacks it.
 [[nodiscard]] int editor_object_position(unsigned code);
 
+// A button or key that edits the map is down (in one-switch mode: the switch), so a dialog that such
+// a press closes hands the rest of it to the map view, which leaves it alone.
+[[nodiscard]] bool editor_press_held();
+
 // The cursor lies over the map view.
 [[nodiscard]] bool editor_cursor_in_map();
 

@@ -64,6 +64,8 @@ void one_switch_drive() {
     }
     set_phase(phase);
 
+    // The left button is part of the switch, so its own click counts only as a tap.
+    in.mouse_flags &= static_cast<uint8_t>(~MOUSE_CLICK);
     EditorButton *hovered = editor_buttons.hovered;
     if (in.switch_bits & SWITCH_TAP) {
         if (hovered && hovered->state != BUTTON_DISABLED) {
@@ -80,8 +82,6 @@ void one_switch_drive() {
             }
         }
         if (!editor_buttons.hovered || !hovered) in.mouse_flags |= MOUSE_CLICK;
-    } else if (!hovered) {
-        in.mouse_flags &= static_cast<uint8_t>(~MOUSE_CLICK);
     }
 }
 
@@ -127,6 +127,7 @@ void editor_popup_close() {
 void editor_init() {
     set_phase(0);
     editor.dialog = DIALOG_NONE;
+    editor.press_off_map = 0;
     editor_compute_view();
     // Coming back from a test play keeps the level, its history, the selection and the view.
     if (state_previous != STATE_INGAME || !editor_get_level()) editor_level_new();
@@ -142,9 +143,13 @@ void editor_init() {
 void editor_tick() {
     if (one_switch()) one_switch_drive();
     if (editor.popup.shown) {
-        if ((input_state.menu_bits & MENU_ACCEPT) || (input_state.mouse_flags & MOUSE_CLICK)) editor_popup_close();
+        if ((input_state.menu_bits & MENU_ACCEPT) || (input_state.mouse_flags & MOUSE_CLICK)) {
+            editor_popup_close();
+            if (editor.dialog == DIALOG_NONE) editor.press_off_map = editor_press_held();
+        }
         return;
     }
+    const int dialog = editor.dialog;
     switch (editor.dialog) {
         case DIALOG_NONE: editor_map_tick(); break;
         case DIALOG_TILES:
@@ -155,6 +160,10 @@ void editor_tick() {
         case DIALOG_SAVE: filedlg_tick(); break;
         default: editor.dialog = DIALOG_NONE; break;
     }
+    // A dialog closed by a press (a palette pick, a second click on a file) still has the button
+    // down; a popup it opened hands the press on to its own closing.
+    if (dialog != DIALOG_NONE && editor.dialog == DIALOG_NONE && !editor.popup.shown)
+        editor.press_off_map = editor_press_held();
 }
 
 void editor_deinit() {

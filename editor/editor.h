@@ -48,6 +48,9 @@ struct EditorState {
     uint32_t view_rows;
     int repeat_countdown;  // ticks until the next auto-repeat step (buttons and keyboard cursor)
     int help_page;
+    // A press that picked from a palette or closed a dialog or the popup: like a press that began on
+    // a button, the map leaves it alone until it has ended.
+    int press_off_map;
     EditorInfo info;
     EditorPopup popup;
     SpriteSet *gui_set;

@@ -51,6 +51,8 @@ enum : int {
     SC_RALT = 230,
 };
 
+constexpr JoyBinding BUTTON_0 = joybind_make(JOY_BUTTON, 0);
+
 // KeyMods of one update.
 constexpr int MOD_SHIFT = 1;
 constexpr int MOD_CTRL = 2;
@@ -114,6 +116,18 @@ bool action_on(int action) {
         if (key && key_down(key)) return true;
         if (input_joy_code_held(input_joy_binding(action, slot))) return true;
     }
+    return false;
+}
+
+bool key_is_jump(int scancode) {
+    for (int slot = 0; slot < BINDING_SLOTS; slot++)
+        if (settings.key_bindings[ACTION_JUMP][slot] == scancode) return true;
+    return false;
+}
+
+bool joy_code_is_jump(JoyBinding code) {
+    for (int slot = 0; slot < BINDING_SLOTS; slot++)
+        if (input_joy_binding(ACTION_JUMP, slot) == code) return true;
     return false;
 }
 
@@ -220,14 +234,24 @@ void editor_steps(int mask) {
                    // also leave the editor.
                    bit_if(key_fresh(layout_key(SDLK_ESCAPE)) && no_mod, EDIT_QUIT);
 
-    const uint8_t mouse = st.mouse_flags;
-    dir |= bit_if(button_down(0) || ((mouse & MOUSE_LEFT) && no_mod) || (key_down(SC_SPACE) && no_mod), EDIT_DRAW) |
+    // In one-switch mode the switch (the left button, the jump keys and the jump's joystick button)
+    // edits only through the editor's own one-switch driving: a tap there places, flips or erases, and
+    // a hold steers the cursor, so the switch must not also draw on its press or paint while held.
+    const bool switch_mode = (settings.one_switch_flags & ONE_SWITCH_ENABLED) != 0;
+    uint8_t mouse = st.mouse_flags;
+    if (switch_mode) mouse &= static_cast<uint8_t>(~(MOUSE_LEFT | MOUSE_CLICK));
+    const bool space_free = !switch_mode || !key_is_jump(SC_SPACE);
+    const bool button0_free = !switch_mode || !joy_code_is_jump(BUTTON_0);
+    const bool space_held = space_free && key_down(SC_SPACE);
+    dir |= bit_if((button0_free && button_down(0)) || ((mouse & MOUSE_LEFT) && no_mod) || (space_held && no_mod),
+                  EDIT_DRAW) |
            bit_if(button_down(1) || ((mouse & MOUSE_RIGHT) && no_mod) || (key_down(SC_DELETE) && no_mod),
                   EDIT_ERASE) |
-           bit_if((key_pressed(SC_SPACE) && no_mod) || ((mouse & MOUSE_CLICK) && no_mod) || last_joy == 0x100,
+           bit_if((space_free && key_pressed(SC_SPACE) && no_mod) || ((mouse & MOUSE_CLICK) && no_mod) ||
+                      (button0_free && last_joy == BUTTON_0),
                   EDIT_CLICK);
     cmd |= bit_if(button_down(3) || ((mouse & MOUSE_MIDDLE) && no_mod) || ((mouse & MOUSE_LEFT) && ctrl_alone) ||
-                      (key_down(SC_SPACE) && ctrl_alone),
+                      (space_held && ctrl_alone),
                   EDIT_COPY) |
            bit_if((mouse & MOUSE_LEFT) && mask == MOD_SHIFT, EDIT_START);
 
@@ -398,3 +422,5 @@ void input_update() {
     st.prev_mouse_x = st.mouse_x;
     st.prev_mouse_y = st.mouse_y;
 }
+
+bool input_switch_is_down() { return input_raw.hold_ticks != 0; }

@@ -177,6 +177,8 @@ void input_text_start();
 void input_text_stop();
 [[nodiscard]] int input_text_active();
 void input_text_rect(int x, int y);
+// One-switch mode: whether the last update saw the switch down (a tap or a hold under way).
+[[nodiscard]] bool input_switch_is_down();
 // Whether a JoyBinding is active now (a button that went down since the last update counts).
 [[nodiscard]] int input_joy_code_held(JoyBinding code);
 // The binding in force for an action's slot: the settings value, or its resolved default.

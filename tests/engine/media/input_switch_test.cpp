@@ -140,3 +140,46 @@ TEST_F(InputOneSwitch, ResetForgetsACountedSeries) {
 }
 
 }  // namespace
+
+// The switch edits the map only through the editor's one-switch driving: while one-switch mode is
+// on, the switch's own keys and buttons give no drawing, clicking, picking or start-cell flags, and
+// a key that is not the switch keeps its editor meaning.
+TEST_F(InputOneSwitch, TheSwitchGivesNoEditorToolFlags) {
+    constexpr int SC_DELETE = 76;
+    constexpr int SC_LCTRL = 224;
+    constexpr uint8_t TOOLS = EDIT_DRAW | EDIT_ERASE | EDIT_CLICK;
+    struct Case {
+        const char *name;
+        bool one_switch;
+        int jump_key;      // the jump action's first key (the switch in one-switch mode)
+        int key;           // held through two updates
+        bool ctrl;
+        uint8_t first, second;  // tool flags of the press's update and of the one after
+        uint8_t copy;           // EDIT_COPY in the press's update
+    } cases[] = {
+        {"Space draws and clicks without one-switch", false, SC_SPACE, SC_SPACE, false, EDIT_DRAW | EDIT_CLICK,
+         EDIT_DRAW, 0},
+        {"Space, the switch, draws nothing", true, SC_SPACE, SC_SPACE, false, 0, 0, 0},
+        {"Ctrl and the switch pick nothing", true, SC_SPACE, SC_SPACE, true, 0, 0, 0},
+        {"Space is no switch when jump is on another key", true, SC_ESCAPE, SC_SPACE, false,
+         EDIT_DRAW | EDIT_CLICK, EDIT_DRAW, 0},
+        {"Delete still erases", true, SC_SPACE, SC_DELETE, false, EDIT_ERASE, EDIT_ERASE, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.one_switch_flags = c.one_switch ? ONE_SWITCH_ENABLED : 0;
+        settings.key_bindings[ACTION_JUMP][0] = c.jump_key;
+        settings.key_bindings[ACTION_JUMP][1] = 0;
+        input_reset();
+        if (c.ctrl) input_on_key(SC_LCTRL, 1);
+        input_on_key(c.key, 1);
+        input_update();
+        EXPECT_EQ(input_state.edit_dir_bits & TOOLS, c.first);
+        EXPECT_EQ(input_state.edit_cmd_bits & EDIT_COPY, c.copy);
+        input_update();
+        EXPECT_EQ(input_state.edit_dir_bits & TOOLS, c.second);
+        input_on_key(c.key, 0);
+        if (c.ctrl) input_on_key(SC_LCTRL, 0);
+        input_update();
+    }
+}
