@@ -97,7 +97,11 @@ void draw_map_view() {
     }
     editor_draw_buttons();
     const EditorButton *hovered = editor_buttons.hovered;
-    if (hovered && hovered->tooltip) text_draw(hovered->tooltip, W - 42, H - 4, 0, 7);
+    if (hovered && hovered->tooltip) {
+        int x1, y1, x2, y2;
+        editor_tooltip_box(hovered->tooltip, &x1, &y1, &x2, &y2);
+        text_draw(hovered->tooltip, x1, y2 + 1, 0, ALIGN_BOTTOM_LEFT);
+    }
 }
 
 void draw_popup() {
@@ -175,6 +179,17 @@ void editor_draw_centred(const Sprite *s, int cx, int cy, int flip) {
 }
 
 int editor_label_layer(int id) { return editor_buttons.hovered == &editor_buttons.button[id] ? 0 : 1; }
+
+void editor_tooltip_box(const char *text, int *x1, int *y1, int *x2, int *y2) {
+    const int w = text_width(text);
+    int left = screen_width - 42 - w / 2;
+    if (left + w > screen_width) left = screen_width - w;
+    if (left < 0) left = 0;
+    *x1 = left;
+    *x2 = left + w - 1;
+    *y2 = screen_height - 5;
+    *y1 = *y2 + 1 - (text ? text_height(text) : 0);
+}
 
 void editor_popup_box(int *x1, int *y1, int *x2, int *y2) {
     const char *text = editor.popup.text ? editor.popup.text : "";

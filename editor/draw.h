@@ -48,6 +48,9 @@ void editor_draw_centred(const Sprite *s, int cx, int cy, int flip);
 [[nodiscard]] int editor_label_layer(int id);
 // The popup's box: (x1, y1)-(x2, y2) around its text, centred on the screen.
 void editor_popup_box(int *x1, int *y1, int *x2, int *y2);
+// Where a hovered button's tooltip goes: bottom-centred under the panel at (W - 42, H - 4), moved
+// left as far as a longer text needs to stay on the screen. The box holds the text's advance.
+void editor_tooltip_box(const char *text, int *x1, int *y1, int *x2, int *y2);
 // Hands the screen reader what lies under the pointer: the popup's text, the hovered button's tooltip,
 // or the messages of the hover regions there.
 void editor_reader_texts();

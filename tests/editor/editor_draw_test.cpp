@@ -1,8 +1,9 @@
 // The editor's drawing and its buttons: one button's press, move off, move back and release, disabled
 // and overlapping buttons, the auto-repeat ticks while held, every layout's rectangles against the
 // button and region tables at both logical sizes, what the screen reader is handed for each dialog and
-// pointer position, and golden frames of the map view (objects across its edges), the level info
-// dialog, a help page and the popup.
+// pointer position, golden frames of the map view (objects across its edges), the level info
+// dialog, a help page and the popup, and the group labels, tooltips, help rows and popup of every
+// shipped language inside their boxes and the screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "engine/media/menu.h"
 #include "engine/media/reader.h"
 #include "engine/media/sprite.h"
+#include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -471,8 +473,8 @@ TEST_F(EditorDrawTest, MapViewFrameShowsObjectsAcrossItsEdgesAtBothSizes) {
 }
 
 TEST_F(EditorDrawTest, InfoHelpAndPopupFramesAtBothSizes) {
-    const uint64_t golden[2][3] = {{14762660085521070569ull, 17045267261149927269ull, 16947212810489830213ull},
-                                   {631591859749381609ull, 8940790779093323877ull, 11414778471778681823ull}};
+    const uint64_t golden[2][3] = {{14762660085521070569ull, 17045267261149927269ull, 14964753710305727093ull},
+                                   {631591859749381609ull, 8940790779093323877ull, 10228043362879722809ull}};
     for (int s = 0; s < 2; s++) {
         restart(SIZES[s].w, SIZES[s].h);
         const int CX = screen_center_x, CY = screen_center_y;
@@ -605,8 +607,8 @@ namespace {
 // The tile palette and the enemies' object palette, a cell hovered in each: the sunken frames round
 // the cells, the hovered cell's name and the title over a frame pinned at both sizes.
 TEST_F(EditorDrawTest, TileAndObjectPaletteFramesAtBothSizes) {
-    const uint64_t golden[2][2] = {{7167020262596484525ull, 12746820810993398399ull},
-                                   {16668364225087724205ull, 2580154812918634026ull}};
+    const uint64_t golden[2][2] = {{7167020262596484525ull, 6969418824165510846ull},
+                                   {16668364225087724205ull, 11141260758929472830ull}};
     for (int s = 0; s < 2; s++) {
         restart(SIZES[s].w, SIZES[s].h);
         for (int kind = 0; kind < 2; kind++) {
@@ -639,3 +641,88 @@ TEST_F(EditorDrawTest, TileAndObjectPaletteFramesAtBothSizes) {
 }
 
 }  // namespace
+
+// --- texts that fit ---
+
+struct Span {
+    int x1, x2;  // pixel columns, both included
+};
+// The columns a text drawn at x with the horizontal part of `align` covers (its advance).
+Span text_span(const char *text, int x, int align) {
+    const int w = text_width(text);
+    const int column = align % 3;
+    const int left = column == 0 ? x : column == 1 ? x - w / 2 : x - w;
+    return {left, left + w - 1};
+}
+
+// Every group label, tooltip and help row in each shipped language at both logical sizes: a label
+// stays inside its button, a help row inside its sunken frame (not on the frame's own lines), and a
+// tooltip and the popup on the screen. The rows and frames are the help's hover regions, which the
+// drawing fills with the row texts.
+TEST_F(EditorDrawTest, GroupLabelsTooltipsHelpRowsAndThePopupFitInBothLanguages) {
+    for (int language = 0; language < language_count(); language++) {
+        settings.language = language;
+        language_load();
+        for (const Size &size : SIZES) {
+            restart(size.w, size.h);
+            const int W = screen_width;
+            const int CX = screen_center_x;
+            const std::string where = std::string(language_name(language)) + " " + std::to_string(W);
+
+            editor.palette_kind = PALETTE_OBJECTS;
+            editor_palette_open();
+            for (int k = 0; k < EDITOR_GROUP_COUNT; k++) {
+                const char *label = text_table[TEXT_OBJECT_GROUPS_ITEMS + k];
+                const EditorButton &b = button(BTN_GROUP_FIRST + k);
+                const Span s = text_span(label, CX - 112, ALIGN_CENTER);
+                EXPECT_GE(s.x1, b.x1) << where << ": " << label;
+                EXPECT_LE(s.x2, b.x2) << where << ": " << label;
+            }
+
+            for (int id = 0; id < EDITOR_BUTTON_COUNT; id++) {
+                const char *tip = button(id).tooltip;
+                if (!tip) continue;
+                int x1, y1, x2, y2;
+                editor_tooltip_box(tip, &x1, &y1, &x2, &y2);
+                EXPECT_GE(x1, 0) << where << ": " << tip;
+                EXPECT_LT(x2, W) << where << ": " << tip;
+                EXPECT_EQ(x2 - x1 + 1, text_width(tip)) << where << ": " << tip;
+            }
+
+            editor.dialog = DIALOG_HELP;
+            editor_help_layout();
+            for (int page = 0; page < 3; page++) {
+                editor.help_page = page;
+                editor_draw();
+                for (int i = 0; i < EDITOR_HELP_ROWS; i++) {
+                    const HoverRegion &key = editor_hover_regions[REGION_HELP_KEY_FIRST + i];
+                    const HoverRegion &text = editor_hover_regions[REGION_HELP_TEXT_FIRST + i];
+                    const struct {
+                        const HoverRegion &frame;
+                        int x, align;
+                    } rows[] = {{key, CX - 60, ALIGN_MIDDLE_RIGHT}, {text, CX - 40, ALIGN_MIDDLE_LEFT}};
+                    for (const auto &row : rows) {
+                        if (!row.frame.message || !*row.frame.message) continue;
+                        const Span s = text_span(row.frame.message, row.x, row.align);
+                        EXPECT_GT(s.x1, row.frame.x1) << where << " page " << page + 1 << ": " << row.frame.message;
+                        EXPECT_LT(s.x2, row.frame.x2) << where << " page " << page + 1 << ": " << row.frame.message;
+                    }
+                }
+            }
+
+            editor.dialog = DIALOG_NONE;
+            editor_toolbar_layout();
+            for (const int message : {TEXT_EDITOR_ERROR_LOAD_LEVEL, TEXT_EDITOR_ERROR_SAVE_LEVEL}) {
+                editor_popup_show(text_table[message]);
+                int x1, y1, x2, y2;
+                editor_popup_box(&x1, &y1, &x2, &y2);
+                EXPECT_GE(x1 - 1, 0) << where << ": " << editor.popup.text;
+                EXPECT_LT(x2 + 1, W) << where << ": " << editor.popup.text;
+                editor_popup_close();
+            }
+        }
+    }
+    settings.language = 0;
+    language_load();
+    editor_buttons_setup();
+}
