@@ -2,7 +2,8 @@
 // writes "main.png" and the "charset" that lists every glyph's cell, advance and code point.
 //   fontgen <glyphs.txt> <output folder>
 // Each glyph gets a yellow body, a red drop shadow one pixel down and right, and a black outline;
-// those three colours are the keys the game turns into the two layers of its font colours.
+// those three colours are the keys the game turns into the two layers of its font colours. A header
+// ": 00C0^2 ..." raises the glyph's grid 2 rows above the capital line, for the accents of capitals.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ constexpr int PAGE_HEIGHT = CELL * PAGE_ROWS;
 constexpr int INK_X = 1;  // room for the outline on the left
 constexpr int INK_Y = 3;  // capitals start here, so descenders and the outline fit below
 constexpr int MAX_ROWS = CELL - INK_Y - 2;
+constexpr int MAX_RAISE = INK_Y - 1;  // the outline above a raised accent still fits in the cell
 constexpr int MAX_COLUMNS = CELL - INK_X - 2;
 
 constexpr uint32_t BODY = 0xFFFFFF00;
@@ -34,6 +36,7 @@ struct GlyphGrid {
     std::string label;
     std::vector<std::string> rows;
     int line;
+    int raise;  // rows above the capital line where the grid starts
 };
 
 [[noreturn]] void fail(const char *what, const char *detail, int line) {
@@ -57,7 +60,14 @@ std::vector<GlyphGrid> read_grids(const char *path) {
             char *end = nullptr;
             const unsigned long cp = std::strtoul(text.c_str() + 1, &end, 16);
             if (end == text.c_str() + 1) fail("bad glyph header", text.c_str(), line);
-            grids.push_back({cp, std::string(end), {}, line});
+            int raise = 0;
+            if (*end == '^') {
+                char *after = nullptr;
+                raise = static_cast<int>(std::strtol(end + 1, &after, 10));
+                if (after == end + 1 || raise < 1 || raise > MAX_RAISE) fail("bad raise", text.c_str(), line);
+                end = after;
+            }
+            grids.push_back({cp, std::string(end), {}, line, raise});
             continue;
         }
         if (grids.empty()) fail("row before any glyph", text.c_str(), line);
@@ -87,7 +97,7 @@ void draw_cell(std::vector<uint32_t> &page, int column, int row, const GlyphGrid
     uint32_t cell[CELL][CELL] = {};
     for (int y = 0; y < static_cast<int>(g.rows.size()); y++)
         for (int x = 0; x < static_cast<int>(g.rows[y].size()); x++)
-            if (g.rows[y][x] == '#') cell[INK_Y + y][INK_X + x] = BODY;
+            if (g.rows[y][x] == '#') cell[INK_Y - g.raise + y][INK_X + x] = BODY;
     for (int y = CELL - 2; y >= 0; y--)
         for (int x = CELL - 2; x >= 0; x--)
             if (cell[y][x] == BODY && cell[y + 1][x + 1] == CLEAR) cell[y + 1][x + 1] = SHADOW;
@@ -128,7 +138,7 @@ int main(int argc, char **argv) {
     std::fprintf(charset, "# Made by tools/fontgen from data/graphics/font/glyphs.txt.\nmain\n");
     for (size_t i = 0; i < grids.size(); i++) {
         const GlyphGrid &g = grids[i];
-        if (static_cast<int>(g.rows.size()) > MAX_ROWS || grid_width(g) > MAX_COLUMNS)
+        if (static_cast<int>(g.rows.size()) > MAX_ROWS + g.raise || grid_width(g) > MAX_COLUMNS)
             fail("glyph too large", g.label.c_str(), g.line);
         // The game's line reader joins a line that ends in a back-slash with the next one.
         if (!g.label.empty() && g.label.back() == '\\') fail("label ends in a back-slash", g.label.c_str(), g.line);

@@ -1,10 +1,13 @@
 // The charset reader over fixture lines and pages, font_load's failures, and the shipped font: every
-// character of every shipped text has a glyph.
+// character of every shipped text has a glyph, the Latin-1 letters have drawings of their own, and
+// the glyphs the shipped texts used before them are pixel for pixel what they were.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "engine/core/app.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
+#include "engine/media/draw.h"
 #include "engine/media/font.h"
 #include "engine/media/image.h"
 #include "engine/media/text.h"
@@ -251,6 +255,90 @@ TEST(ShippedFontTest, EveryShippedCharacterHasAGlyph) {
     language_unload();
     language_list_free();
     font_reset();
+}
+
+// The shipped font from the built data, for the tests of its glyphs.
+class ShippedGlyphs : public testing::Test {
+protected:
+    void SetUp() override {
+        copy_shipped(tree_, "graphics/font/charset");
+        copy_shipped(tree_, "graphics/font/main.png");
+        tree_.start();
+        font_reset();
+        font_load();
+    }
+    void TearDown() override { font_reset(); }
+    vektest::DataTree tree_;
+};
+
+uint64_t glyph_hash(uint64_t h, const Glyph *g) {
+    const auto mix = [&h](uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(static_cast<uint64_t>(g->width));
+    for (int i = 0; i < FONT_CELL * FONT_CELL; i++) {
+        mix(g->lit->pixels[i]);
+        mix(g->dim->pixels[i]);
+    }
+    return h;
+}
+
+bool same_pixels(const Glyph *a, const Glyph *b) {
+    return a->width == b->width && std::memcmp(a->lit->pixels, b->lit->pixels, FONT_CELL * FONT_CELL * 4) == 0;
+}
+
+// The letters of the Western European languages (U+00C0 to U+00FF, without the two signs): each has
+// a glyph of its own, unlike "?", its base letter and every other one. VEK_SAVE_FRAMES=1 writes them
+// as lines of text, to look at.
+TEST_F(ShippedGlyphs, LatinOneLettersAreDrawingsOfTheirOwn) {
+    std::vector<uint32_t> letters;
+    for (uint32_t cp = 0xC0; cp <= 0xFF; cp++)
+        if (cp != 0xD7 && cp != 0xF7) letters.push_back(cp);
+    const Glyph *question = font_glyph('?');
+    ASSERT_NE(question, nullptr);
+    const char *bases = "AAAAAAACEEEEIIIIDNOOOOOOUUUUYTsaaaaaaaceeeeiiiidnoooooouuuuyty";
+    ASSERT_EQ(std::strlen(bases), letters.size());
+    for (size_t i = 0; i < letters.size(); i++) {
+        const Glyph *g = font_glyph(letters[i]);
+        ASSERT_NE(g, nullptr) << "U+" << std::hex << letters[i];
+        EXPECT_FALSE(same_pixels(g, question)) << "U+" << std::hex << letters[i];
+        EXPECT_FALSE(same_pixels(g, font_glyph(static_cast<uint8_t>(bases[i])))) << "U+" << std::hex << letters[i];
+        for (size_t j = 0; j < i; j++)
+            EXPECT_FALSE(same_pixels(g, font_glyph(letters[j]))) << std::hex << letters[i] << " " << letters[j];
+    }
+    if (std::getenv("VEK_SAVE_FRAMES")) {
+        std::string line;
+        for (const uint32_t cp : letters) line += std::string{char(0xC0 | (cp >> 6)), char(0x80 | (cp & 0x3F))};
+        video_set_logical_size(384, 64, 1);
+        draw_fill_screen(0x606060);
+        text_draw(line.substr(0, 60).c_str(), 4, 4, 0, 0);
+        text_draw(line.substr(60).c_str(), 4, 24, 0, 0);
+        text_draw("Zürich, Málaga, Ærøskøbing, façade, Öl, naïve", 4, 44, 1, 0);
+        constexpr int ZOOM = 4;
+        std::vector<uint32_t> big(static_cast<size_t>(screen_width * screen_height * ZOOM * ZOOM));
+        for (int y = 0; y < screen_height * ZOOM; y++)
+            for (int x = 0; x < screen_width * ZOOM; x++)
+                big[static_cast<size_t>(y * screen_width * ZOOM + x)] =
+                    screen_framebuffer[(y / ZOOM) * screen_width + x / ZOOM];
+        (void)image_write_png_native("latin1_letters.png", big.data(), screen_width * ZOOM, screen_height * ZOOM, false);
+    }
+}
+
+// The glyphs that the shipped texts used before the Latin-1 letters came, hashed pixel by pixel over
+// both layers: a change of the font's drawing that touches them shows here.
+TEST_F(ShippedGlyphs, TheEarlierGlyphsAreUnchanged) {
+    std::vector<uint32_t> earlier;
+    for (uint32_t cp = 0x21; cp <= 0x7E; cp++) earlier.push_back(cp);
+    for (const uint32_t cp : {0xD7u, 0xE9u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0xE000u, 0xE001u, 0xE002u})
+        earlier.push_back(cp);
+    uint64_t h = 1469598103934665603ull;
+    for (const uint32_t cp : earlier) {
+        const Glyph *g = font_glyph(cp);
+        ASSERT_NE(g, nullptr) << "U+" << std::hex << cp;
+        h = glyph_hash(h, g);
+    }
+    EXPECT_EQ(h, 12291408586827207710ull);
 }
 
 }  // namespace
