@@ -184,6 +184,13 @@ int open_load_file(std::vector<Step> &steps, const std::string &docs) {
     click(steps, 30, 100, 60);
     return 40;
 }
+// One click puts the file's name into the field; OK then loads it on its release.
+int open_load_ok(std::vector<Step> &steps, const std::string &docs) {
+    vektest::write_file(docs + "/marked.vek", marked_level());
+    steps.push_back({20, [] { ctrl_key(SDL_SCANCODE_L); }});
+    click(steps, 30, 100, 60);
+    return 50;
+}
 int open_save_file(std::vector<Step> &steps, const std::string &docs) {
     vektest::write_file(docs + "/marked.vek", marked_level());
     steps.push_back({20, [] { ctrl_key(SDL_SCANCODE_S); }});
@@ -201,6 +208,7 @@ TEST_F(EditorInputRun, APressThatPicksOrClosesADialogLeavesTheMapAlone) {
         {"popup", open_popup, CX() - 60, CY() - 40},
         {"file browser load", open_load_file, 100, 60},
         {"file browser save", open_save_file, 100, 60},
+        {"file browser OK", open_load_ok, CX() - 48, H() - 22},
     };
     for (const CloseCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +250,7 @@ TEST_F(EditorInputRun, APressThatPicksOrClosesADialogLeavesTheMapAlone) {
         EXPECT_EQ(out.tile, c.tile);
         EXPECT_EQ(out.object_pos, c.object_pos);
         // The file browser's second click loaded the marked level, or saved the open one over it.
-        if (c.open == open_load_file) {
+        if (c.open == open_load_file || c.open == open_load_ok) {
             EXPECT_EQ(out.first_tile, 1u);
         }
         if (c.open == open_save_file) {
