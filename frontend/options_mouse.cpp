@@ -48,6 +48,11 @@ bool on_end_test(int x, int y) {
     return x >= cx - 16 && x <= cx + 15 && y >= screen_height - 32 && y <= screen_height - 9;
 }
 
+// Wider stops where twice the size still fits the settings file, instead of wrapping negative.
+void widen(int32_t *half) {
+    *half = *half > MOUSE_SWITCH_HALF_MAX - ZONE_STEP ? MOUSE_SWITCH_HALF_MAX : *half + ZONE_STEP;
+}
+
 }  // namespace
 
 MouseZoneRect options_mouse_zone_rect(int x, int y) {
@@ -75,8 +80,8 @@ void options_mouse_free_graphics() {
 void options_mouse_toggle_enable() { settings.mouse_switch_flags ^= MOUSE_SWITCH_ENABLED; }
 void options_mouse_toggle_grid() { settings.mouse_switch_flags ^= MOUSE_SWITCH_GRID; }
 void options_mouse_start_test() { mouse_opts.testing = true; }
-void options_mouse_inc_x() { settings.mouse_switch_x += ZONE_STEP; }
-void options_mouse_inc_y() { settings.mouse_switch_y += ZONE_STEP; }
+void options_mouse_inc_x() { widen(&settings.mouse_switch_x); }
+void options_mouse_inc_y() { widen(&settings.mouse_switch_y); }
 void options_mouse_dec_x() {
     if (settings.mouse_switch_x > ZONE_MIN) settings.mouse_switch_x -= ZONE_STEP;
 }

@@ -15,6 +15,7 @@ void options_mouse_layout();
 void options_mouse_toggle_enable();
 void options_mouse_toggle_grid();
 void options_mouse_start_test();
+// The half sizes grow by 5 up to MOUSE_SWITCH_HALF_MAX and shrink by 5 while above 5.
 void options_mouse_inc_x();
 void options_mouse_dec_x();
 void options_mouse_inc_y();

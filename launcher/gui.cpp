@@ -333,6 +333,18 @@ void gui_free_string(char *text) { g_free(text); }
 
 void gui_request_close(GuiWidget *dialog) { gtk_window_close(GTK_WINDOW(W(dialog))); }
 
+void gui_set_min_size(GuiWidget *widget, int width, int height) {
+    gtk_widget_set_size_request(W(widget), width, height);
+}
+
+bool gui_shown_size(GuiWidget *widget, int *width, int *height) {
+    GtkWidget *w = W(widget);
+    if (!gtk_widget_get_mapped(w)) return false;
+    *width = gtk_widget_get_allocated_width(w);
+    *height = gtk_widget_get_allocated_height(w);
+    return true;
+}
+
 bool gui_screen_centre(GuiWidget *widget, int *x, int *y) {
     GtkWidget *w = W(widget);
     GtkWidget *top = gtk_widget_get_toplevel(w);

@@ -93,6 +93,10 @@ void gui_text_set(GuiWidget *text, const char *value);
 char *gui_choose_file(GuiWidget *parent, const char *title, const char *pattern);
 void gui_free_string(char *text);
 
+// The smallest size the widget may take, in pixels.
+void gui_set_min_size(GuiWidget *widget, int width, int height);
+// The size the widget was given on the screen; false while it is not shown.
+bool gui_shown_size(GuiWidget *widget, int *width, int *height);
 // Where a widget's centre is on the screen, for tests that click it.
 bool gui_screen_centre(GuiWidget *widget, int *x, int *y);
 // Asks the dialog to close as its window's close button does.

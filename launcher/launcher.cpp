@@ -31,6 +31,7 @@ constexpr const char *MINI_MOD = "minivek.vekm";
 constexpr int SPIN_MIN = 1;
 constexpr int SPIN_MAX = 300;
 constexpr int READER_CHOICES = 4;  // off, speech, clipboard, window title
+constexpr int LANGUAGE_TOGGLE_MIN_WIDTH = 128;
 
 struct Controls {
     GuiWidget *dialog = nullptr;
@@ -139,7 +140,10 @@ void language_dialog() {
     for (int i = 0; i < language_count(); i++) {
         char name[16];
         std::snprintf(name, sizeof name, "lang%d", i);
-        gui_append(choices, named(name, gui_radio_toggle(radio, language_name(i))));
+        GuiWidget *toggle = named(name, gui_radio_toggle(radio, language_name(i)));
+        // Short names would otherwise give a dialog too narrow to find and hit.
+        gui_set_min_size(toggle, LANGUAGE_TOGGLE_MIN_WIDTH, 1);
+        gui_append(choices, toggle);
     }
     gui_append(radio, choices);
     GuiWidget *box = column(2, 2);

@@ -66,6 +66,8 @@ constexpr uint8_t ONE_SWITCH_ENABLED = 0x01;
 // mouse_switch_flags
 constexpr uint8_t MOUSE_SWITCH_ENABLED = 0x01;
 constexpr uint8_t MOUSE_SWITCH_GRID = 0x02;
+// The largest mouse-switch half size: the settings file holds twice the field in an int.
+constexpr int32_t MOUSE_SWITCH_HALF_MAX = INT32_MAX / 2;
 
 // video_flags
 constexpr uint8_t VIDEO_FULLSCREEN = 0x01;

@@ -388,10 +388,12 @@ void input_update() {
 
     actions_step();
 
+    // Alt+Enter toggles fullscreen: it must not also press the selected button.
+    const bool enter = (key_pressed(SC_ENTER) || key_pressed(SC_KP_ENTER)) && !(mask & MOD_ALT);
     st.menu_bits = static_cast<uint8_t>(
         (st.menu_bits & 0xC0) | bit_if(key_pressed(SC_UP), MENU_UP) | bit_if(key_pressed(SC_DOWN), MENU_DOWN) |
         bit_if(key_pressed(SC_LEFT), MENU_LEFT) | bit_if(key_pressed(SC_RIGHT), MENU_RIGHT) |
-        bit_if(key_pressed(SC_ENTER) || key_pressed(SC_KP_ENTER) || key_pressed(SC_SPACE), MENU_ACCEPT) |
+        bit_if(enter || key_pressed(SC_SPACE), MENU_ACCEPT) |
         bit_if(key_pressed(SC_ESCAPE), MENU_CANCEL));
 
     st.edit_keys = static_cast<uint8_t>(

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int MONO_FOLD_NUM = 707;
 constexpr int MONO_FOLD_DEN = 1000;
+// A sound this far to one side (in listener units) is full on that ear and silent on the other.
+constexpr int64_t FULL_PAN = 64;
 
 struct AudioState {
     Voice voices[VOICE_COUNT];
@@ -63,6 +65,20 @@ void play_with_echo(int sound_id, int32_t x, int32_t y, int volume, uint64_t del
         sound_play(sound_id, x, y, volume - a - ECHO_VOLUME_STEP * k,
                    delay + ECHO_DELAY_FRAMES * static_cast<uint64_t>(k), plain);
     }
+}
+
+// The radar measures up to AUDIBLE_REACH away, far beyond the audible box: its pings are placed by
+// distance instead. The volume falls linearly to REACH_EDGE_VOLUME / 256 at the edge, so the nearest
+// is the loudest, and the side alone sets the pan, reaching one ear fully at the edge.
+bool place_long_reach(int32_t *x, int32_t *y, int *volume) {
+    const int64_t dx = *x, dy = *y;
+    const int64_t d = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+    if (d >= AUDIBLE_REACH) return false;
+    const int64_t lost = int64_t(*volume) * (256 - REACH_EDGE_VOLUME) * d / (int64_t(256) * AUDIBLE_REACH);
+    *volume = static_cast<int>(*volume - lost);
+    *x = static_cast<int32_t>(dx * FULL_PAN / AUDIBLE_REACH);
+    *y = 0;
+    return true;
 }
 
 void free_voices() {
@@ -176,14 +192,19 @@ void sound_play(int sound_id, int32_t x, int32_t y, int volume, uint64_t delay, 
         }
         flags |= SOUND_RELATIVE;
     }
-    if (!(flags & SOUND_NO_HALVING) && !(audio_mode && ingame)) {
+    const bool long_reach = flags & SOUND_LONG_REACH;
+    if (!(flags & SOUND_NO_HALVING) && !(audio_mode && ingame) && !long_reach) {
         x >>= 1;
         y >>= 1;
     }
     if (audio.log_sound && audio.recording && audio.recording())
         audio.log_sound(sound_id, x, y, volume, delay, flags);
 
-    if (x < -AUDIBLE_X || x > AUDIBLE_X || y < -AUDIBLE_Y || y > AUDIBLE_Y) return;
+    if (long_reach) {
+        if (!place_long_reach(&x, &y, &volume)) return;
+    } else if (x < -AUDIBLE_X || x > AUDIBLE_X || y < -AUDIBLE_Y || y > AUDIBLE_Y) {
+        return;
+    }
 
     uint64_t step = sound->step;
     if (flags & SOUND_PITCH_UP) step = step * 1122 / 1000;

@@ -11,6 +11,10 @@ constexpr int VOICE_COUNT = 256;
 // The audible box after halving, in listener units.
 constexpr int32_t AUDIBLE_X = 192;
 constexpr int32_t AUDIBLE_Y = 128;
+// How far a long-reach sound is heard (|dx| + |dy| in world pixels, relative to the listener), and the
+// share of its volume left at that edge, in 256ths.
+constexpr int32_t AUDIBLE_REACH = 512;
+constexpr int32_t REACH_EDGE_VOLUME = 64;
 constexpr uint64_t ECHO_DELAY_FRAMES = 3300;
 constexpr int ECHO_VOLUME_STEP = 64;
 
@@ -47,6 +51,9 @@ constexpr int SOUND_PITCH_UP = 0x02;
 constexpr int SOUND_PITCH_DOWN = 0x04;
 constexpr int SOUND_ECHO = 0x08;
 constexpr int SOUND_NO_HALVING = 0x10;
+// Long reach (the audio mode's radar): heard anywhere within AUDIBLE_REACH of the listener, quieter
+// with distance and panned by side, instead of within the audible box.
+constexpr int SOUND_LONG_REACH = 0x20;
 
 // Opens the device and loads the sounds, or switches sound off for this run when the device cannot
 // open (the settings file keeps what the player chose).

@@ -222,17 +222,14 @@ void game_init() {
     ingame.last_steps = 0;
 
     tally_reset();
-    // A level resumed at a checkpoint shows no level time; a test play never looks at the campaign.
-    if (!test_play()) {
-        Progress progress{};
-        save_get_progress(&progress);
-        if (progress.checkpoint_x != SAVE_NO_CHECKPOINT && progress.checkpoint_y != SAVE_NO_CHECKPOINT)
-            tally_timer_disable();
-    }
     ingame.switch_bits = 0;
     object_clear_lists();
 
     loading_run(ingame.load_job ? ingame.load_job : game_load_job);
+    // A level resumed at a checkpoint shows no level time. Only the load knows whether the saved
+    // checkpoint was used: one outside the map is ignored and the level runs from its spawn, timed.
+    // A test play never looks at the campaign.
+    if (!test_play() && level_resumed_at_checkpoint()) tally_timer_disable();
     fade_in_start();
     bg_set_camera(camera_for_background);
 

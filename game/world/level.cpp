@@ -88,6 +88,7 @@ struct LevelState {
     uint32_t stars_total;
     uint32_t stars_collected;
     LevelCheckpointFn checkpoint_source;
+    bool resumed_at_checkpoint;
 };
 
 LevelState level;
@@ -264,6 +265,7 @@ void level_load() {
 
 void level_build(const LevelData &data, int source, const char *path) {
     level_enemy_count = 0;
+    level.resumed_at_checkpoint = false;
     level.width = data.width;
     level.height = data.height;
     level.theme = data.theme;
@@ -293,7 +295,7 @@ void level_build(const LevelData &data, int source, const char *path) {
     if (source == LEVEL_FROM_FILE && level.checkpoint_source) {
         unsigned column = NO_CHECKPOINT, row = NO_CHECKPOINT;
         level.checkpoint_source(&column, &row);
-        level_apply_saved_checkpoint(column, row);
+        level.resumed_at_checkpoint = level_apply_saved_checkpoint(column, row) != 0;
     }
     if (settings.extra_modes & EXTRA_FORCE_VIRTUAL) level.theme = THEME_VIRTUAL;
 
@@ -399,6 +401,8 @@ int level_apply_saved_checkpoint(unsigned column, unsigned row) {
 }
 
 void level_set_checkpoint_source(LevelCheckpointFn fn) { level.checkpoint_source = fn; }
+
+int level_resumed_at_checkpoint() { return level.resumed_at_checkpoint ? 1 : 0; }
 
 int level_get_theme() { return level.theme; }
 

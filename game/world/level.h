@@ -194,6 +194,8 @@ int level_apply_saved_checkpoint(unsigned column, unsigned row);
 // Where campaign loads ask for the savegame's checkpoint cell; null asks nobody.
 using LevelCheckpointFn = void (*)(unsigned *column, unsigned *row);
 void level_set_checkpoint_source(LevelCheckpointFn fn);
+// 1 when the last level built starts at the savegame's checkpoint (one inside its map).
+[[nodiscard]] int level_resumed_at_checkpoint();
 
 [[nodiscard]] int level_get_theme();
 void level_get_map_size(uint16_t *width, uint16_t *height);

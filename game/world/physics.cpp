@@ -115,8 +115,17 @@ void ledge_bits(Object *obj) {
     if (is_slope(tile_at(obj->x, b))) left = right = obj->x;
     if (is_slope(tile_at(left, p))) left = obj->x;
     if (is_slope(tile_at(right, p))) right = obj->x;
-    if (!physics_is_floor(left, p)) obj->contact_flags |= CONTACT_NO_FLOOR_LEFT;
-    if (!physics_is_floor(right, p)) obj->contact_flags |= CONTACT_NO_FLOOR_RIGHT;
+    // Solid floor under a side clears its bit as a platform under it does: an object standing on
+    // the ground beside a one-way platform whose edge its box reaches is not at a ledge.
+    const auto side = [obj, p](int column, uint8_t bit) {
+        if (physics_is_floor(column, p)) {
+            obj->contact_flags &= uint8_t(~bit);
+        } else {
+            obj->contact_flags |= bit;
+        }
+    };
+    side(left, CONTACT_NO_FLOOR_LEFT);
+    side(right, CONTACT_NO_FLOOR_RIGHT);
     if (obj->contact_flags & (CONTACT_NO_FLOOR_LEFT | CONTACT_NO_FLOOR_RIGHT))
         obj->contact_flags |= CONTACT_LEDGE;
 }

@@ -19,6 +19,8 @@ namespace {
 
 constexpr uint16_t PROBE_COOLDOWN = 12;
 constexpr int RADAR_RANGE = 512;
+// Everything the radar finds must be heard, far outside the box other placed sounds are heard in.
+static_assert(RADAR_RANGE <= AUDIBLE_REACH);
 constexpr int FALL_SPEED = 256;
 constexpr int WALL_SPEED = 255;
 constexpr unsigned RUN_STEP_EVERY = 12;
@@ -109,6 +111,6 @@ void player_radar_probe_tick(Object *obj) {
     }
     if (!nearest) return;
     sound_play_ex(up ? SND_SONAR_UP : SND_SONAR_DOWN, nearest->x - p->x, nearest->y - p->y, 256, 0,
-                  SOUND_RELATIVE);
+                  SOUND_RELATIVE | SOUND_LONG_REACH);
     obj->timer = PROBE_COOLDOWN;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/core/settings.h"
 #include "engine/media/menu.h"
 #include "engine/media/sound.h"
 #include "frontend/options_mouse.h"
@@ -82,6 +83,41 @@ TEST_F(SubOptionsTest, ZoneSizeSteps) {
         (s.step == options_mouse_dec_x ? options_mouse_dec_y : options_mouse_inc_y)();
         EXPECT_EQ(settings.mouse_switch_y, s.to) << s.from;
     }
+}
+
+// Through the menu: "Wider zones" and "Taller zones" pressed with Enter stop at the largest size
+// whose double the settings file can hold, instead of wrapping to a negative size.
+TEST_F(SubOptionsTest, WiderZonesStopAtTheLargestTheFileHolds) {
+    struct Case {
+        const char *name;
+        int8_t slot;
+        int32_t Settings::*field;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"wider", 3, &Settings::mouse_switch_x, "Wider zones: 2147483646"},
+        {"taller", 5, &Settings::mouse_switch_y, "Taller zones: 2147483646"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.*c.field = MOUSE_SWITCH_HALF_MAX - 7;
+        options_mouse_init();
+        settle(options_mouse_tick);
+        menu_selection = c.slot;
+        tap(SDL_SCANCODE_RETURN);
+        frame(options_mouse_tick);
+        frame(options_mouse_tick);
+        EXPECT_EQ(settings.*c.field, MOUSE_SWITCH_HALF_MAX - 2);
+        for (int i = 0; i < 3; ++i) {
+            tap(SDL_SCANCODE_RETURN);
+            frame(options_mouse_tick);
+            frame(options_mouse_tick);
+            EXPECT_EQ(settings.*c.field, MOUSE_SWITCH_HALF_MAX) << "press " << i;
+        }
+        options_mouse_draw();
+        EXPECT_STREQ(reader_pending_text(), c.caption);
+    }
+    settings.mouse_switch_x = settings.mouse_switch_y = 30;
 }
 
 TEST_F(SubOptionsTest, TheCaptionShowsTheWholeDeadZone) {

@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/root.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
@@ -90,6 +92,15 @@ inline int run_states(int first, int (*wait)(), int (*loading)()) {
     }
     app_set_wait_hook(nullptr);
     loading_set_frame_fn(nullptr);
+    return status;
+}
+
+// run_states with loading_frame for the loading jobs and the screen reader's standard output
+// captured into `said`.
+inline int run_states_heard(int first, int (*wait)(), std::string *said) {
+    testing::internal::CaptureStdout();
+    const int status = run_states(first, wait, loading_frame);
+    *said = testing::internal::GetCapturedStdout();
     return status;
 }
 

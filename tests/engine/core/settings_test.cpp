@@ -302,6 +302,24 @@ TEST_F(SettingsFile, LauncherSectionIsReadOnlyByTheLauncher) {
     EXPECT_NE(settings.overrides & OPT_NO_SOUND, 0);  // missing: unchanged
 }
 
+// The largest mouse-switch half size is written as twice itself and read back whole; a larger
+// number in the file reads as that largest size.
+TEST_F(SettingsFile, TheLargestMouseSwitchSizeSurvivesTheFile) {
+    settings_defaults();
+    settings.mouse_switch_x = MOUSE_SWITCH_HALF_MAX;
+    settings.mouse_switch_y = MOUSE_SWITCH_HALF_MAX;
+    settings_save();
+    IniFile *store = ini_load("savedata/options.ini");
+    EXPECT_STREQ(ini_get(store, "mouse_switch", "x", nullptr), "2147483646");
+    ini_free(store);
+    settings_defaults();
+    settings_load();
+    EXPECT_EQ(settings.mouse_switch_x, MOUSE_SWITCH_HALF_MAX);
+    EXPECT_EQ(settings.mouse_switch_y, MOUSE_SWITCH_HALF_MAX);
+    load("[mouse_switch]\nx = 99999999999\n");
+    EXPECT_EQ(settings.mouse_switch_x, MOUSE_SWITCH_HALF_MAX);
+}
+
 TEST_F(SettingsFile, WrittenFileReadsBackEqual) {
     settings_defaults();
     settings.difficulty = DIFFICULTY_HARD;

@@ -221,6 +221,31 @@ TEST_F(InputKeyboard, MenuBitsIgnoreModifiersListBitsDoNot) {
     }
 }
 
+// Alt+Enter is the fullscreen toggle, so Enter with Alt held accepts nothing; other modifiers
+// still do, and Alt does not stop Space.
+TEST_F(InputKeyboard, EnterWithAltHeldIsNoAccept) {
+    struct Case {
+        const char *name;
+        std::vector<int> keys;
+        uint8_t accept;
+    };
+    const Case cases[] = {
+        {"alt enter", {SC_LALT, SC_ENTER}, 0},
+        {"right alt enter", {230, SC_ENTER}, 0},
+        {"alt keypad enter", {SC_LALT, 88}, 0},
+        {"ctrl alt enter", {SC_LCTRL, SC_LALT, SC_ENTER}, 0},
+        {"ctrl enter", {SC_LCTRL, SC_ENTER}, MENU_ACCEPT},
+        {"shift keypad enter", {SC_LSHIFT, 88}, MENU_ACCEPT},
+        {"alt space", {SC_LALT, SC_SPACE}, MENU_ACCEPT},
+    };
+    for (const Case &c : cases) {
+        input_reset();
+        for (int key : c.keys) input_on_key(key, 1);
+        input_update();
+        EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, c.accept) << c.name;
+    }
+}
+
 TEST_F(InputKeyboard, EnterTappedInsideOnePumpAccepts) {
     push_key(SC_ENTER, true);
     push_key(SC_ENTER, false);

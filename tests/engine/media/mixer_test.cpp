@@ -456,6 +456,57 @@ TEST_F(Mixer, InGameSoundsAreHeardFromThePlayer) {
     }
 }
 
+// The radar's long reach: anywhere within 512 pixels (|dx| + |dy|) of the player, in audio mode in
+// the game, where the box of every other placed sound is 192 by 128; the volume falls with the
+// distance to a quarter at the edge and the side alone sets the pan.
+TEST_F(Mixer, LongReachIsHeardByDistanceAndSide) {
+    struct Row {
+        const char *name;
+        int32_t x, y;
+        bool plays;
+        int gain_left, gain_right;
+        uint64_t delay_left, delay_right;
+    };
+    const Row rows[] = {
+        {"on the player", 0, 0, true, 181, 181, 0, 0},
+        {"288 straight above", 0, -288, true, 104, 104, 0, 0},
+        {"300 straight above", 0, -300, true, 101, 101, 0, 0},
+        {"511 below", 0, 511, true, 45, 45, 0, 0},
+        {"400 to the right", 400, 0, true, 17, 104, 50, 0},
+        {"400 to the left", -400, 0, true, 104, 17, 0, 50},
+        {"511 to the left: that ear alone", -511, 0, true, 65, 0, 0, 63},
+        {"up and to the right", 256, -100, true, 47, 113, 32, 0},
+        {"512 above", 0, -512, false, 0, 0, 0, 0},
+        {"600 in sum", 300, -300, false, 0, 0, 0, 0},
+        {"520 to the right", 520, 0, false, 0, 0, 0, 0},
+    };
+    install(SND_BEEP, std::vector<int16_t>(16, 1000));
+    settings.flags = FLAG_AUDIO_MODE;
+    state_current = STATE_INGAME;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        audio_reset_voices();
+        sound_play(SND_BEEP, row.x, row.y, 256, 0, SOUND_RELATIVE | SOUND_LONG_REACH);
+        ASSERT_EQ(audio_voice_next(), row.plays ? 1 : 0);
+        if (!row.plays) continue;
+        const Voice &v = audio_voice(0);
+        EXPECT_EQ(v.gain_left, row.gain_left);
+        EXPECT_EQ(v.gain_right, row.gain_right);
+        EXPECT_EQ(v.delay_left, row.delay_left);
+        EXPECT_EQ(v.delay_right, row.delay_right);
+    }
+    // Without the flag the same requests keep the box: 288 above is dropped.
+    audio_reset_voices();
+    sound_play(SND_BEEP, 0, -288, 256, 0, SOUND_RELATIVE);
+    EXPECT_EQ(audio_voice_next(), 0);
+    // Outside the audio mode a long-reach position is not halved either: the reach is the same.
+    settings.flags = 0;
+    audio_reset_voices();
+    sound_play(SND_BEEP, 0, -288, 256, 0, SOUND_RELATIVE | SOUND_LONG_REACH);
+    ASSERT_EQ(audio_voice_next(), 1);
+    EXPECT_EQ(audio_voice(0).gain_left, 104);
+}
+
 TEST_F(Mixer, BeeperModePlaysOneCentredSoundAtATime) {
     install(SND_BEEP, std::vector<int16_t>(1000, 1000));
     install(SND_OK, std::vector<int16_t>(1000, 2000));

@@ -25,6 +25,7 @@
 #include "game/flow/ingame.h"
 #include "game/flow/tally.h"
 #include "game/world/player.h"
+#include "tests/frontend/access_audio/mix_pull.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -32,7 +33,7 @@
 namespace {
 using namespace accesstest;
 
-constexpr int FRAMES_PER_TICK = AUDIO_RATE / 60;
+using audiotest::FRAMES_PER_TICK;
 constexpr int RIGHT_DOWN = 181;  // the level runs from tick 91 of its state, the title card has gone by 181
 struct KeyHold {
     int down, up;
@@ -63,12 +64,7 @@ std::vector<int16_t> mix_left, mix_right;
 int seen_next = 0;
 double black_share = -1;  // the share of black pixels in a frame of the level
 
-// The decoded sounds, kept from the start: the shut-down at the run's end frees the mixer's own.
-struct Decoded {
-    std::vector<int16_t> samples;
-    uint32_t frames = 0, step = 0, flags = 0;
-};
-std::vector<Decoded> decoded;
+std::vector<audiotest::Decoded> decoded;
 
 int sound_id_of(const Sound *s) {
     for (int i = 0; i < SND_COUNT; ++i)
@@ -93,12 +89,7 @@ int frame() {
                           v.step, mix_left.size()});
     }
     seen_next = next;
-    uint8_t block[FRAMES_PER_TICK * 4];
-    audio_callback(nullptr, block, sizeof block);
-    for (int i = 0; i < FRAMES_PER_TICK; ++i) {
-        mix_left.push_back(int16_t(int(block[4 * i] | block[4 * i + 1] << 8) - 0x8000));
-        mix_right.push_back(int16_t(int(block[4 * i + 2] | block[4 * i + 3] << 8) - 0x8000));
-    }
+    audiotest::pull_tick(&mix_left, &mix_right);
     if (run.tick == RIGHT_DOWN) push_key(SDL_SCANCODE_RIGHT, true);
     for (const KeyHold &j : JUMPS) {
         if (run.tick == j.down) push_key(SDL_SCANCODE_SPACE, true);
@@ -109,26 +100,12 @@ int frame() {
     return end_frame();
 }
 
-constexpr uint64_t CORRELATION_FRAMES = 1024;
 constexpr int ROUTE_SOUNDS[] = {SND_FOOTSTEP, SND_JUMP, SND_FALL, SND_LAND, SND_WALL, SND_SONAR_RIGHT,
                                 SND_CLUE_HEART, SND_HEART, SND_CLUE_GOAL, SND_GOAL};
 
-// How well the mix from `first` follows the sound's own samples as the voice plays them (nearest
-// sample at its step, one channel): 1 for the sound alone, near 0 for anything unrelated.
+// How well the mix from `first` follows sound `sound` played at `step`.
 double correlation(const std::vector<int16_t> &mix, uint64_t first, int sound, uint64_t step, bool right) {
-    const Decoded *s = &decoded[size_t(sound)];
-    const int channels = (s->flags & SOUND_TWO_CHANNELS) ? 2 : 1;
-    double dot = 0, mm = 0, ee = 0;
-    for (uint64_t i = 0; i < CORRELATION_FRAMES; ++i) {
-        const uint64_t src = (i * step) >> 16;
-        if (src >= s->frames || first + i >= mix.size()) break;
-        const double e = s->samples[src * channels + (right && channels == 2 ? 1 : 0)];
-        const double m = mix[first + i];
-        dot += e * m;
-        mm += m * m;
-        ee += e * e;
-    }
-    return (mm > 0 && ee > 0) ? dot / std::sqrt(mm * ee) : 0;
+    return audiotest::correlation(mix, first, decoded[size_t(sound)], step, right);
 }
 
 TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
@@ -137,20 +114,7 @@ TEST(AudioModeRun, TheCuesOfTheRouteAreInTheMix) {
     settings.bgm_volume = 0;  // the level's music would cover the cues
     settings.sfx_volume = 100;
     ASSERT_TRUE(walktest::open_shipped_game(0));
-    audio_init();
-    ASSERT_EQ(settings.overrides & OPT_NO_SOUND, 0) << "the dummy audio driver opens";
-    audio_lock();
-    SDL_PauseAudio(1);
-    audio_unlock();
-    for (int i = 0; i < SND_COUNT; ++i) {
-        const Sound *s = sound_get(i);
-        Decoded d;
-        if (s->samples) {
-            const size_t n = size_t(s->frames) * ((s->flags & SOUND_TWO_CHANNELS) ? 2 : 1);
-            d = {std::vector<int16_t>(s->samples, s->samples + n), s->frames, s->step, s->flags};
-        }
-        decoded.push_back(d);
-    }
+    ASSERT_TRUE(audiotest::open_paused_audio(&decoded));
     for (int id : {SND_FOOTSTEP, SND_SONAR_RIGHT, SND_FALL, SND_LAND, SND_CLUE_HEART, SND_CLUE_GOAL})
         ASSERT_GT(decoded[size_t(id)].frames, 0u) << sound_names[id];
     ASSERT_TRUE(walktest::start_first_level());

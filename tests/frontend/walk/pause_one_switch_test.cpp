@@ -94,10 +94,8 @@ TEST(PauseOneSwitch, FiveTapsPauseAndTheScanReachesLeaveLevel) {
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;
     ASSERT_TRUE(walktest::open_shipped_game(0));
     ASSERT_TRUE(walktest::start_first_level());
-
-    testing::internal::CaptureStdout();
-    const int status = walktest::run_states(STATE_INGAME, scripted_frame, walktest::loading_frame);
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    const int status = walktest::run_states_heard(STATE_INGAME, scripted_frame, &out);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run.taps_sent, 5);

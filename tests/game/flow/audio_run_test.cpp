@@ -41,14 +41,21 @@ struct Cue {
     uint32_t step;
     int id;
     int32_t x, y;
+    int flags;
 };
 std::vector<Cue> cues;
 int current_tick = 0;
 
 int recording() { return 1; }
-void log_sound(int id, int32_t x, int32_t y, int volume, uint64_t delay, int) {
+void log_sound(int id, int32_t x, int32_t y, int volume, uint64_t delay, int flags) {
     // An echo's quieter copies start with it or later; the cue is the sound itself.
-    if (volume == 256 && delay == 0) cues.push_back({current_tick, game_frame_counter, id, x, y});
+    if (volume == 256 && delay == 0) cues.push_back({current_tick, game_frame_counter, id, x, y, flags});
+}
+
+// Within the audible box, or for the radar's long reach within its distance.
+bool audible(const Cue &c) {
+    if (c.flags & SOUND_LONG_REACH) return std::abs(c.x) + std::abs(c.y) < AUDIBLE_REACH;
+    return std::abs(c.x) <= AUDIBLE_X && std::abs(c.y) <= AUDIBLE_Y;
 }
 
 int one_frame() { return 1; }
@@ -192,12 +199,11 @@ TEST_F(AudioRun, HazardWorksCuesInTheMix) {
     }
     std::set<int> cue_ticks;
     for (const Cue &c : cues)
-        if (std::abs(c.x) <= AUDIBLE_X && std::abs(c.y) <= AUDIBLE_Y) cue_ticks.insert(c.tick);
+        if (audible(c)) cue_ticks.insert(c.tick);
     for (int t : onsets) EXPECT_TRUE(cue_ticks.count(t)) << "an onset without a cue at tick " << t;
     std::map<int, int> heard;  // id -> onsets confirmed in the file
     for (const Cue &c : cues) {
-        if (c.tick == 0 || !quiet_before[c.tick] || std::abs(c.x) > AUDIBLE_X || std::abs(c.y) > AUDIBLE_Y)
-            continue;
+        if (c.tick == 0 || !quiet_before[c.tick] || !audible(c)) continue;
         EXPECT_TRUE(onsets.count(c.tick)) << sound_names[c.id] << " at tick " << c.tick;
         ++heard[c.id];
     }

@@ -429,6 +429,44 @@ TEST_F(InGame, ASavedCheckpointTakesTheLevelTimeAwayUntilARestart) {
     level_set_checkpoint_source(nullptr);
 }
 
+// A saved checkpoint outside the 40 x 20 map is not used: the level starts at its spawn and keeps
+// its time, on every start; the savegame itself is left as it was.
+TEST_F(InGame, ACheckpointOutsideTheMapKeepsTheLevelTime) {
+    struct Case {
+        const char *name;
+        uint16_t x, y;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"far outside", 500, 500, true},
+        {"one column past the edge", 40, 4, true},
+        {"one row past the edge", 3, 20, true},
+        {"the last cell", 39, 19, false},
+    };
+    save_load();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The scene the level starts as keeps its checkpoint.
+        const uint8_t scene = uint8_t(scene_get_current());
+        Progress saved{scene, scene, c.x, c.y};
+        save_write(&saved);
+        for (int start_no = 0; start_no < 2; ++start_no) {
+            start();
+            tick();
+            tick();
+            EXPECT_EQ(tally_view().level_time, c.timed ? 2u : TALLY_NO_TIME) << "start " << start_no;
+            EXPECT_EQ(player()->x, c.timed ? 20 * 32 + 16 : c.x * 32 + 16) << "start " << start_no;
+            game_deinit();
+            fade_reset();
+            level_clear_checkpoint();
+        }
+        Progress after{};
+        save_get_progress(&after);
+        EXPECT_EQ(after.checkpoint_x, c.x);
+    }
+    level_set_checkpoint_source(nullptr);
+}
+
 TEST_F(InGame, ADeathInADemoEndsItOnTheTitleScreen) {
     start();
     fade_reset();

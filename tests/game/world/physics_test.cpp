@@ -308,6 +308,42 @@ TEST_F(Physics, LedgeBitsAtTheEdgeOfAFloor) {
     EXPECT_TRUE(b->contact_flags & CONTACT_LEDGE);
 }
 
+// A body on solid floor whose box also reaches onto a one-way platform lying level with the floor:
+// the side over the platform and the side over the floor both have floor, so neither ledge bit is
+// set, for the player and for an enemy alike. Over a real pit the bit still comes.
+TEST_F(Physics, SolidFloorBesideAOneWayPlatformIsNoLedge) {
+    struct Case {
+        const char *name;
+        unsigned type;
+        std::vector<std::string> rows;
+        int body_x;
+        int platform_x, platform_x1, platform_x2;
+        bool no_floor_left, no_floor_right;
+    };
+    const std::vector<std::string> floor_then_pit = {"............", "............", "............",
+                                                     "............", "............", "............",
+                                                     "............", "#####......."};
+    const Case cases[] = {
+        {"platform under the right edge", T_BODY, FLAT, 200, 232, -28, 28, false, false},
+        {"platform under the left edge", T_BODY, FLAT, 200, 168, -28, 28, false, false},
+        {"an enemy beside it", T_ENEMY_BODY, FLAT, 200, 232, -28, 28, false, false},
+        {"platform on the floor side, the pit beyond", T_BODY, floor_then_pit, 165, 140, -20, 20, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        map(c.rows);
+        solid(c.platform_x, 7 * 32, c.platform_x1, c.platform_x2, 0, 0);
+        Object *b = body(c.type, c.body_x, 7 * 32 - 16);
+        step(3);
+        ASSERT_TRUE(b->contact_flags & CONTACT_GROUND);
+        ASSERT_EQ(b->abs_y2 + 1, 7 * 32) << "standing level with the floor";
+        EXPECT_EQ((b->contact_flags & CONTACT_NO_FLOOR_LEFT) != 0, c.no_floor_left);
+        EXPECT_EQ((b->contact_flags & CONTACT_NO_FLOOR_RIGHT) != 0, c.no_floor_right);
+        EXPECT_EQ((b->contact_flags & CONTACT_LEDGE) != 0, c.no_floor_left || c.no_floor_right);
+        object_delete_all();
+    }
+}
+
 TEST_F(Physics, StandsOnASolidObjectAndRidesAMovingOne) {
     struct Case {
         const char *name;

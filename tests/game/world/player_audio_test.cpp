@@ -280,6 +280,49 @@ TEST_F(PlayerAudio, LedgeSonar) {
     }
 }
 
+// On solid floor beside a one-way platform lying level with it, the probe's box reaches onto the
+// platform on one side and over floor on the other: no "floor ends" sonar, whichever way the player
+// faces. A real pit beyond the platform still pings.
+TEST_F(PlayerAudio, NoSonarOnSolidGroundBesideAPlatform) {
+    struct Case {
+        const char *what;
+        int platform_dx;  // the platform's centre from the player, its box 64 wide
+        bool facing_left;
+        bool pit_beyond;  // the floor ends under the far end of the platform
+        int expected;
+    };
+    const Case cases[] = {
+        {"platform ahead on the right, facing left", 40, true, false, -1},
+        {"platform ahead on the right, facing right", 40, false, false, -1},
+        {"platform on the left, facing right", -40, false, false, -1},
+        {"platform on the left, facing left", -40, true, false, -1},
+        {"a pit beyond the platform's far end", 0, false, true, SND_SONAR_RIGHT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object_delete_all();
+        std::vector<std::string> rows = field();
+        // The player stands at x 480 (column 15); with a pit, the floor ends 20 pixels to its right.
+        if (c.pit_beyond)
+            for (int col = 16; col < 40; ++col) rows[11][col] = '.';
+        Object *p = start(rows, 15);
+        p->x = c.pit_beyond ? 492 : 480;
+        if (c.facing_left) p->state_flags |= PF_FACING_LEFT;
+        object_update_box(p);
+        Object *platform = object_spawn(OBJ_PLATFORM_IDLE, p->x + c.platform_dx, 11 * 32, 0);
+        object_set_hitbox(platform, -32, 31, 0, 0);
+        if (c.pit_beyond) object_set_hitbox(platform, -32, 4, 0, 0);
+        sound_log.clear();
+        for (int t = 0; t < 40; ++t) tick(false);
+        ASSERT_TRUE(p->contact_flags & CONTACT_GROUND);
+        if (c.expected < 0) {
+            EXPECT_EQ(count(SND_SONAR_LEFT) + count(SND_SONAR_RIGHT), 0u);
+        } else {
+            EXPECT_EQ(count(c.expected), 4u);
+        }
+    }
+}
+
 // The radar pings the nearest solid object above a standing or rising player, or below a falling
 // one, from its direction; |dx| + |dy| must stay below 512.
 TEST_F(PlayerAudio, RadarDistances) {
@@ -352,6 +395,57 @@ TEST_F(PlayerAudio, RadarDistances) {
     radar->timer = 0;
     player_radar_probe_tick(radar);
     EXPECT_TRUE(sound_log.empty());
+}
+
+// The radar's pings in the mixed sound itself, made by the player's own radar over a standing player:
+// a solid object anywhere within the 512-pixel reach is heard, the nearer the louder, from its
+// side; one 520 pixels away gives silence.
+TEST_F(PlayerAudio, RadarPingsAreInTheMixOverTheWholeReach) {
+    struct Case {
+        const char *what;
+        int dx, dy;
+        double left, right;  // the energy of each ear's mix, filled in by the run
+    };
+    Case cases[] = {
+        {"288 straight above", 0, -288, 0, 0},
+        {"300 straight above", 0, -300, 0, 0},
+        {"450 above", 0, -450, 0, 0},
+        {"400 to the right", 400, -100, 0, 0},
+        {"400 to the left", -400, -100, 0, 0},
+        {"520 to the right", 520, 0, 0, 0},
+    };
+    std::vector<int16_t> ping(2048, 8000);
+    settings.sfx_volume = 100;
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Object *p = start(field(), 15, 10);
+        for (int t = 0; t < 20; ++t) tick(false);
+        ASSERT_TRUE(p->contact_flags & CONTACT_GROUND);
+        // The other cues stay silent: only the ping's samples reach the mix.
+        *sound_get(SND_SONAR_UP) = Sound{ping.data(), uint32_t(ping.size()), 1u << 16, 0};
+        audio_reset_voices();
+        sound_log.clear();
+        object_spawn(OBJ_PLATFORM_IDLE, p->x + c.dx, p->y + c.dy, 0);
+        tick(false);
+        std::vector<uint8_t> out(2048 * 4);
+        audio_callback(nullptr, out.data(), int(out.size()));
+        for (size_t i = 0; i < 2048; ++i) {
+            const double l = int(out[4 * i] | out[4 * i + 1] << 8) - 0x8000;
+            const double r = int(out[4 * i + 2] | out[4 * i + 3] << 8) - 0x8000;
+            c.left += l * l;
+            c.right += r * r;
+        }
+        *sound_get(SND_SONAR_UP) = Sound{worldtest::silent_sample, 1, 1u << 16, 0};
+        object_delete_all();
+        level_free();
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_GT(cases[i].left + cases[i].right, 0) << cases[i].what << " is heard";
+    EXPECT_EQ(cases[5].left + cases[5].right, 0) << "beyond the reach nothing sounds";
+    EXPECT_GT(cases[0].left, cases[1].left) << "the nearer the louder";
+    EXPECT_GT(cases[1].left, cases[2].left) << "the nearer the louder";
+    EXPECT_DOUBLE_EQ(cases[0].left, cases[0].right) << "straight above is centred";
+    EXPECT_GT(cases[3].right, cases[3].left * 4) << "from the right";
+    EXPECT_GT(cases[4].left, cases[4].right * 4) << "from the left";
 }
 
 // Outside audio mode no probe is spawned and no cue sounds, through running, jumps, a wall and a

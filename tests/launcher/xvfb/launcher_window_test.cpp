@@ -109,6 +109,31 @@ TEST_F(LauncherWindow, LanguageChosenThenPlayReturnsTheListAndSavesTheChoice) {
     EXPECT_NE(file.find("nosound=yes"), std::string::npos) << file;
 }
 
+// Every language toggle is at least 128 pixels wide on the screen, however short its name, so the
+// dialog is wide enough to find and hit.
+TEST_F(LauncherWindow, LanguageTogglesAreAtLeast128PixelsWide) {
+    ShippedHome home;
+    static int widths[2];
+    script.language = [] {
+        for (int i = 0; i < 2; i++) {
+            GuiWidget *toggle = launcher_widget(i == 0 ? "lang0" : "lang1");
+            ASSERT_NE(toggle, nullptr);
+            int w = 0, h = 0;
+            for (int tries = 0; tries < 200 && !gui_shown_size(toggle, &w, &h); tries++) {
+                gui_flush();
+                usleep(10000);
+            }
+            widths[i] = w;
+        }
+        EXPECT_TRUE(click("lang0"));
+        EXPECT_TRUE(click("lang_ok"));
+    };
+    script.main = [](GuiWidget *) { EXPECT_TRUE(click("saves")); };
+    strlist_free(launcher_run());
+    EXPECT_EQ(script.language_shown, 1);
+    for (int w : widths) EXPECT_GE(w, 128);
+}
+
 TEST_F(LauncherWindow, ClosingTheLanguageDialogEndsWithoutTheMainDialog) {
     ShippedHome home;
     vektest::ExitThrows exits;
