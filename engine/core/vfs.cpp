@@ -24,6 +24,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/hooks.h"
+#include "engine/core/memory_archive.h"
 #include "engine/core/paths.h"
 #include "engine/core/tuning.h"
 #include "engine/platform/folders.h"
@@ -138,8 +139,8 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
     size_t size = 0;
     void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), MOD_COPY_MAX, &size);
     if (data) {
-        if (PHYSFS_mountMemory(data, size, mapped_file_release, path.c_str(), point, append)) return true;
-        mapped_file_release(data);  // PhysFS leaves the memory of a failed mount to us
+        if (memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append)) return true;
+        mapped_file_release(data);
     }
     return PHYSFS_mount(path.c_str(), point, append) != 0;
 }
