@@ -89,6 +89,20 @@ TEST_F(VekProcess, AModWhoseSceneListCannotBeReadEndsWithItsError) {
     }
 }
 
+// A folder named options.ini in the save folder reads as no settings file: the game starts with the
+// defaults and quits when asked (it used to spin at start-up and ignore the request), and the folder
+// stays.
+TEST_F(VekProcess, ASettingsFileThatIsAFolderStartsAndQuitsWhenAsked) {
+    const std::string options_ini = home.path() + "/.local/share/veltrano/tarvine/options.ini";
+    std::filesystem::create_directories(options_ini + "/inside");
+    ChildOptions o = options();
+    o.watch = [](int, double seconds) { return seconds < 3; };
+    const auto r = run_child({"-w"}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(options_ini + "/inside"));
+}
+
 TEST_F(VekProcess, FailingVideoStartIsFatalErrorSeven) {
     ChildOptions o = options();
     o.env["SDL_VIDEODRIVER"] = "no_such_driver";
