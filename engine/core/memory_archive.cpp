@@ -1,0 +1,104 @@
+// A PhysFS i/o over memory. PhysFS 3.0's own memory mount never releases its memory: the count of
+// its copies never comes back to zero. This one counts the archive and every open file of it (each
+// a copy of the i/o with a read position of its own) and releases the memory with the last one.
+#include "engine/core/memory_archive.h"
+
+#include <physfs.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct Memory {
+    const unsigned char *data;
+    size_t size;
+    void (*release)(void *);
+    std::atomic<int> users;
+};
+
+// One copy: the i/o PhysFS holds, and its read position in the shared memory.
+struct Copy {
+    PHYSFS_Io io;
+    Memory *memory;
+    size_t position;
+};
+
+Copy *copy_of(PHYSFS_Io *io) { return static_cast<Copy *>(io->opaque); }
+
+PHYSFS_sint64 memory_read(PHYSFS_Io *io, void *buffer, PHYSFS_uint64 length) {
+    Copy *c = copy_of(io);
+    const size_t left = c->memory->size - c->position;
+    const size_t n = length < left ? static_cast<size_t>(length) : left;
+    std::memcpy(buffer, c->memory->data + c->position, n);
+    c->position += n;
+    return static_cast<PHYSFS_sint64>(n);
+}
+
+PHYSFS_sint64 memory_write(PHYSFS_Io *, const void *, PHYSFS_uint64) {
+    PHYSFS_setErrorCode(PHYSFS_ERR_READ_ONLY);
+    return -1;
+}
+
+int memory_seek(PHYSFS_Io *io, PHYSFS_uint64 offset) {
+    Copy *c = copy_of(io);
+    if (offset > c->memory->size) {
+        PHYSFS_setErrorCode(PHYSFS_ERR_PAST_EOF);
+        return 0;
+    }
+    c->position = static_cast<size_t>(offset);
+    return 1;
+}
+
+PHYSFS_sint64 memory_tell(PHYSFS_Io *io) { return static_cast<PHYSFS_sint64>(copy_of(io)->position); }
+
+PHYSFS_sint64 memory_length(PHYSFS_Io *io) { return static_cast<PHYSFS_sint64>(copy_of(io)->memory->size); }
+
+int memory_flush(PHYSFS_Io *) { return 1; }
+
+PHYSFS_Io *new_copy(Memory *memory);
+
+PHYSFS_Io *memory_duplicate(PHYSFS_Io *io) { return new_copy(copy_of(io)->memory); }
+
+void memory_destroy(PHYSFS_Io *io) {
+    Copy *c = copy_of(io);
+    Memory *memory = c->memory;
+    delete c;
+    if (memory->users.fetch_sub(1) != 1) return;
+    memory->release(const_cast<unsigned char *>(memory->data));
+    delete memory;
+}
+
+PHYSFS_Io *new_copy(Memory *memory) {
+    Copy *c = new (std::nothrow) Copy;
+    if (!c) {
+        PHYSFS_setErrorCode(PHYSFS_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    c->io = {0,           c,           memory_read,      memory_write, memory_seek,
+             memory_tell, memory_length, memory_duplicate, memory_flush, memory_destroy};
+    c->memory = memory;
+    c->position = 0;
+    memory->users.fetch_add(1);
+    return &c->io;
+}
+
+}  // namespace
+
+bool memory_archive_mount(const char *name, const void *data, size_t size, void (*release)(void *),
+                          const char *point, int append) {
+    if (!name || !data || !release) return false;
+    Memory *memory = new (std::nothrow) Memory{static_cast<const unsigned char *>(data), size, release, {0}};
+    if (!memory) return false;
+    PHYSFS_Io *io = new_copy(memory);
+    if (!io) {
+        delete memory;
+        return false;
+    }
+    if (PHYSFS_mountIo(io, name, point, append)) return true;
+    // Not mounted: the memory stays the caller's, so only the i/o goes.
+    delete copy_of(io);
+    delete memory;
+    return false;
+}
