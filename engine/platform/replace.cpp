@@ -72,6 +72,9 @@ std::string random_part() {
     return part;
 }
 
+// A file the user may write: the system lets the process write it, and its owner has not taken the
+// write permission away. The second half keeps a process the system lets past permissions (root)
+// from replacing a file its owner marked read-only.
 bool has_write_permission(const struct stat &st, const char *path) {
     return (st.st_mode & S_IWUSR) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
@@ -84,13 +87,6 @@ void close_job(ReplaceJob *job) {
 }
 
 }  // namespace
-
-bool replace_may_write(const char *path) {
-    std::string target;
-    if (!path || !follow_links(path, &target)) return false;
-    struct stat st;
-    return stat(target.c_str(), &st) == 0 && has_write_permission(st, target.c_str());
-}
 
 int replace_begin(const char *path, ReplaceJob *job) {
     *job = {};

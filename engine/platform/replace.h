@@ -28,11 +28,6 @@ struct ReplaceJob {
     unsigned gid = 0;
 };
 
-// Whether the file at `path` (links followed) is one the user may write: the system lets the process
-// write it and its owner has not taken the write permission away. The second half keeps a process
-// the system lets past permissions (root) from overwriting a file its owner marked read-only.
-[[nodiscard]] bool replace_may_write(const char *path);
-
 // Follows the links of `path`, checks that the file there may be replaced (or is missing), and makes
 // the temporary file beside it, empty. On success the caller writes and closes the temporary file
 // and then calls replace_commit or replace_abort.

@@ -165,18 +165,4 @@ TEST_F(Replace, ATemporaryFileSwappedWhileWrittenIsNotRenamedOverTheTarget) {
     EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
 }
 
-TEST_F(Replace, MayWriteFollowsLinksAndTheOwnersWritePermission) {
-    vektest::write_file(file("open"), "x");
-    vektest::write_file(file("shut"), "x");
-    chmod(file("shut").c_str(), 0444);
-    fs::create_symlink("shut", file("to_shut"));
-    fs::create_symlink("open", file("to_open"));
-    EXPECT_TRUE(replace_may_write(file("open").c_str()));
-    EXPECT_TRUE(replace_may_write(file("to_open").c_str()));
-    EXPECT_FALSE(replace_may_write(file("shut").c_str()));
-    EXPECT_FALSE(replace_may_write(file("to_shut").c_str()));
-    EXPECT_FALSE(replace_may_write(file("missing").c_str()));
-    EXPECT_FALSE(replace_may_write(nullptr));
-}
-
 }  // namespace
