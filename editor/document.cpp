@@ -1,14 +1,13 @@
 // The editor's document: one level in memory, allocated per column so that a resize copies whole runs
 // and a column-major walk reads each column in order; the fixed undo ring, which never allocates;
-// loading and saving through the game's level format and writer; the hand-over for a test play.
+// loading and saving ".vek" files straight between the file and the grid; the hand-over for a test
+// play.
 #include "editor/document.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "editor/buttons.h"
 #include "editor/dialogs.h"
@@ -28,7 +27,7 @@ UndoRing undo;
 constexpr uint32_t NEW_WIDTH = 12;
 constexpr uint32_t NEW_HEIGHT = 8;
 constexpr uint32_t MAX_SIZE = 65535;
-constexpr size_t READ_CHUNK = 64 * 1024;
+constexpr size_t BAND_BYTES = 1 << 20;
 
 LevelCell **alloc_grid(uint32_t width, uint32_t height) {
     auto **columns = static_cast<LevelCell **>(std::calloc(width, sizeof(LevelCell *)));
@@ -68,57 +67,118 @@ void reset_selection_and_view() {
 
 uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// Reads the whole file; the buffer grows with what the file holds, never with what a header claims.
-bool read_native(const char *path, std::vector<uint8_t> *bytes) {
-    FileHandle *file = file_open_native(path, FILE_READ);
-    if (!file) return false;
-    for (;;) {
-        const size_t have = bytes->size();
-        bytes->resize(have + READ_CHUNK);
-        const size_t got = file_read(file, bytes->data() + have, READ_CHUNK);
-        bytes->resize(have + got);
-        if (got < READ_CHUNK) break;
-    }
-    file_close(file);
-    return true;
+void put_be16(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
 }
 
-// Checks in the order the file is read. The size is checked against the header before the grid is
-// allocated, so a short file claiming 65535 x 65535 cells allocates nothing.
-int parse_level(const std::vector<uint8_t> &b, EditorLevel *out) {
-    const size_t n = b.size();
+// The file holds rows, the grid columns. A band of whole rows at a time goes through one buffer of
+// at most about BAND_BYTES, so a load or a save costs the level's own grid and no copy of it.
+uint32_t band_rows(uint32_t width, uint32_t height) {
+    const size_t row_bytes = size_t{3} * width;
+    size_t rows = BAND_BYTES / row_bytes;
+    if (rows < 1) rows = 1;
+    return static_cast<uint32_t>(rows < height ? rows : height);
+}
+
+// The check of one cell as read, in the order of its bytes' meaning: the flag, then the two codes
+// the editor's tables are indexed by.
+int check_cell(const uint8_t *q) {
+    if (q[2] > 1) return EDITOR_IO_FLAG;
+    if (q[0] >= TILE_TYPE_COUNT) return EDITOR_IO_TILE;
+    if (q[1] >= LEVEL_OBJECT_CODE_COUNT) return EDITOR_IO_OBJECT;
+    return EDITOR_IO_OK;
+}
+
+// Checks in the order the file is read. The header alone decides nothing about memory: the file's
+// length must hold every cell the header claims before the grid is allocated, so a short file (or a
+// device such as /dev/zero) claiming 65535 x 65535 cells allocates nothing.
+int read_level(FileHandle *file, EditorLevel *out) {
+    uint8_t h[LEVEL_HEADER_BYTES];
+    const size_t n = file_read(file, h, sizeof h);
     if (n < 4) return EDITOR_IO_SHORT;
-    if (std::memcmp(b.data(), LEVEL_MAGIC, sizeof LEVEL_MAGIC) != 0) return EDITOR_IO_MAGIC;
+    if (std::memcmp(h, LEVEL_MAGIC, sizeof LEVEL_MAGIC) != 0) return EDITOR_IO_MAGIC;
     if (n < 6) return EDITOR_IO_SHORT;
-    if (be16(&b[4]) != LEVEL_VERSION) return EDITOR_IO_VERSION;
+    if (be16(&h[4]) != LEVEL_VERSION) return EDITOR_IO_VERSION;
     if (n < 10) return EDITOR_IO_SHORT;
-    const uint32_t width = be16(&b[6]);
-    const uint32_t height = be16(&b[8]);
+    const uint32_t width = be16(&h[6]);
+    const uint32_t height = be16(&h[8]);
     if (height < LEVEL_MIN_HEIGHT) return EDITOR_IO_LOW;
     if (width < LEVEL_MIN_WIDTH) return EDITOR_IO_NARROW;
     if (n < LEVEL_HEADER_BYTES) return EDITOR_IO_SHORT;
-    if (b[14] >= THEME_COUNT) return EDITOR_IO_THEME;
-    const uint64_t cells = uint64_t{width} * height;
-    if ((n - LEVEL_HEADER_BYTES) / 3 < cells) return EDITOR_IO_SHORT;
-    const uint8_t *p = b.data() + LEVEL_HEADER_BYTES;
-    for (uint64_t i = 0; i < cells; ++i) {
-        if (p[3 * i + 2] > 1) return EDITOR_IO_FLAG;
-        if (p[3 * i] >= TILE_TYPE_COUNT) return EDITOR_IO_TILE;
-        if (p[3 * i + 1] >= LEVEL_OBJECT_CODE_COUNT) return EDITOR_IO_OBJECT;
+    if (h[14] >= THEME_COUNT) return EDITOR_IO_THEME;
+    const uint64_t needed = LEVEL_HEADER_BYTES + uint64_t{3} * width * height;
+    const int64_t length = file_length(file);
+    if (length < 0 || static_cast<uint64_t>(length) < needed) return EDITOR_IO_SHORT;
+
+    const uint32_t rows = band_rows(width, height);
+    auto *band = static_cast<uint8_t *>(std::malloc(size_t{3} * width * rows));
+    if (!band) return EDITOR_IO_MEMORY;
+    LevelCell **grid = alloc_grid(width, height);
+    int result = EDITOR_IO_OK;
+    for (uint32_t r0 = 0; r0 < height && result == EDITOR_IO_OK; r0 += rows) {
+        const uint32_t count = height - r0 < rows ? height - r0 : rows;
+        if (file_read_exact(file, band, size_t{3} * width * count) != 0) {
+            result = EDITOR_IO_SHORT;
+            break;
+        }
+        for (uint32_t r = 0; r < count && result == EDITOR_IO_OK; ++r)
+            for (uint32_t c = 0; c < width; ++c) {
+                const uint8_t *q = band + 3 * (size_t{r} * width + c);
+                result = check_cell(q);
+                if (result != EDITOR_IO_OK) break;
+                grid[c][r0 + r] = LevelCell{q[0], q[1], q[2]};
+            }
+    }
+    std::free(band);
+    if (result != EDITOR_IO_OK) {
+        free_grid(grid, width);
+        return result;
     }
     out->width = width;
     out->height = height;
     // Taken as they are: a spawn outside the map loads, and the marker is simply not drawn.
-    out->spawn_x = be16(&b[10]);
-    out->spawn_y = be16(&b[12]);
-    out->theme = b[14];
-    out->columns = alloc_grid(width, height);
-    for (uint32_t r = 0; r < height; ++r)
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint8_t *q = p + 3 * (size_t{r} * width + c);
-            out->columns[c][r] = LevelCell{q[0], q[1], q[2]};
-        }
+    out->spawn_x = be16(&h[10]);
+    out->spawn_y = be16(&h[12]);
+    out->theme = h[14];
+    out->columns = grid;
     return EDITOR_IO_OK;
+}
+
+struct SaveSource {
+    const EditorLevel *level;
+    uint8_t *band;
+    uint32_t rows;
+};
+
+// The header, then the cells row by row, gathered from the columns a band at a time. A loaded spawn
+// outside the map is written back as it came.
+int write_level(FileHandle *file, void *context) {
+    const SaveSource &src = *static_cast<const SaveSource *>(context);
+    const EditorLevel &lv = *src.level;
+    uint8_t h[LEVEL_HEADER_BYTES];
+    std::memcpy(h, LEVEL_MAGIC, sizeof LEVEL_MAGIC);
+    put_be16(&h[4], LEVEL_VERSION);
+    put_be16(&h[6], lv.width);
+    put_be16(&h[8], lv.height);
+    put_be16(&h[10], lv.spawn_x);
+    put_be16(&h[12], lv.spawn_y);
+    h[14] = static_cast<uint8_t>(lv.theme);
+    if (file_write(file, h, sizeof h) != 0) return -1;
+    for (uint32_t r0 = 0; r0 < lv.height; r0 += src.rows) {
+        const uint32_t count = lv.height - r0 < src.rows ? lv.height - r0 : src.rows;
+        for (uint32_t c = 0; c < lv.width; ++c) {
+            const LevelCell *column = lv.columns[c] + r0;
+            for (uint32_t r = 0; r < count; ++r) {
+                uint8_t *q = src.band + 3 * (size_t{r} * lv.width + c);
+                q[0] = column[r].tile;
+                q[1] = column[r].object;
+                q[2] = column[r].flag;
+            }
+        }
+        if (file_write(file, src.band, size_t{3} * lv.width * count) != 0) return -1;
+    }
+    return 0;
 }
 
 void close_file_dialog() {
@@ -228,10 +288,11 @@ void editor_info_apply() {
 }
 
 int editor_level_load_file(const char *path) {
-    std::vector<uint8_t> bytes;
-    if (!path || !read_native(path, &bytes)) return EDITOR_IO_OPEN;
+    FileHandle *file = path ? file_open_native(path, FILE_READ) : nullptr;
+    if (!file) return EDITOR_IO_OPEN;
     EditorLevel loaded{};
-    const int result = parse_level(bytes, &loaded);
+    const int result = read_level(file, &loaded);
+    file_close(file);
     if (result != EDITOR_IO_OK) return result;
     editor_level_free();
     editor_level = loaded;
@@ -240,30 +301,14 @@ int editor_level_load_file(const char *path) {
 }
 
 int editor_level_save_file(const char *path) {
-    LevelData data{};
-    if (!path || !editor_level_to_data(&data)) return EDITOR_IO_OPEN;
-    std::vector<uint8_t> bytes;
-    // The level writer of the game and its tools; a loaded spawn outside the map is written back as
-    // it came.
-    if (level_encode(data, &bytes, LEVEL_ANY_SPAWN) != LEVEL_OK) return EDITOR_IO_WRITE;
-    const std::string temp = std::string(path) + ".tmp";
-    FileHandle *file = file_open_native(temp.c_str(), FILE_WRITE);
-    if (!file) return EDITOR_IO_OPEN;
-    const bool written = file_write(file, bytes.data(), bytes.size()) == 0;
-    const bool closed = file_close(file) == 0;
-    // The new file takes the old one's permissions, as an overwrite in place would have kept them.
-    std::error_code error;
-    const std::filesystem::file_status old_status = std::filesystem::status(path, error);
-    namespace fs = std::filesystem;
-    if (!error && fs::is_regular_file(old_status))
-        fs::permissions(temp, old_status.permissions(), error);
-    else  // a new level is for sharing: readable by all, as an editor's files usually are
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
-    if (!written || !closed || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        return EDITOR_IO_WRITE;
-    }
-    return EDITOR_IO_OK;
+    const EditorLevel &lv = editor_level;
+    if (!path || !lv.columns) return EDITOR_IO_WRITE;
+    SaveSource src{&lv, nullptr, band_rows(lv.width, lv.height)};
+    src.band = static_cast<uint8_t *>(std::malloc(size_t{3} * lv.width * src.rows));
+    if (!src.band) return EDITOR_IO_MEMORY;
+    const int result = file_save_native_whole(path, write_level, &src);
+    std::free(src.band);
+    return result == 0 ? EDITOR_IO_OK : EDITOR_IO_WRITE;
 }
 
 void editor_level_load_save() {

@@ -74,15 +74,18 @@ enum EditorIoResult : int {
     EDITOR_IO_FLAG,
     EDITOR_IO_TILE,     // a tile above 15
     EDITOR_IO_OBJECT,   // an object code above 68
-    EDITOR_IO_WRITE,    // a write, the final flush or the replacement of the old file failed
+    EDITOR_IO_WRITE,    // the file may not be written, or a write, the final flush or the replacement failed
+    EDITOR_IO_MEMORY,   // no memory for the buffer that carries the cells; the level stays
 };
 
 // Loads an absolute native path (the native mount must be up). The file is read into a document of
 // its own, which replaces the open level only when the whole file is good: a failure keeps the level,
 // its history and the view.
 [[nodiscard]] int editor_level_load_file(const char *path);
-// Saves to an absolute native path. The bytes go to a temporary file in the same folder, which then
-// replaces the old file, so a failed save leaves the old file whole.
+// Saves to an absolute native path (the native mount must be up) straight from the grid. The bytes go
+// to a temporary file beside the file, which then replaces it (file_save_native_whole), so a failed
+// save leaves the old file whole; a file the user protected is not written, and a link keeps its
+// place while the file it points to is written.
 [[nodiscard]] int editor_level_save_file(const char *path);
 // The file browser's OK: loads or saves the browser's folder joined with its name, shows the popup on
 // a failure, unmounts the drives, closes the dialog and lays out the toolbar.

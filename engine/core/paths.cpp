@@ -44,9 +44,16 @@ DirListing *make_listing(std::vector<std::string> dirs, std::vector<std::string>
     return listing;
 }
 
-bool tree_is_folder(const char *tree_path) {
+// PhysFS reports a symbolic link as a link and no more, so a link to a folder (/bin, a designer's
+// linked levels folder) would pass for a file; the platform says what it points to. A link that
+// leads nowhere is not listed, as nothing can be opened through it. A name PhysFS cannot look at
+// stays a file: it is listed, and opening it gives the popup.
+FollowKind entry_kind(const char *tree_path, const std::string &native_path) {
     PHYSFS_Stat st;
-    return PHYSFS_stat(tree_path, &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY;
+    if (!PHYSFS_stat(tree_path, &st)) return FOLLOW_OTHER;
+    if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) return FOLLOW_FOLDER;
+    if (st.filetype == PHYSFS_FILETYPE_SYMLINK) return folders_follow_kind(native_path);
+    return FOLLOW_OTHER;
 }
 
 // The last resort is the root, which every browser can list.
@@ -69,12 +76,19 @@ char *path_savedata_real() {
 DirListing *listing_read_dir(const char *path) {
     std::vector<std::string> dirs, files;
     if (path && PHYSFS_isInit()) {
-        std::string tree = std::string("userfs/R") + (path[0] == '/' ? "" : "/") + path;
-        while (tree.back() == '/') tree.pop_back();
+        // PhysFS lists nothing through a link to a folder, so the folder is listed under the path
+        // its links lead to; the names in it are the same.
+        std::string native = folders_canonical(path[0] == '/' ? std::string(path) : std::string("/") + path);
+        if (native == "/") native.clear();
+        const std::string tree = std::string("userfs/R") + native;
         if (char **names = PHYSFS_enumerateFiles(tree.c_str())) {
             for (char **n = names; *n; n++) {
                 const std::string full = tree + "/" + *n;
-                (tree_is_folder(full.c_str()) ? dirs : files).push_back(*n);
+                switch (entry_kind(full.c_str(), native + "/" + *n)) {
+                    case FOLLOW_FOLDER: dirs.push_back(*n); break;
+                    case FOLLOW_OTHER: files.push_back(*n); break;
+                    case FOLLOW_MISSING: break;
+                }
             }
             PHYSFS_freeList(names);
         }

@@ -29,6 +29,7 @@
 #include "engine/core/tuning.h"
 #include "engine/platform/folders.h"
 #include "engine/platform/mapped_file.h"
+#include "engine/platform/replace.h"
 
 namespace {
 
@@ -302,21 +303,53 @@ FileHandle *open_for_write(const char *tree_path) {
     return nullptr;
 }
 
-// The native path of "savefs/<path>" inside the writable mount that holds it, or empty.
-std::string native_save_path(const char *path, const WritableMount **mount) {
+// The native path of "savefs/<path>" inside the writable mount that holds it, or empty. The
+// mount's folder is made again when it was deleted while the game runs. "." and ".." are refused as
+// PhysFS refuses them, so no path leaves its folder.
+std::string native_save_path(const char *path) {
     if (!path) return {};
     const std::string tree = std::string("savefs/") + path;
+    for (size_t start = 0; start <= tree.size();) {
+        size_t end = tree.find('/', start);
+        if (end == std::string::npos) end = tree.size();
+        const std::string part = tree.substr(start, end - start);
+        if (part == "." || part == "..") return {};
+        start = end + 1;
+    }
     for (int i = 0; i < vfs.writable_count; i++) {
         const WritableMount &m = vfs.writable[i];
         if (tree.compare(0, m.point.size(), m.point) != 0 || tree.size() <= m.point.size() + 1 ||
             tree[m.point.size()] != '/')
             continue;
-        *mount = &m;
+        folders_make(m.native);
         std::string native = m.native;
         if (native.empty() || native.back() != '/') native += '/';
         return native + tree.substr(m.point.size() + 1);
     }
     return {};
+}
+
+// The one road of every whole-file write. The temporary file is written through PhysFS, with its
+// folder as the write folder, so the writers keep their FileHandle; which file may be replaced, and
+// how, is the platform layer's decision.
+int save_native_whole(const std::string &native, int (*write)(FileHandle *h, void *context), void *context) {
+    if (native.empty() || !write || !PHYSFS_isInit()) return -1;
+    ReplaceJob job;
+    if (replace_begin(native.c_str(), &job) != REPLACE_OK) return -1;
+    PHYSFS_File *file = PHYSFS_setWriteDir(job.folder.c_str()) ? PHYSFS_openWrite(job.temp_name.c_str()) : nullptr;
+    if (!file) {
+        replace_abort(&job);
+        return -1;
+    }
+    FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
+    *h = {FILE_WRITE, file};
+    const bool written = write(h, context) == 0;
+    const bool closed = file_close(h) == 0;
+    if (!written || !closed) {
+        replace_abort(&job);
+        return -1;
+    }
+    return replace_commit(&job) == REPLACE_OK ? 0 : -1;
 }
 
 }  // namespace
@@ -432,17 +465,12 @@ FileHandle *file_open(const char *tree_path, int mode) {
 }
 
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
-    if (!path || !write) return -1;
-    const std::string temp = std::string(path) + ".tmp";
-    FileHandle *h = file_open_save(temp.c_str(), FILE_WRITE);
-    if (!h) return -1;
-    const bool written = write(h, context) == 0;
-    const bool closed = file_close(h) == 0;
-    if (!written || !closed || file_replace_save(temp.c_str(), path) != 0) {
-        (void)file_remove_save(temp.c_str());
-        return -1;
-    }
-    return 0;
+    return save_native_whole(native_save_path(path), write, context);
+}
+
+int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
+    if (!path || path[0] != '/' || !vfs.drives_mounted) return -1;
+    return save_native_whole(path, write, context);
 }
 
 int file_read_exact(FileHandle *h, void *buffer, size_t n) {
@@ -529,18 +557,7 @@ char *file_read_line(FileHandle *h) {
     return line;
 }
 
-int file_replace_save(const char *from, const char *to) {
-    const WritableMount *from_mount = nullptr;
-    const WritableMount *to_mount = nullptr;
-    const std::string native_from = native_save_path(from, &from_mount);
-    const std::string native_to = native_save_path(to, &to_mount);
-    if (native_from.empty() || native_to.empty() || from_mount != to_mount) return -1;
-    return std::rename(native_from.c_str(), native_to.c_str()) == 0 ? 0 : -1;
-}
-
-int file_remove_save(const char *path) {
-    const WritableMount *mount = nullptr;
-    const std::string native = native_save_path(path, &mount);
-    if (native.empty()) return -1;
-    return std::remove(native.c_str()) == 0 ? 0 : -1;
+int64_t file_length(FileHandle *h) {
+    if (!h || h->mode != FILE_READ) return -1;
+    return PHYSFS_fileLength(h->file);
 }

@@ -71,18 +71,15 @@ FileHandle *file_open_save(const char *path, int mode);
 FileHandle *file_open_native(const char *path, int mode);
 // A tree path. Writing is possible only below the player's folders and the native mount.
 FileHandle *file_open(const char *tree_path, int mode);
-// Renames "savefs/<from>" to "savefs/<to>", replacing what is there, within one player folder; a
-// file written under a temporary name and renamed at the end never leaves a half-written file
-// behind. 0 on success, -1 otherwise.
-int file_replace_save(const char *from, const char *to);
-// Removes "savefs/<path>"; 0 on success, -1 otherwise.
-int file_remove_save(const char *path);
-
-// Writes "savefs/<path>" whole or not at all: `write` fills "<path>.tmp" beside it, which is renamed
-// over the old file once every write and the close went through. When the temporary file cannot be
-// made, `write` returns non-zero, the close or the rename fails, the temporary file is removed and
-// the old file stays as it was. 0, or -1 on failure.
+// Writes "savefs/<path>" whole or not at all: `write` fills a temporary file of a fresh name beside
+// the file, which replaces it once every write and the close went through. A file the user may not
+// write, or that is no plain file, is not touched; a link keeps its place and the file it points to
+// is the one written; a new file takes the umask, a replaced one keeps its permissions. When
+// anything fails (`write` returns non-zero, the close or the rename fails) the temporary file is
+// removed and the old file stays as it was. 0, or -1 on failure.
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
+// The same for an absolute native path; the native file system must be mounted.
+int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
 
 // 0 when exactly n bytes were read, 1 otherwise.
 int file_read_exact(FileHandle *h, void *buffer, size_t n);
@@ -96,6 +93,8 @@ int file_eof(FileHandle *h);
 // 1 once a read of `h` failed before the end of the file; what was read until then stands, and
 // every later read gives nothing. 0 otherwise, and for no handle.
 int file_read_failed(FileHandle *h);
+// The length of a file opened for reading, in bytes; -1 when it is unknown or with another handle.
+int64_t file_length(FileHandle *h);
 // Closes and frees; null allowed. Returns 0, or -1 when the final flush failed.
 int file_close(FileHandle *h);
 // The next line as a new string the caller frees (free), or null at the end. A back-slash before a

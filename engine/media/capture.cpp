@@ -25,7 +25,6 @@
 namespace {
 
 constexpr const char *WAV_PATH = "videos/audio.wav";
-constexpr const char *TEMP_ENDING = ".tmp";
 constexpr size_t PATH_SIZE = 64;
 constexpr uint32_t WAV_RATE = 44100;
 constexpr uint16_t WAV_CHANNELS = 2;
@@ -80,11 +79,9 @@ int write_save_file(void *context, const void *data, size_t n) {
     return file_write(static_cast<FileHandle *>(context), data, n) == 0 ? 0 : -1;
 }
 
-// The temporary file is gone and the old file untouched; the capture ends with the fatal message.
-// `temp` is null when file_save_whole removed it already.
-[[noreturn]] void fail(FileHandle *file, const char *temp) {
-    (void)file_close(file);
-    if (temp) (void)file_remove_save(temp);
+// The temporary file is gone (file_save_whole removed it) and the old file untouched; the capture
+// ends with the fatal message.
+[[noreturn]] void fail() {
     capture.active = 0;
     free_events();
     app_fatal_error(ERR_UNKNOWN);
@@ -97,7 +94,7 @@ int write_picture(FileHandle *file, void *) {
 void save_picture(uint32_t number) {
     char path[PATH_SIZE];
     std::snprintf(path, sizeof path, "videos/%04u.png", static_cast<unsigned>(number));
-    if (file_save_whole(path, write_picture, nullptr) != 0) fail(nullptr, nullptr);
+    if (file_save_whole(path, write_picture, nullptr) != 0) fail();
 }
 
 bool write_wav_header(FileHandle *file, uint32_t frames) {
@@ -117,6 +114,29 @@ void replay_event(const CaptureEvent &e) {
         sound_play_ex(e.sound, e.x, e.y, e.volume, static_cast<uint64_t>(e.delay),
                       static_cast<int>(e.flags) | REPLAY_SOUND_FLAGS);
     }
+}
+
+// The header, then every captured frame's samples, mixed again on this thread from the state the
+// capture began with.
+int write_wav(FileHandle *file, void *) {
+    const uint32_t frames = capture.frame_counter;
+    if (!write_wav_header(file, frames)) return -1;
+    SDL_PauseAudio(1);
+    music_stop();
+    sound_stop_all();
+    music_play(capture.start_music);
+
+    uint8_t block[CAPTURE_BYTES_PER_FRAME];
+    int next = 0;
+    for (uint32_t f = 0; f < frames; f++) {
+        while (next < capture.event_count && capture.events[next].frame == f) replay_event(capture.events[next++]);
+        audio_callback(nullptr, block, static_cast<int>(sizeof block));
+        // The mixer's unsigned samples become the signed ones of the WAV format.
+        for (size_t i = 1; i < sizeof block; i += 2) block[i] ^= 0x80;
+        if (file_write(file, block, sizeof block) != 0) return -1;
+    }
+    SDL_PauseAudio(0);
+    return 0;
 }
 
 }  // namespace
@@ -164,32 +184,6 @@ void capture_log_sound(int sound_id, int32_t x, int32_t y, int volume, uint64_t 
 void capture_stop() {
     if (!capture.active) return;
     capture.active = 0;
-    const uint32_t frames = capture.frame_counter;
-    char temp[PATH_SIZE];
-    std::snprintf(temp, sizeof temp, "%s%s", WAV_PATH, TEMP_ENDING);
-    FileHandle *file = file_open_save(temp, FILE_WRITE);
-    if (!file) fail(nullptr, temp);
-    if (!write_wav_header(file, frames)) fail(file, temp);
-
-    // The mixer runs on this thread now, one frame's samples at a time, from the state the capture
-    // began with.
-    SDL_PauseAudio(1);
-    music_stop();
-    sound_stop_all();
-    music_play(capture.start_music);
-
-    uint8_t block[CAPTURE_BYTES_PER_FRAME];
-    int next = 0;
-    for (uint32_t f = 0; f < frames; f++) {
-        while (next < capture.event_count && capture.events[next].frame == f) replay_event(capture.events[next++]);
-        audio_callback(nullptr, block, static_cast<int>(sizeof block));
-        // The mixer's unsigned samples become the signed ones of the WAV format.
-        for (size_t i = 1; i < sizeof block; i += 2) block[i] ^= 0x80;
-        if (file_write(file, block, sizeof block) != 0) fail(file, temp);
-    }
-
-    SDL_PauseAudio(0);
-    if (file_close(file) != 0) fail(nullptr, temp);
-    if (file_replace_save(temp, WAV_PATH) != 0) fail(nullptr, temp);
+    if (file_save_whole(WAV_PATH, write_wav, nullptr) != 0) fail();
     free_events();
 }

@@ -120,3 +120,9 @@ std::string folders_user_dir_ready(const char *key, const char *fallback_name, c
     const std::string inside = pref + pref_subfolder;
     return folders_make(inside) ? inside : "";
 }
+
+FollowKind folders_follow_kind(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return FOLLOW_MISSING;
+    return S_ISDIR(st.st_mode) ? FOLLOW_FOLDER : FOLLOW_OTHER;
+}

@@ -26,3 +26,8 @@ std::string folders_canonical(const std::string &path);
 // The user folder `key` made ready for writing: the XDG folder, created when missing, else the
 // folder `pref_subfolder` inside the preference folder; empty when neither can be made.
 std::string folders_user_dir_ready(const char *key, const char *fallback_name, const char *pref_subfolder);
+
+// What a path names once its links are followed; the editor's listing asks it of each link, which
+// the virtual file system reports as a link and nothing more.
+enum FollowKind : int { FOLLOW_MISSING = 0, FOLLOW_FOLDER, FOLLOW_OTHER };
+[[nodiscard]] FollowKind folders_follow_kind(const std::string &path);

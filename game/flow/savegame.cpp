@@ -1,18 +1,15 @@
 // The savegame. Owns the progress record, the save file's name and its 14 bytes on disk.
 //
-// The file is written to "<name>.sav.tmp" beside it and renamed over it only once all 14 bytes are
-// out and the file closed cleanly: a full disk, a folder that refuses the file or a crash halfway
+// The file is written under a temporary name beside it and renamed over it only once all 14 bytes
+// are out and the file closed cleanly: a full disk, a folder that refuses the file or a crash halfway
 // leaves the old savegame whole, where writing in place would leave it cut off (and a cut-off file
 // loads as a fresh start, losing the player's progress).
 #include "game/flow/savegame.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/core/app.h"
-#include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/core/strlist.h"
 #include "engine/core/vfs.h"
@@ -25,7 +22,6 @@ constexpr uint8_t MAGIC[4] = {0x1A, 0x76, 0x45, 0x4B};
 constexpr uint8_t VERSION[2] = {0x01, 0x00};
 constexpr const char *SAVE_FOLDER = "savedata/";
 constexpr const char *SAVE_ENDING = ".sav";
-constexpr const char *TEMP_ENDING = ".tmp";
 
 constexpr Progress FRESH = {0, 0, SAVE_NO_CHECKPOINT, SAVE_NO_CHECKPOINT};
 
@@ -51,26 +47,11 @@ void level_checkpoint(unsigned *column, unsigned *row) {
     *row = p.checkpoint_y;
 }
 
-// The 14 bytes into "<name>.sav.tmp", then renamed over "<name>.sav". False when any step fails;
-// the temporary file is then removed and the old file is untouched.
+// The 14 bytes, whole or not at all (file_save_whole). False when any step fails; the old file is
+// then untouched.
 bool write_file(const uint8_t bytes[SAVE_FILE_SIZE]) {
-    const std::string temp = save.path + TEMP_ENDING;
-    FileHandle *h = file_open_save(temp.c_str(), FILE_WRITE);
-    if (!h) return false;
-    const bool written = file_write(h, bytes, SAVE_FILE_SIZE) == 0;
-    const bool closed = file_close(h) == 0;
-    char *folder = path_savedata_real();
-    if (!folder) return false;
-    std::string native = folder;
-    std::free(folder);
-    if (!native.empty() && native.back() != '/') native += '/';
-    const std::string file_name = save.path.substr(std::strlen(SAVE_FOLDER));
-    const std::string native_temp = native + file_name + TEMP_ENDING;
-    if (!written || !closed || std::rename(native_temp.c_str(), (native + file_name).c_str()) != 0) {
-        std::remove(native_temp.c_str());
-        return false;
-    }
-    return true;
+    auto write = [](FileHandle *h, void *context) { return file_write(h, context, SAVE_FILE_SIZE); };
+    return file_save_whole(save.path.c_str(), write, const_cast<uint8_t *>(bytes)) == 0;
 }
 
 // Step 1 to 3 of a scene start, on the record.

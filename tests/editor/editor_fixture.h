@@ -65,4 +65,16 @@ protected:
     }
 };
 
+// The editor running at 384 x 240 for each test, as the title screen starts it, with the native
+// mount and the input cleared again after it.
+class EditorRunning : public EditorFixture {
+protected:
+    void SetUp() override { editor_start(384, 240); }
+    void TearDown() override {
+        editor_stop();
+        vfs_unmount_drives();
+        clear_input();
+    }
+};
+
 }  // namespace edtest

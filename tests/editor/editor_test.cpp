@@ -3,6 +3,7 @@
 // cannot replace the old file), and scripted ticks of the editor state: dragging, one-switch taps,
 // the keyboard cursor's repeat, the kind toggle and a test play with the return to the editor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -55,14 +56,8 @@ bool same(const Grid &a, const Grid &b) {
     return true;
 }
 
-class EditorTest : public edtest::EditorFixture {
+class EditorTest : public edtest::EditorRunning {
 protected:
-    void SetUp() override { editor_start(384, 240); }
-    void TearDown() override {
-        editor_stop();
-        vfs_unmount_drives();
-        clear_input();
-    }
     // One tick as the state loop runs it: the editor's tick, then this tick's edges are gone.
     static void tick(uint8_t dir = 0, uint8_t cmd = 0, uint8_t cmd2 = 0) {
         input_state.edit_dir_bits = dir;
@@ -260,7 +255,7 @@ TEST_F(EditorTest, ShippedLevelLoadsAndSavesBackByteForByte) {
     const std::string saved = dir.file("copy");
     ASSERT_EQ(editor_level_save_file(saved.c_str()), EDITOR_IO_OK);
     EXPECT_EQ(bytes_of(saved), bytes_of(shipped));
-    EXPECT_FALSE(vektest::file_exists(saved + ".tmp"));
+    EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"copy"}) << "no temporary file stays";
 }
 
 TEST_F(EditorTest, EditedLevelEqualsTheLevelToolsOutputAndReadsBack) {
@@ -405,11 +400,13 @@ TEST_F(EditorTest, GoodLoadReplacesTheLevelAndKeepsAnOutsideSpawn) {
 
 TEST_F(EditorTest, SaveKeepsTheExactNameAndAFailedSaveLeavesTheOldFileWhole) {
     vektest::TempDir dir;
+    namespace fs = std::filesystem;
     vfs_mount_drives();
     const std::string old_bytes = "the old level";
     vektest::write_file(dir.file("level"), old_bytes);
-    // The temporary file cannot be made: the old file stays and the save popup shows.
-    std::filesystem::create_directory(dir.file("level.tmp"));
+    // Its owner made it read-only: the old file stays, with its permissions, and the save popup
+    // shows. This binds root too.
+    fs::permissions(dir.file("level"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     set_browser(dir.path(), "level");
     editor.dialog = DIALOG_SAVE;
     editor_level_load_save();
@@ -417,37 +414,42 @@ TEST_F(EditorTest, SaveKeepsTheExactNameAndAFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(std::string(editor.popup.text),
               std::string(text_table[TEXT_EDITOR_ERROR_SAVE_LEVEL]) + "\n" + text_table[TEXT_EDITOR_ERROR_PRESS_KEY]);
     EXPECT_EQ(vektest::read_file(dir.file("level")), old_bytes);
+    EXPECT_EQ(fs::status(dir.file("level")).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(editor.dialog, DIALOG_NONE);
     editor_popup_close();
 
-    // The name is a folder: the temporary file is written but cannot replace it, and goes away.
+    // The name is a folder: nothing is written and the folder stays.
     vfs_mount_drives();
-    std::filesystem::create_directory(dir.file("folder"));
+    fs::create_directory(dir.file("folder"));
     EXPECT_EQ(editor_level_save_file(dir.file("folder").c_str()), EDITOR_IO_WRITE);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
-    EXPECT_FALSE(vektest::file_exists(dir.file("folder.tmp")));
+    EXPECT_TRUE(fs::is_directory(dir.file("folder")));
+    EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"folder", "level"}));
 
-    // A save that works replaces the old file under exactly the typed name, no ending added.
-    std::filesystem::remove(dir.file("level.tmp"));
+    // A save that works replaces the old file under exactly the typed name, no ending added, and a
+    // file someone left under the old temporary name is not touched.
+    fs::permissions(dir.file("level"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    vektest::write_file(dir.file("level.tmp"), "not ours");
     filedlg_set_name("level");
     editor.dialog = DIALOG_SAVE;
     editor_level_load_save();
     EXPECT_FALSE(editor.popup.shown);
     EXPECT_EQ(bytes_of(dir.file("level")).size(), 15u + 3u * 96u);
-    EXPECT_FALSE(vektest::file_exists(dir.file("level.tmp")));
-    namespace fs = std::filesystem;
-    vfs_mount_drives();
-    ASSERT_EQ(editor_level_save_file(dir.file("fresh").c_str()), EDITOR_IO_OK);
-    EXPECT_EQ(fs::status(dir.file("fresh")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
-        << "a new level is readable by all";
-    // Saving over it again keeps the file's permissions.
-    fs::permissions(dir.file("level"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    vfs_mount_drives();
-    ASSERT_EQ(editor_level_save_file(dir.file("level").c_str()), EDITOR_IO_OK);
-    EXPECT_EQ(fs::status(dir.file("level")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_FALSE(vektest::file_exists(dir.file("level.vek")));
+    EXPECT_EQ(vektest::read_file(dir.file("level.tmp")), "not ours");
+    EXPECT_EQ(fs::status(dir.file("level")).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "saving over a file keeps its permissions";
+    EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"folder", "level", "level.tmp"}));
+
+    // A new level takes the umask, as every new file of the user's.
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        const mode_t saved = umask(mask);
+        vfs_mount_drives();
+        const std::string fresh = dir.file("fresh" + std::to_string(mask));
+        const int result = editor_level_save_file(fresh.c_str());
+        umask(saved);
+        ASSERT_EQ(result, EDITOR_IO_OK);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(fresh).permissions()), 0666u & ~unsigned(mask));
+    }
 }
 
 // --- the editor state ---

@@ -62,5 +62,30 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);
+// The names in a folder, sorted; links are named, not followed.
+std::vector<std::string> folder_names(const std::string &path);
+
+// Runs `body` in a forked child whose address space may grow by at most `headroom` bytes beyond what
+// this process holds now (RLIMIT_AS), and returns what `body` returned, 121 when it threw (an uncaught
+// allocation failure, say), or -1 when the child died of a signal (an abort). Under the address sanitizer, which reserves terabytes up front, the child runs
+// without a limit.
+int run_with_headroom(size_t headroom, const std::function<int()> &body);
+// Inside such a child: the limit set again, `headroom` beyond what the child holds now.
+void limit_headroom(size_t headroom);
+// Whether the limit above is applied in this build.
+bool address_space_is_measurable();
+
+// While it lives no file may grow past zero bytes (RLIMIT_FSIZE, with SIGXFSZ ignored), so every
+// write fails as on a full disk; root is bound by it too.
+class FullDisk {
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    unsigned long long saved_soft_;
+};
 
 }  // namespace vektest

@@ -133,19 +133,22 @@ TEST_F(SettingsFile, ValuesReadLeniently) {
     }
 }
 
-// The options go out through a temporary file: one that cannot be written (its name taken by a
-// folder, which stops root too) leaves the player's old options whole.
+// The options go out through a temporary file: a save that cannot be written (a full disk, which
+// stops root too) leaves the player's old options whole, and a file someone left under the old
+// temporary name is not the game's to overwrite.
 TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileWhole) {
     load("[gameplay]\ndifficulty = 2\n");
     const std::string old = saved();
-    std::filesystem::create_directory(options_path() + ".tmp");
+    vektest::write_file(options_path() + ".tmp", "not ours");
     settings.difficulty = 0;
-    settings_save();
+    {
+        vektest::FullDisk full;
+        settings_save();
+    }
     EXPECT_EQ(saved(), old);
-    std::filesystem::remove(options_path() + ".tmp");
     settings_save();
     EXPECT_NE(saved(), old);
-    EXPECT_FALSE(vektest::file_exists(options_path() + ".tmp"));
+    EXPECT_EQ(vektest::read_file(options_path() + ".tmp"), "not ours");
 }
 
 TEST_F(SettingsFile, EnumerationsAreWrittenByTheirFirstName) {

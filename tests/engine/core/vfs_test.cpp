@@ -3,9 +3,12 @@
 // content hashes, the native mount, and the file handles with their line reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,7 +194,7 @@ TEST(VfsSaveFolders, GameDataAndUnknownPlacesAreNeverWritten) {
 
 // Each way a whole-file write can fail leaves the old file as it was and no temporary file behind;
 // the failures are ones root meets too (the tests run as root in CI, where a read-only folder
-// refuses nothing).
+// refuses nothing, but a file whose owner took its write permission away stays protected).
 TEST(VfsSaveWhole, AFailedWriteLeavesTheOldFileWhole) {
     struct Text {
         std::string text;
@@ -206,15 +209,16 @@ TEST(VfsSaveWhole, AFailedWriteLeavesTheOldFileWhole) {
     const struct {
         const char *what;
         bool fail_after;
+        bool full_disk;
         // Makes the write fail beside the old file at `file`; with `target_is_folder` the target
         // itself is in the way, and that folder must survive.
         void (*arrange)(const std::string &file);
         bool target_is_folder;
     } cases[] = {
-        {"the temporary file's name is a folder", false,
-         [](const std::string &file) { std::filesystem::create_directory(file + ".tmp"); }, false},
-        {"the writer fails halfway", true, [](const std::string &) {}, false},
-        {"the target is a folder with files in it", false,
+        {"a full disk", false, true, [](const std::string &) {}, false},
+        {"the writer fails halfway", true, false, [](const std::string &) {}, false},
+        {"the file is read-only", false, false, [](const std::string &file) { chmod(file.c_str(), 0444); }, false},
+        {"the target is a folder with files in it", false, false,
          [](const std::string &file) {
              std::filesystem::remove(file);
              std::filesystem::create_directories(file + "/inside");
@@ -228,31 +232,83 @@ TEST(VfsSaveWhole, AFailedWriteLeavesTheOldFileWhole) {
         const std::string file = tree.pref() + name;
         vektest::write_file(file, "old=1\n");
         c.arrange(file);
+        const std::vector<std::string> names = vektest::folder_names(tree.pref());
         Text text{"new=2\n", c.fail_after};
-        EXPECT_EQ(file_save_whole("savedata/options.ini", write, &text), -1);
+        {
+            std::optional<vektest::FullDisk> full;
+            if (c.full_disk) full.emplace();
+            EXPECT_EQ(file_save_whole("savedata/options.ini", write, &text), -1);
+        }
         if (c.target_is_folder) {
             EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
         } else {
             EXPECT_EQ(vektest::read_file(file), "old=1\n");
         }
-        if (!std::filesystem::is_directory(file + ".tmp")) {
-            EXPECT_FALSE(vektest::file_exists(file + ".tmp")) << "the temporary file is removed";
-        }
+        EXPECT_EQ(vektest::folder_names(tree.pref()), names) << "the temporary file is removed";
     }
 
-    // Through: the new bytes under the real name, a temporary file left by an interrupted write
-    // replaced and gone.
+    // Through: the new bytes under the real name; a file left under the old temporary name is not
+    // the program's to take and stays.
     DataTree tree;
     tree.start();
     const std::string file = tree.pref() + name;
     vektest::write_file(file, "old=1\n");
     vektest::write_file(file + ".tmp", "half a fi");
+    const std::vector<std::string> names = vektest::folder_names(tree.pref());
     Text text{"new=2\n", false};
     EXPECT_EQ(file_save_whole("savedata/options.ini", write, &text), 0);
     EXPECT_EQ(vektest::read_file(file), "new=2\n");
-    EXPECT_FALSE(vektest::file_exists(file + ".tmp"));
+    EXPECT_EQ(vektest::read_file(file + ".tmp"), "half a fi");
+    EXPECT_EQ(vektest::folder_names(tree.pref()), names);
     EXPECT_EQ(file_save_whole("nowhere/x", write, &text), -1);
     EXPECT_EQ(file_save_whole(nullptr, write, &text), -1);
+    EXPECT_EQ(file_save_whole("savedata/../options.ini", write, &text), -1) << "no path leaves its folder";
+    EXPECT_EQ(file_save_native_whole(file.c_str(), write, &text), -1) << "the native mount is not up";
+}
+
+// A player who keeps the options in a folder of their own and links them into the save folder: the
+// link stays and the file it points to gets the new options.
+TEST(VfsSaveWhole, AWriteThroughALinkWritesTheFileItPointsTo) {
+    DataTree tree;
+    tree.start();
+    const std::string kept = tree.home() + "/dotfiles/options.ini";
+    vektest::write_file(kept, "old=1\n");
+    std::filesystem::create_symlink(kept, tree.pref() + "options.ini");
+    auto write = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
+    EXPECT_EQ(file_save_whole("savedata/options.ini", write, nullptr), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.pref() + "options.ini"));
+    EXPECT_EQ(vektest::read_file(kept), "new=2\n");
+    EXPECT_EQ(vektest::folder_names(tree.home() + "/dotfiles"), std::vector<std::string>{"options.ini"});
+}
+
+// The shipped game writes its options at the end of every run: through a link the linked file gets
+// them, a read-only options file is left as it was, and a new one takes the umask.
+TEST(VfsSaveWhole, TheShippedGameWritesItsOptionsThroughTheOnePlace) {
+    vektest::TempDir home;
+    vektest::ChildOptions options;
+    options.home = home.path();
+    const std::string pref = home.path() + "/.local/share/veltrano/tarvine/";
+    const mode_t saved_umask = umask(027);
+    const auto first = vektest::run_child({"-w", "--version"}, options);
+    umask(saved_umask);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(std::filesystem::status(pref + "options.ini").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+
+    const std::string kept = home.path() + "/dotfiles/options.ini";
+    std::filesystem::create_directories(home.path() + "/dotfiles");
+    std::filesystem::rename(pref + "options.ini", kept);
+    std::filesystem::create_symlink(kept, pref + "options.ini");
+    ASSERT_EQ(vektest::run_child({"-f", "--version"}, options).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(pref + "options.ini"));
+    EXPECT_NE(vektest::read_file(kept).find("\nfullscreen=yes\n"), std::string::npos);
+
+    chmod(kept.c_str(), 0444);
+    const std::string before = vektest::read_file(kept);
+    ASSERT_EQ(vektest::run_child({"-w", "--version"}, options).status, 0);
+    EXPECT_EQ(vektest::read_file(kept), before);
+    EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"options.ini"});
 }
 
 // The screenshot goes through the same path: a failed one is fatal as before, and a picture of the
@@ -262,23 +318,22 @@ TEST(VfsSaveWhole, AFailedScreenshotLeavesThePictureOfTheSameNameWhole) {
     tree.start();
     const std::string shot = tree.home() + "/Pictures/x.png";
     vektest::write_file(shot, "old picture");
-    std::filesystem::create_directory(shot + ".tmp");
     video_set_logical_size(384, 240, 1);
     ExitThrows guard;
     try {
+        vektest::FullDisk full;
         image_save_png("screenshots/x.png");
         ADD_FAILURE() << "a screenshot that cannot be written is fatal";
     } catch (const AppExit &e) {
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(vektest::read_file(shot), "old picture");
-    std::filesystem::remove(shot + ".tmp");
     // The fatal path shut the file system down.
     vfs_deinit();
     tree.start();
     image_save_png("screenshots/x.png");
     EXPECT_EQ(vektest::read_file(shot).substr(1, 3), "PNG");
-    EXPECT_FALSE(vektest::file_exists(shot + ".tmp"));
+    EXPECT_EQ(vektest::folder_names(tree.home() + "/Pictures"), std::vector<std::string>{"x.png"});
 }
 
 TEST(VfsSaveFolders, NothingOpensBeforeTheStart) {

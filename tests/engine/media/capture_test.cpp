@@ -283,14 +283,14 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsFatalAndLeavesTheOldOneWhole) {
          [](const std::string &f) { chmod(f.c_str(), 0755); }},
         {"a full disk", false, false,
          fill_disk, empty_disk},
-        {"the picture's temporary name taken by a folder", false, false,
-         [](const std::string &f) { fs::create_directory(f + "/0000.png.tmp"); },
-         [](const std::string &f) { fs::remove(f + "/0000.png.tmp"); }},
+        {"the earlier picture made read-only", false, false,
+         [](const std::string &f) { chmod((f + "/0000.png").c_str(), 0444); },
+         [](const std::string &f) { chmod((f + "/0000.png").c_str(), 0644); }},
         {"the sound file on a full disk", false, true,
          fill_disk, empty_disk},
-        {"the sound file's temporary name taken by a folder", false, true,
-         [](const std::string &f) { fs::create_directory(f + "/audio.wav.tmp"); },
-         [](const std::string &f) { fs::remove(f + "/audio.wav.tmp"); }},
+        {"the earlier sound file made read-only", false, true,
+         [](const std::string &f) { chmod((f + "/audio.wav").c_str(), 0444); },
+         [](const std::string &f) { chmod((f + "/audio.wav").c_str(), 0644); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,9 +335,7 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsFatalAndLeavesTheOldOneWhole) {
         EXPECT_EQ(vektest::read_file(videos() + "/audio.wav"), old_wav);
         for (const std::string &name : files()) {
             const bool temp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
-            if (temp) {
-                EXPECT_TRUE(fs::is_directory(videos() + "/" + name)) << name << " left behind";
-            }
+            EXPECT_FALSE(temp) << name << " left behind";
         }
     }
 }

@@ -296,22 +296,6 @@ TEST(Image, HeadersPastThePixelLimitAreRefusedBeforeAnyRow) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SPACE_IS_MEASURABLE = false;  // the sanitizer reserves terabytes up front
-#else
-constexpr bool ADDRESS_SPACE_IS_MEASURABLE = true;
-#endif
-
-size_t address_space_in_use() {
-    std::FILE *f = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (f) {
-        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // A small file of compressed zeros decodes into little more memory than the image itself: the rows
 // go straight into the image's own buffer, with no second copy of the picture in libpng's rows.
 TEST(Image, CompressedZerosDecodeIntoTheImageItself) {
@@ -320,24 +304,15 @@ TEST(Image, CompressedZerosDecodeIntoTheImageItself) {
     ASSERT_LT(zeros.size(), 1u << 20) << "the fixture stays small";
     const size_t image_bytes = size_t{W} * H * 4;
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Room for the image and 24 MB more; a second copy of the rows (50 MB) does not fit.
-        if (ADDRESS_SPACE_IS_MEASURABLE) {
-            const rlimit limit{address_space_in_use() + image_bytes + (24u << 20), RLIM_INFINITY};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        }
+    // Room for the image and 24 MB more; a second copy of the rows (50 MB) does not fit.
+    const int result = vektest::run_with_headroom(image_bytes + (24u << 20), [&] {
         Sprite *img = image_decode_png_memory(zeros.data(), zeros.size());
-        if (!img) _exit(1);
+        if (!img) return 1;
         const bool right = img->width == W && img->height == H && img->mode == SPRITE_OPAQUE &&
                            img->pixels[0] == 0xFF000000u && img->pixels[size_t{W} * H - 1] == 0xFF000000u;
-        _exit(right ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no image, 2: wrong pixels, 3: no limit";
+        return right ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: no image, 2: wrong pixels, 120: no limit, -1: a crash";
 }
 
 TEST(Image, MissingGameFileGivesNull) { EXPECT_EQ(image_load_png("graphics/none/none.png"), nullptr); }

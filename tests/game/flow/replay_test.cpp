@@ -265,23 +265,26 @@ TEST_F(ReplayFiles, RecordingStopsAtItsLengthAndSavesTheLevelItStarted) {
     EXPECT_EQ(early.substr(8 + 500), file.substr(8 + 500));
 }
 
-// The recording goes out through a temporary file: one that cannot be written (its name taken by a
-// folder, which stops root too) leaves the last recording whole.
+// The recording goes out through a temporary file: one that cannot be written (a full disk, which
+// stops root too) leaves the last recording whole.
 TEST_F(ReplayFiles, AFailedSaveLeavesTheOldRecordingWhole) {
     start();
     const std::string file = tree.pref() + "replay.vekr";
     const Bytes old = demo_file(3, 1, {REPLAY_RIGHT});
     vektest::write_file(file, old);
-    std::filesystem::create_directory(file + ".tmp");
+    const std::vector<std::string> names = vektest::folder_names(tree.pref());
     replay_rewind();
     replay_record();
-    replay_save();
+    {
+        vektest::FullDisk full;
+        replay_save();
+    }
     EXPECT_EQ(vektest::read_file(file), old);
-    std::filesystem::remove(file + ".tmp");
+    EXPECT_EQ(vektest::folder_names(tree.pref()), names) << "no temporary file stays";
     replay_save();
     EXPECT_EQ(vektest::read_file(file).size(), size_t(REPLAY_FILE_SIZE));
     EXPECT_NE(vektest::read_file(file), old);
-    EXPECT_FALSE(vektest::file_exists(file + ".tmp"));
+    EXPECT_EQ(vektest::folder_names(tree.pref()), names);
 }
 
 // The shipped game's data with a mod folder over it that holds the demo under test.

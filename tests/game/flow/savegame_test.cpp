@@ -194,9 +194,9 @@ TEST_F(Savegame, AFailedWriteLeavesTheOldFileWhole) {
              setrlimit(RLIMIT_FSIZE, &saved_limit);
              std::signal(SIGXFSZ, SIG_DFL);
          }},
-        {"the temporary name taken by a folder",
-         false, [](const std::string &f) { std::filesystem::create_directory(f + "/test.sav.tmp"); },
-         [](const std::string &f) { std::filesystem::remove(f + "/test.sav.tmp"); }},
+        {"the savegame made read-only by its owner", false,
+         [](const std::string &f) { chmod((f + "/test.sav").c_str(), 0444); },
+         [](const std::string &f) { chmod((f + "/test.sav").c_str(), 0644); }},
     };
     const std::string folder = tree.pref().substr(0, tree.pref().size() - 1);
     for (const Case &c : cases) {
@@ -207,15 +207,14 @@ TEST_F(Savegame, AFailedWriteLeavesTheOldFileWhole) {
         }
         write(WITH_CHECKPOINT);
         save_load();
+        const std::vector<std::string> names = vektest::folder_names(folder);
         c.break_it(folder);
         const int code = fatal_code([] { put(Progress{9, 9, NONE, NONE}); });
         c.mend_it(folder);
         EXPECT_EQ(code, 0) << "a failed write is not an error";
         EXPECT_EQ(read(), WITH_CHECKPOINT);
         EXPECT_TRUE(same(record(), {9, 9, NONE, NONE}));
-        if (std::string(c.name).find("temporary") == std::string::npos) {
-            EXPECT_FALSE(vektest::file_exists(file() + ".tmp"));
-        }
+        EXPECT_EQ(vektest::folder_names(folder), names) << "no temporary file stays";
     }
 }
 
