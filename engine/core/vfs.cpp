@@ -341,8 +341,7 @@ int save_native_whole(const std::string &native, int (*write)(FileHandle *h, voi
         replace_abort(&job);
         return -1;
     }
-    FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
-    *h = {FILE_WRITE, file};
+    FileHandle *h = new_handle(FILE_WRITE, file);
     const bool written = write(h, context) == 0;
     const bool closed = file_close(h) == 0;
     if (!written || !closed) {
