@@ -1,7 +1,8 @@
-// The launcher's widget layer over GTK 3. Each GuiWidget is a GtkWidget; the few things GTK does not
-// keep itself (a radio group's members, a list's texts, a button's callback) hang on the widget as
-// object data.
-#include "launcher/gui.h"
+// The launcher's widget layer over GTK 3, built as the module the game loads only when the launcher
+// opens. Each GuiWidget is a GtkWidget; the few things GTK does not keep itself (a radio group's
+// members, a list's texts, a button's callback) hang on the widget as object data. Everything here is
+// internal but the one table the module exports.
+#include "launcher/gui_table.h"
 
 #include <gtk/gtk.h>
 
@@ -24,6 +25,8 @@ GuiState gui;
 struct RadioGroup {
     std::vector<GtkWidget *> members;
 };
+
+void gui_flush();
 
 void free_radio(gpointer data) { delete static_cast<RadioGroup *>(data); }
 
@@ -58,8 +61,6 @@ GtkWidget *list_row_label(GtkWidget *list, int value) {
     GtkListBoxRow *row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), value - 1);
     return row ? gtk_bin_get_child(GTK_BIN(row)) : nullptr;
 }
-
-}  // namespace
 
 bool gui_open() {
     if (gui.open) return true;
@@ -244,11 +245,9 @@ GuiWidget *gui_list() {
     return G(scroll);
 }
 
-namespace {
 GtkWidget *inner_list(GuiWidget *list) {
     return static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(W(list)), "gui-list"));
 }
-}  // namespace
 
 void gui_list_append(GuiWidget *list, const char *text) {
     GtkWidget *label = gtk_label_new(text);
@@ -354,3 +353,59 @@ void gui_flush() {
     if (!gui.open) return;
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
+
+constexpr GuiTable table = {
+    .size = sizeof(GuiTable),
+    .open = gui_open,
+    .close = gui_close,
+    .dialog = gui_dialog,
+    .run = gui_run,
+    .destroy = gui_destroy,
+    .vbox = gui_vbox,
+    .hbox = gui_hbox,
+    .box_set = gui_box_set,
+    .append = gui_append,
+    .tabs = gui_tabs,
+    .tabs_append = gui_tabs_append,
+    .frame = gui_frame,
+    .label = gui_label,
+    .label_wrapped = gui_label_wrapped,
+    .separator = gui_separator,
+    .image_rgb = gui_image_rgb,
+    .button = gui_button,
+    .button_make_default = gui_button_make_default,
+    .toggle = gui_toggle,
+    .toggle_get = gui_toggle_get,
+    .toggle_set = gui_toggle_set,
+    .radio = gui_radio,
+    .radio_toggle = gui_radio_toggle,
+    .radio_value = gui_radio_value,
+    .dropdown = gui_dropdown,
+    .dropdown_append = gui_dropdown_append,
+    .dropdown_get = gui_dropdown_get,
+    .dropdown_set = gui_dropdown_set,
+    .list = gui_list,
+    .list_append = gui_list_append,
+    .list_remove = gui_list_remove,
+    .list_count = gui_list_count,
+    .list_selected = gui_list_selected,
+    .list_select = gui_list_select,
+    .list_item = gui_list_item,
+    .spin = gui_spin,
+    .spin_get = gui_spin_get,
+    .spin_set = gui_spin_set,
+    .text = gui_text,
+    .text_get = gui_text_get,
+    .text_set = gui_text_set,
+    .choose_file = gui_choose_file,
+    .free_string = gui_free_string,
+    .screen_centre = gui_screen_centre,
+    .request_close = gui_request_close,
+    .tabs_show = gui_tabs_show,
+    .after = gui_after,
+    .flush = gui_flush,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const GuiTable *vek_gui_table() { return &table; }
