@@ -3,7 +3,6 @@
 // player's files. Every string is a copy owned by the store; allocation failures are fatal.
 #include "engine/core/ini.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +111,9 @@ void index_reserve(IniFile *store, uint32_t extra) {
     index->capacity = capacity;
 }
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The standard space class, whatever the locale: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Lower-cases a name in place; false when a character is not [a-z0-9_] afterwards.
 bool lower_name(char *name) {
