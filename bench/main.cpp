@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "summary.h"
+
 namespace {
 
 constexpr double FRAME_NS = 1e9 / 60.0;
@@ -25,7 +27,14 @@ constexpr Pair PAIRS[] = {
     {"BM_VekMixer", "BM_SdlMixer"},
     {"BM_SoundsDecodeParallel", "BM_SoundsDecodeSerial"},
     {"BM_SoundsStartBackground", "BM_SoundsDecodeSerial"},
+    {"BM_IniLoad100k", "BM_IniReadLines100k"},
 };
+struct NotedPair {
+    std::string ours, peer;
+    double ours_ns, peer_ns;
+};
+std::vector<NotedPair> noted_pairs;
+
 constexpr const char *FRAME_FLOOR = "BM_FrameCopy";
 constexpr const char *FRAME_PREFIX = "BM_Frame";
 
@@ -75,6 +84,10 @@ void print_summary(const PairReporter &r) {
         if (a < 0 || b < 0) continue;
         std::printf("%-36s %-28s %12.0f %12.0f %8.2f\n", p.ours, p.peer, a, b, a / b);
     }
+    for (const NotedPair &p : noted_pairs) {
+        std::printf("%-36s %-28s %12.0f %12.0f %8.2f\n", p.ours.c_str(), p.peer.c_str(), p.ours_ns, p.peer_ns,
+                    p.ours_ns / p.peer_ns);
+    }
     const double floor = r.time_of(FRAME_FLOOR);
     if (floor < 0) return;
     std::printf("\n%-36s %-28s %12s %12s %8s %10s\n", "frame", "floor", "ns", "floor ns", "ratio", "of 16.7ms");
@@ -87,6 +100,17 @@ void print_summary(const PairReporter &r) {
 }
 
 }  // namespace
+
+void bench_note_pair(const char *ours, const char *peer, double ours_ns, double peer_ns) {
+    for (NotedPair &p : noted_pairs) {
+        if (p.ours == ours && p.peer == peer) {
+            p.ours_ns = ours_ns;
+            p.peer_ns = peer_ns;
+            return;
+        }
+    }
+    noted_pairs.push_back({ours, peer, ours_ns, peer_ns});
+}
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

@@ -3,20 +3,27 @@
 // list with append and remove, spin fields, a one-line text field, an open-file chooser and the main
 // loop. Typed calls stand where a toolkit of string attributes would take names and values.
 //
+// The toolkit lives in a module of its own (gui_table.h) that gui_open loads: a start that never
+// opens the launcher never loads GTK.
+//
 // Widgets are opaque handles. A container takes ownership of what is appended to it; destroying a
 // dialog destroys everything inside it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-struct GuiWidget;
+#include "launcher/gui_table.h"
 
-// What a button callback returns: keep the dialog open, or close it and end the main loop.
-enum GuiAction : int { GUI_CLOSE = -3, GUI_DEFAULT = -2 };
-using GuiCallback = int (*)();
+enum GuiOpenResult : int {
+    GUI_OPENED = 0,
+    GUI_NO_DISPLAY,  // no display to open a window on; the module was not loaded
+    GUI_NO_MODULE,   // the toolkit's module is missing or unusable
+};
 
-// Opens the toolkit. False when no display can be had; nothing else may be called then.
-bool gui_open();
+// Loads the toolkit's module (once) and opens the toolkit. Anything but GUI_OPENED: nothing else may
+// be called then; `why` (may be null) gets the reason when the module could not be used.
+GuiOpenResult gui_open(std::string *why = nullptr);
 // Handles what is still pending (a destroyed window vanishes from the screen) and closes the toolkit.
 void gui_close();
 
@@ -107,3 +114,8 @@ void gui_tabs_show(GuiWidget *tabs, int index);
 void gui_after(int ms, void (*fn)(void *), void *context);
 // Handles every pending event without blocking.
 void gui_flush();
+
+// Test seams: the module file to load in place of the one beside the executable (null restores
+// it), and whether the module has been loaded in this process.
+void gui_set_module_path(const char *path);
+bool gui_module_loaded();

@@ -356,9 +356,17 @@ StrList *launcher_run() {
     settings_load_launcher();
     language_load();
     launcher.mode = LAUNCHER_QUIT;
-    if (!gui_open()) {
-        std::fprintf(stderr, "No display for the launcher window; starting the game\n");
-        return strlist_new();
+    std::string why;
+    switch (gui_open(&why)) {
+        case GUI_OPENED:
+            break;
+        case GUI_NO_DISPLAY:
+            std::fprintf(stderr, "No display for the launcher window; starting the game\n");
+            return strlist_new();
+        case GUI_NO_MODULE:
+            // Like a missing display: the game starts as it would have, and the player learns why.
+            std::fprintf(stderr, "No launcher window (%s); starting the game\n", why.c_str());
+            return strlist_new();
     }
 
     if (settings.language < 0) {

@@ -3,7 +3,7 @@
 // player's files. Every string is a copy owned by the store; allocation failures are fatal.
 #include "engine/core/ini.h"
 
-#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,7 +11,24 @@
 #include "engine/core/app.h"
 #include "engine/core/vfs.h"
 
+// One slot of the index: a section (entry -1) or one key of a section; section -1 marks a free slot.
+struct IniSlot {
+    uint32_t hash;
+    int32_t section;
+    int32_t entry;
+};
+
+struct IniIndex {
+    uint32_t capacity;  // a power of two, or 0 before the first key
+    uint32_t used;
+    IniSlot *slots;
+};
+
 namespace {
+
+constexpr int32_t SLOT_FREE = -1;
+constexpr int32_t SLOT_SECTION = -1;
+constexpr uint32_t INDEX_MIN_CAPACITY = 16;
 
 void *checked_realloc(void *p, size_t size) {
     void *q = std::realloc(p, size ? size : 1);
@@ -26,15 +43,77 @@ char *copy_string(const char *text) {
     return copy;
 }
 
-char *copy_range(const char *start, const char *end) {
-    const size_t len = static_cast<size_t>(end - start);
-    char *copy = static_cast<char *>(checked_realloc(nullptr, len + 1));
-    std::memcpy(copy, start, len);
-    copy[len] = '\0';
-    return copy;
+// Room for one more item in an array that doubles, so a file of n keys costs n copies, not n * n / 2.
+template <typename T>
+T *grown(T *items, int count, int *capacity) {
+    if (count < *capacity) return items;
+    *capacity = *capacity ? *capacity * 2 : 4;
+    return static_cast<T *>(checked_realloc(items, sizeof(T) * static_cast<size_t>(*capacity)));
 }
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// FNV-1a with a seed, then a finaliser so that the low bits, which pick the slot, are well mixed.
+uint32_t hash_name(const char *name, uint64_t seed) {
+    uint64_t h = 0xcbf29ce484222325ull ^ seed;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++) {
+        h = (h ^ *p) * 0x100000001b3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
+}
+
+uint32_t section_hash(const char *name) { return hash_name(name, 0); }
+uint32_t entry_hash(int section, const char *key) {
+    return hash_name(key, (static_cast<uint64_t>(section) + 1) * 0x9e3779b97f4a7c15ull);
+}
+
+// The slot holding section `name` (section < 0) or key `name` of section `section`, else the free
+// slot where it would go. The index always has a free slot.
+IniSlot *probe(const IniFile *store, uint32_t hash, int section, const char *name) {
+    const IniIndex *index = store->index;
+    const uint32_t mask = index->capacity - 1;
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        IniSlot *slot = &index->slots[i];
+        if (slot->section == SLOT_FREE) return slot;
+        if (slot->hash != hash) continue;
+        const IniSection &s = store->sections[slot->section];
+        if (section < 0) {
+            if (slot->entry == SLOT_SECTION && std::strcmp(s.name, name) == 0) return slot;
+        } else if (slot->section == section && slot->entry != SLOT_SECTION &&
+                   std::strcmp(s.entries[slot->entry].key, name) == 0) {
+            return slot;
+        }
+    }
+}
+
+// Makes room for `extra` more slots while keeping the index at most half full.
+void index_reserve(IniFile *store, uint32_t extra) {
+    if (!store->index) {
+        store->index = static_cast<IniIndex *>(checked_realloc(nullptr, sizeof(IniIndex)));
+        *store->index = {};
+    }
+    IniIndex *index = store->index;
+    if ((index->used + extra) * 2 <= index->capacity) return;
+    uint32_t capacity = index->capacity ? index->capacity : INDEX_MIN_CAPACITY;
+    while ((index->used + extra) * 2 > capacity) capacity *= 2;
+    auto *slots = static_cast<IniSlot *>(checked_realloc(nullptr, sizeof(IniSlot) * capacity));
+    for (uint32_t i = 0; i < capacity; i++) slots[i] = {0, SLOT_FREE, SLOT_SECTION};
+    for (uint32_t i = 0; i < index->capacity; i++) {
+        const IniSlot &slot = index->slots[i];
+        if (slot.section == SLOT_FREE) continue;
+        uint32_t j = slot.hash & (capacity - 1);
+        while (slots[j].section != SLOT_FREE) j = (j + 1) & (capacity - 1);
+        slots[j] = slot;
+    }
+    std::free(index->slots);
+    index->slots = slots;
+    index->capacity = capacity;
+}
+
+// The standard space class, whatever the locale: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Lower-cases a name in place; false when a character is not [a-z0-9_] afterwards.
 bool lower_name(char *name) {
@@ -46,46 +125,34 @@ bool lower_name(char *name) {
     return true;
 }
 
-const char *trim_end(const char *start, const char *end) {
+char *trim_end(char *start, char *end) {
     while (end > start && is_space(end[-1])) end--;
     return end;
 }
 
-IniSection *find_section(const IniFile *store, const char *name) {
-    for (int i = 0; i < store->section_count; i++) {
-        if (std::strcmp(store->sections[i].name, name) == 0) return &store->sections[i];
-    }
-    return nullptr;
-}
-
-// One line of a file; `section` is the current section's name (owned by the caller's buffer).
-void read_line(IniFile *store, const char *line, std::string &section) {
-    const char *p = line;
+// One line of a file, cut into its parts in place; `section` is the current section's name.
+void read_line(IniFile *store, char *line, std::string &section) {
+    char *p = line;
     while (*p && is_space(*p)) p++;
     if (!*p || *p == '#') return;
     if (*p == '[') {
         p++;
         while (*p && is_space(*p)) p++;
-        const char *close = std::strchr(p, ']');
+        char *close = std::strchr(p, ']');
         if (!close) return;
-        char *name = copy_range(p, trim_end(p, close));
-        if (*name && lower_name(name)) section = name;
-        std::free(name);
+        *trim_end(p, close) = '\0';
+        if (*p && lower_name(p)) section = p;
         return;
     }
-    const char *eq = std::strchr(p, '=');
+    char *eq = std::strchr(p, '=');
     if (!eq || eq == p) return;
-    const char *value = eq + 1;
+    char *value = eq + 1;
     while (*value && is_space(*value)) value++;
-    const char *value_end = trim_end(value, value + std::strlen(value));
+    char *value_end = trim_end(value, value + std::strlen(value));
     if (value_end == value) return;
-    char *key = copy_range(p, trim_end(p, eq));
-    if (lower_name(key)) {
-        char *text = copy_range(value, value_end);
-        ini_set(store, section.c_str(), key, text);
-        std::free(text);
-    }
-    std::free(key);
+    *value_end = '\0';
+    *trim_end(p, eq) = '\0';
+    if (lower_name(p)) ini_set(store, section.c_str(), p, value);
 }
 
 // The store of a file, empty when it is missing or a read fails (a folder in its place, a damaged
@@ -121,43 +188,50 @@ int write_text(FileHandle *h, const char *a, const char *b, const char *c, const
 
 IniFile *ini_new() {
     IniFile *store = static_cast<IniFile *>(checked_realloc(nullptr, sizeof(IniFile)));
-    store->section_count = 0;
-    store->sections = nullptr;
+    *store = {};
     return store;
 }
 
 const char *ini_get(const IniFile *store, const char *section, const char *key, const char *fallback) {
     const char *none = fallback ? fallback : "";
-    if (!store || !key) return none;
-    const IniSection *s = find_section(store, section ? section : "");
-    if (!s) return none;
-    for (int i = 0; i < s->entry_count; i++) {
-        if (std::strcmp(s->entries[i].key, key) == 0) return s->entries[i].value;
-    }
-    return none;
+    if (!store || !key || !store->index) return none;
+    if (!section) section = "";
+    const IniSlot *s = probe(store, section_hash(section), -1, section);
+    if (s->section == SLOT_FREE) return none;
+    const IniSlot *e = probe(store, entry_hash(s->section, key), s->section, key);
+    if (e->section == SLOT_FREE) return none;
+    return store->sections[e->section].entries[e->entry].value;
 }
 
 void ini_set(IniFile *store, const char *section, const char *key, const char *value) {
     if (!store || !key || !value) return;
     if (!section) section = "";
-    IniSection *s = find_section(store, section);
-    if (!s) {
-        store->sections = static_cast<IniSection *>(
-            checked_realloc(store->sections, sizeof(IniSection) * (store->section_count + 1)));
-        s = &store->sections[store->section_count++];
-        s->name = copy_string(section);
-        s->entry_count = 0;
-        s->entries = nullptr;
+    // A new section and a new key take at most two slots; reserving first keeps the slots found below.
+    index_reserve(store, 2);
+    const uint32_t shash = section_hash(section);
+    IniSlot *sslot = probe(store, shash, -1, section);
+    if (sslot->section == SLOT_FREE) {
+        store->sections = grown(store->sections, store->section_count, &store->section_capacity);
+        const int n = store->section_count++;
+        store->sections[n] = {copy_string(section), 0, nullptr, 0};
+        *sslot = {shash, n, SLOT_SECTION};
+        store->index->used++;
     }
-    for (int i = 0; i < s->entry_count; i++) {
-        if (std::strcmp(s->entries[i].key, key) != 0) continue;
+    const int n = sslot->section;
+    IniSection *s = &store->sections[n];
+    const uint32_t ehash = entry_hash(n, key);
+    IniSlot *eslot = probe(store, ehash, n, key);
+    if (eslot->section != SLOT_FREE) {
+        IniEntry &entry = s->entries[eslot->entry];
         char *copy = copy_string(value);
-        std::free(s->entries[i].value);
-        s->entries[i].value = copy;
+        std::free(entry.value);
+        entry.value = copy;
         return;
     }
-    s->entries = static_cast<IniEntry *>(checked_realloc(s->entries, sizeof(IniEntry) * (s->entry_count + 1)));
-    s->entries[s->entry_count++] = {copy_string(key), copy_string(value)};
+    s->entries = grown(s->entries, s->entry_count, &s->entry_capacity);
+    s->entries[s->entry_count] = {copy_string(key), copy_string(value)};
+    *eslot = {ehash, n, s->entry_count++};
+    store->index->used++;
 }
 
 IniFile *ini_load(const char *path) {
@@ -207,5 +281,7 @@ void ini_free(IniFile *store) {
         std::free(s.name);
     }
     std::free(store->sections);
+    if (store->index) std::free(store->index->slots);
+    std::free(store->index);
     std::free(store);
 }

@@ -11,11 +11,19 @@ struct IniSection {
     char *name;  // lower-case; empty for keys before any section header
     int entry_count;
     IniEntry *entries;
+    int entry_capacity;  // room in `entries`; the arrays grow by doubling
 };
 
+// The hash index over section names and (section, key) pairs, owned by the store.
+struct IniIndex;
+
+// Sections and entries keep the order in which they were first set; the index only finds them, so
+// loading and looking up take time in proportion to the number of keys.
 struct IniFile {
     int section_count;
     IniSection *sections;
+    int section_capacity;
+    IniIndex *index;
 };
 
 IniFile *ini_new();

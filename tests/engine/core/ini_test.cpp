@@ -163,4 +163,56 @@ TEST_F(IniFiles, KeysBeforeAnyHeaderAreWrittenFirstWithoutAHeader) {
     ini_free(back);
 }
 
+// Thousands of keys in many sections, with the same key in every section, duplicates in another case
+// and a section continued by a second header: every key stays in the place it was first met, the
+// later duplicate's value wins, and each look-up finds its own section's value.
+TEST_F(IniFiles, ManyKeysKeepTheirOrderAndEveryLookup) {
+    constexpr int SECTIONS = 20, KEYS = 300;
+    std::string text;
+    for (int s = 0; s < SECTIONS; s++) {
+        text += "[Part_" + std::to_string(s) + "]\n";
+        for (int k = 0; k < KEYS; k++) text += "Key_" + std::to_string(k) + " = " + std::to_string(s * KEYS + k) + "\n";
+        text += "shared = in " + std::to_string(s) + "\n";
+    }
+    for (int s = 0; s < SECTIONS; s += 2) {
+        text += "[PART_" + std::to_string(s) + "]\nKEY_7 = replaced " + std::to_string(s) + "\nadded = late\n";
+    }
+    tree.write("system/big.ini", text);
+    tree.start();
+    IniFile *store = ini_load("system/big.ini");
+    ASSERT_EQ(store->section_count, SECTIONS);
+    for (int s = 0; s < SECTIONS; s++) {
+        const IniSection &section = store->sections[s];
+        const std::string name = "part_" + std::to_string(s);
+        ASSERT_STREQ(section.name, name.c_str());
+        const bool continued = s % 2 == 0;
+        ASSERT_EQ(section.entry_count, KEYS + 1 + (continued ? 1 : 0)) << name;
+        for (int k = 0; k < KEYS; k++) {
+            const std::string key = "key_" + std::to_string(k);
+            ASSERT_STREQ(section.entries[k].key, key.c_str()) << name;
+            const std::string value =
+                continued && k == 7 ? "replaced " + std::to_string(s) : std::to_string(s * KEYS + k);
+            ASSERT_STREQ(ini_get(store, name.c_str(), key.c_str(), nullptr), value.c_str()) << name << "/" << key;
+        }
+        EXPECT_STREQ(section.entries[KEYS].key, "shared");
+        EXPECT_EQ(std::string(ini_get(store, name.c_str(), "shared", nullptr)), "in " + std::to_string(s));
+        if (continued) {
+            EXPECT_STREQ(section.entries[KEYS + 1].key, "added");
+        }
+        EXPECT_STREQ(ini_get(store, name.c_str(), "added", "none"), continued ? "late" : "none");
+        EXPECT_STREQ(ini_get(store, name.c_str(), "key_300", "none"), "none");
+    }
+    EXPECT_STREQ(ini_get(store, "part_20", "key_0", "none"), "none");
+    EXPECT_STREQ(ini_get(store, "", "key_0", "none"), "none");
+
+    ini_set(store, "part_3", "key_5", "set");
+    ini_set(store, "fresh", "key_5", "new");
+    EXPECT_STREQ(ini_get(store, "part_3", "key_5", nullptr), "set");
+    EXPECT_STREQ(store->sections[3].entries[5].value, "set");
+    EXPECT_STREQ(ini_get(store, "fresh", "key_5", nullptr), "new");
+    EXPECT_STREQ(ini_get(store, "part_4", "key_5", nullptr), std::to_string(4 * KEYS + 5).c_str());
+    EXPECT_EQ(store->section_count, SECTIONS + 1);
+    ini_free(store);
+}
+
 }  // namespace

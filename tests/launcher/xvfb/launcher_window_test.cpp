@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,8 @@ protected:
         if (!server->running()) GTEST_SKIP() << "no display can be had: Xvfb is not installed";
         ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to click (tools/install-deps.sh)";
         setenv("DISPLAY", server->display().c_str(), 1);
+        // The toolkit's module sits beside the game, not beside this test program.
+        gui_set_module_path(VEK_OUTPUT_DIR "/vek_launcher.so");
         script = {};
         launcher_shown_hook = on_shown;
     }
@@ -215,6 +218,30 @@ TEST_F(LauncherWindow, VekWithoutArgumentsOpensTheLauncherAndPlayStartsTheGame) 
     keys.join();
     EXPECT_TRUE(r.timed_out) << "the game ended early: status " << r.status << "\n" << r.err;
     EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << "the logo screen did not speak\n" << r.out;
+}
+
+// A game folder without the launcher's module, on a display: the game starts as it does without a
+// display, with one line saying why there is no launcher window.
+TEST_F(LauncherWindow, VekWithoutItsModuleStartsTheGameWithOneLine) {
+    vektest::TempDir folder;
+    std::filesystem::copy_file(VEK_BINARY, folder.file("vek"));
+    std::filesystem::create_symlink(VEK_OUTPUT_DIR "/tarvine.dat", folder.file("tarvine.dat"));
+    vektest::TempDir home;
+    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
+                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
+    vektest::ChildOptions options;
+    options.program = folder.file("vek");
+    options.home = home.path();
+    options.env["DISPLAY"] = server->display();
+    options.timeout_seconds = 25;
+    options.watch = [](int, double seconds) { return seconds < 10; };
+    const vektest::ChildResult r = vektest::run_child({}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << "the logo screen did not speak\n" << r.out;
+    const size_t at = r.err.find("No launcher window (");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("No launcher window", at + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vek_launcher.so", at), std::string::npos) << r.err;
 }
 
 }  // namespace
