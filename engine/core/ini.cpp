@@ -88,25 +88,26 @@ void read_line(IniFile *store, const char *line, std::string &section) {
     std::free(key);
 }
 
-IniFile *read_file(const char *tree_prefix, const char *path) {
+// The store of a file, empty when it is missing or a read fails (a folder in its place, a damaged
+// archive entry): half a file is not read as the whole. `*readable` tells the two apart.
+IniFile *read_file(const char *tree_prefix, const char *path, bool *readable = nullptr) {
     IniFile *store = ini_new();
     const std::string tree = std::string(tree_prefix) + path;
     FileHandle *h = file_open(tree.c_str(), FILE_READ);
+    if (readable) *readable = h != nullptr;
     if (!h) return store;
     std::string section;
     while (char *line = file_read_line(h)) {
         read_line(store, line, section);
         std::free(line);
     }
+    if (file_read_failed(h)) {
+        if (readable) *readable = false;
+        ini_free(store);
+        store = ini_new();
+    }
     file_close(h);
     return store;
-}
-
-bool game_file_exists(const char *path) {
-    FileHandle *h = file_open_game(path, FILE_READ);
-    if (!h) return false;
-    file_close(h);
-    return true;
 }
 
 int write_text(FileHandle *h, const char *a, const char *b, const char *c, const char *d) {
@@ -162,8 +163,10 @@ void ini_set(IniFile *store, const char *section, const char *key, const char *v
 IniFile *ini_load(const char *path) {
     if (!path) return ini_new();
     if (std::strncmp(path, "savedata/", 9) == 0) return read_file("savefs/", path);
-    IniFile *store = read_file("gamefs/", path);
-    if (std::strstr(path, ".ini.patch") || !game_file_exists(path)) return store;
+    bool readable = false;
+    IniFile *store = read_file("gamefs/", path, &readable);
+    // A missing base file takes no overlay, and neither does one that cannot be read.
+    if (!readable || std::strstr(path, ".ini.patch")) return store;
     const std::string overlay_path = std::string(path) + ".patch";
     IniFile *overlay = ini_load(overlay_path.c_str());
     for (int i = 0; i < overlay->section_count; i++) {

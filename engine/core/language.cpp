@@ -506,6 +506,8 @@ int language_list_load() {
             list_take_line(line);
             std::free(line);
         }
+        // A list that cannot be read whole reads as empty, like one that cannot be opened.
+        if (file_read_failed(file)) language_list_free();
         (void)file_close(file);
     }
     if (language.count == 0) app_fatal_error(ERR_NOLANGUAGES);

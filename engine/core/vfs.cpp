@@ -7,10 +7,15 @@
 // a second mount of an already mounted folder "succeeds" without mounting. The three player folders
 // are therefore always distinct native folders, and the write path is the tree path minus the mount
 // point minus one "/" when one is there.
+//
+// Archives are mounted from memory: reading an archive from its file, PhysFS makes one system call
+// for each of the many small reads of its directory and entries. The shipped archive is mapped; a
+// mod is copied, since a modder may rewrite it in place while the game runs.
 #include "engine/core/vfs.h"
 
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +27,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/tuning.h"
 #include "engine/platform/folders.h"
+#include "engine/platform/mapped_file.h"
 
 namespace {
 
@@ -37,6 +43,9 @@ constexpr const char *MOUNT_SCREENSHOTS = "savefs/screenshots";
 constexpr const char *MOUNT_VIDEOS = "savefs/videos";
 constexpr const char *MOUNT_NATIVE = "userfs/R";
 constexpr const char *NATIVE_ROOT = "/";
+
+// Larger mods are read from their file as they are needed, rather than held in memory whole.
+constexpr size_t MOD_COPY_MAX = size_t{64} << 20;
 
 // The save folder, the pictures folder, the capture folder and the native root.
 constexpr int WRITABLE_MOUNTS_MAX = 4;
@@ -121,9 +130,23 @@ void mount_player_folders() {
     if (!shots.empty()) mount_writable(shots, MOUNT_SCREENSHOTS);
 }
 
+// Mounts the archive or folder `path` at `point`; an archive is held in memory (mapped or copied)
+// while it is mounted. False when PhysFS cannot mount it.
+bool mount_archive(const std::string &path, const char *point, int append, bool map) {
+    // A second mount of the same path would be taken as done without taking the memory over.
+    if (PHYSFS_getMountPoint(path.c_str())) return true;
+    size_t size = 0;
+    void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), MOD_COPY_MAX, &size);
+    if (data) {
+        if (PHYSFS_mountMemory(data, size, mapped_file_release, path.c_str(), point, append)) return true;
+        mapped_file_release(data);  // PhysFS leaves the memory of a failed mount to us
+    }
+    return PHYSFS_mount(path.c_str(), point, append) != 0;
+}
+
 void mount_game_data() {
     const std::string base = base_dir();
-    if (PHYSFS_mount((base + DATA_ARCHIVE).c_str(), "gamefs", 1)) return;
+    if (mount_archive(base + DATA_ARCHIVE, "gamefs", 1, true)) return;
     bool all = true;
     for (const char *folder : DATA_FOLDERS) {
         const std::string point = std::string("gamefs/") + folder;
@@ -189,6 +212,61 @@ uint64_t hash_finish(const HashState &h) {
     return result ? result : 1;
 }
 
+FileHandle *new_handle(int mode, PHYSFS_File *file) {
+    FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
+    h->mode = mode;
+    h->file = file;
+    h->read_failed = false;
+    h->buffered = 0;
+    h->buffer_at = 0;
+    return h;
+}
+
+// Reads up to n bytes from the file itself. A read that comes short before the end is a failure:
+// PhysFS would go on failing without ever reaching the end.
+size_t read_through(FileHandle *h, void *out, size_t n) {
+    if (h->read_failed) return 0;
+    const PHYSFS_sint64 got = PHYSFS_readBytes(h->file, out, n);
+    const size_t count = got > 0 ? static_cast<size_t>(got) : 0;
+    if (count < n && !PHYSFS_eof(h->file)) h->read_failed = true;
+    return count;
+}
+
+// Hands out up to n bytes: the buffered ones first, then large reads straight into `out` and small
+// ones through the buffer.
+size_t read_buffered(FileHandle *h, unsigned char *out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        if (h->buffered == 0) {
+            if (n - done >= FILE_BUFFER_SIZE) {
+                const size_t got = read_through(h, out + done, n - done);
+                done += got;
+                break;
+            }
+            h->buffer_at = 0;
+            h->buffered = read_through(h, h->buffer, FILE_BUFFER_SIZE);
+            if (h->buffered == 0) break;
+        }
+        const size_t take = std::min(h->buffered, n - done);
+        std::memcpy(out + done, h->buffer + h->buffer_at, take);
+        h->buffer_at += take;
+        h->buffered -= take;
+        done += take;
+    }
+    return done;
+}
+
+// The next byte, or -1 at the end of the file or after a failed read.
+int read_byte(FileHandle *h) {
+    if (h->buffered == 0) {
+        h->buffer_at = 0;
+        h->buffered = read_through(h, h->buffer, FILE_BUFFER_SIZE);
+        if (h->buffered == 0) return -1;
+    }
+    h->buffered--;
+    return h->buffer[h->buffer_at++];
+}
+
 FileHandle *open_prefixed(const char *prefix, const char *path, int mode) {
     if (!path) return nullptr;
     const std::string tree = std::string(prefix) + path;
@@ -218,9 +296,7 @@ FileHandle *open_for_write(const char *tree_path) {
         if (!PHYSFS_setWriteDir(real)) return nullptr;
         PHYSFS_File *file = PHYSFS_openWrite(rest);
         if (!file) return nullptr;
-        FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
-        *h = {FILE_WRITE, file};
-        return h;
+        return new_handle(FILE_WRITE, file);
     }
     return nullptr;
 }
@@ -276,7 +352,7 @@ void vfs_add_mod_in_base_dir(const char *name) {
 
 void vfs_mount_mods() {
     for (const char *path : vfs.mod_queue) {
-        if (!PHYSFS_mount(path, "gamefs", 0)) app_fatal_error(ERR_MOD, path);
+        if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
         VfsContentHashes now;
         take_hashes(now, vfs.hashes.level_count);
         if (!same_hashes(now, vfs.hashes)) {
@@ -351,11 +427,7 @@ FileHandle *file_open(const char *tree_path, int mode) {
     if (mode != FILE_READ) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
-    // Lines are read byte by byte; the buffer keeps that cheap.
-    PHYSFS_setBuffer(file, 4096);
-    FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
-    *h = {FILE_READ, file};
-    return h;
+    return new_handle(FILE_READ, file);
 }
 
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
@@ -375,13 +447,12 @@ int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context)
 int file_read_exact(FileHandle *h, void *buffer, size_t n) {
     if (n == 0) return 0;
     if (!h || h->mode != FILE_READ) return 1;
-    return PHYSFS_readBytes(h->file, buffer, n) == static_cast<PHYSFS_sint64>(n) ? 0 : 1;
+    return read_buffered(h, static_cast<unsigned char *>(buffer), n) == n ? 0 : 1;
 }
 
 size_t file_read(FileHandle *h, void *buffer, size_t n) {
     if (!h || h->mode != FILE_READ || n == 0) return 0;
-    const PHYSFS_sint64 got = PHYSFS_readBytes(h->file, buffer, n);
-    return got > 0 ? static_cast<size_t>(got) : 0;
+    return read_buffered(h, static_cast<unsigned char *>(buffer), n);
 }
 
 int file_write(FileHandle *h, const void *buffer, size_t n) {
@@ -403,8 +474,11 @@ int file_write_u32le(FileHandle *h, uint32_t value) {
 
 int file_eof(FileHandle *h) {
     if (!h) return 1;
+    if (h->buffered > 0) return 0;
     return PHYSFS_eof(h->file) ? 1 : 0;
 }
+
+int file_read_failed(FileHandle *h) { return h && h->read_failed ? 1 : 0; }
 
 int file_close(FileHandle *h) {
     if (!h) return 0;
@@ -414,7 +488,7 @@ int file_close(FileHandle *h) {
 }
 
 char *file_read_line(FileHandle *h) {
-    if (!h || file_eof(h)) return nullptr;
+    if (!h || file_eof(h) || (h->read_failed && h->buffered == 0)) return nullptr;
     if (h->mode != FILE_READ) {
         char *empty = static_cast<char *>(checked_malloc(1));
         empty[0] = '\0';
@@ -424,8 +498,16 @@ char *file_read_line(FileHandle *h) {
     size_t len = 0;
     char *line = static_cast<char *>(checked_malloc(size));
     for (;;) {
-        char c;
-        if (PHYSFS_readBytes(h->file, &c, 1) != 1) break;
+        const int byte = read_byte(h);
+        if (byte < 0) {
+            // A file that fails before a line's first byte has no such line.
+            if (len == 0 && h->read_failed) {
+                std::free(line);
+                return nullptr;
+            }
+            break;
+        }
+        const char c = static_cast<char>(byte);
         if (c == '\0') continue;
         if (c == '\r' || c == '\n') {
             if (len > 0 && line[len - 1] == '\\') {

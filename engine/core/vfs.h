@@ -10,9 +10,18 @@ struct PHYSFS_File;
 
 enum FileMode : int { FILE_READ = 0, FILE_WRITE = 1 };
 
+// Bytes read ahead for the readers (a line is read one character at a time).
+constexpr size_t FILE_BUFFER_SIZE = 4096;
+
 struct FileHandle {
     int mode;
     PHYSFS_File *file;
+    // A read came short before the end (a folder opened as a file, a damaged archive entry): the
+    // file reads as ended from then on, and file_read_failed says so.
+    bool read_failed;
+    size_t buffered;    // bytes of `buffer` still to be handed out, from `buffer_at`
+    size_t buffer_at;
+    unsigned char buffer[FILE_BUFFER_SIZE];
 };
 
 // The scene list holds at most 255 entries; one hash per entry.
@@ -84,8 +93,12 @@ int file_write(FileHandle *h, const void *buffer, size_t n);
 int file_write_u16le(FileHandle *h, uint32_t value);
 int file_write_u32le(FileHandle *h, uint32_t value);
 int file_eof(FileHandle *h);
+// 1 once a read of `h` failed before the end of the file; what was read until then stands, and
+// every later read gives nothing. 0 otherwise, and for no handle.
+int file_read_failed(FileHandle *h);
 // Closes and frees; null allowed. Returns 0, or -1 when the final flush failed.
 int file_close(FileHandle *h);
 // The next line as a new string the caller frees (free), or null at the end. A back-slash before a
-// line break keeps the break inside the line; zero bytes are skipped.
+// line break keeps the break inside the line; zero bytes are skipped. A failed read ends the line
+// and the file: a reader loops until null and then asks file_read_failed.
 char *file_read_line(FileHandle *h);

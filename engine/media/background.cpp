@@ -190,7 +190,7 @@ void bg_load(const char *path, SpriteSet *set) {
     while (!file_eof(file)) {
         char *line = file_read_line(file);
         if (!line) {
-            if (file_eof(file)) break;
+            if (!file_read_failed(file)) break;
             file_close(file);
             app_fatal_error(ERR_LOADBG, path);
         }

@@ -174,6 +174,11 @@ void font_load() {
         font_charset_line(line, load_game_page);
         std::free(line);
     }
+    if (file_read_failed(file)) {
+        (void)file_close(file);
+        font_charset_end();
+        app_fatal_error(ERR_LOADFONT);
+    }
     (void)file_close(file);
     font_charset_end();
 }

@@ -143,6 +143,15 @@ void read_frame(SpriteSet *set, ScriptState *st, const StrList *words) {
     st->previous = frame;
 }
 
+void free_frames(AnimFrame *f) {
+    while (f) {
+        AnimFrame *next = f->set_next;
+        std::free(f->name);
+        std::free(f);
+        f = next;
+    }
+}
+
 void read_script(SpriteSet *set, const char *folder) {
     char path[SPRITE_PATH_SIZE];
     std::snprintf(path, sizeof path, "%s/animation", folder);
@@ -168,6 +177,12 @@ void read_script(SpriteSet *set, const char *folder) {
         strlist_free(words);
     }
     std::free(st.pending_name);
+    // A script that cannot be read whole gives no animations, as a missing one does: half of it
+    // would leave chains cut off in the middle.
+    if (file_read_failed(file)) {
+        free_frames(set->frames);
+        set->frames = nullptr;
+    }
     (void)file_close(file);
 }
 
@@ -221,12 +236,7 @@ void spriteset_free(SpriteSet *set) {
         image_free(s);
         s = next;
     }
-    for (AnimFrame *f = set->frames; f;) {
-        AnimFrame *next = f->set_next;
-        std::free(f->name);
-        std::free(f);
-        f = next;
-    }
+    free_frames(set->frames);
     if (set->file_list) PHYSFS_freeList(set->file_list);
     std::free(set);
 }

@@ -264,6 +264,12 @@ void load_text(const char *name) {
     FileHandle *file = file_open_game(path, FILE_READ);
     if (!file) return;
     cut.text_buffer = cutscene_text_parse({read_line_from_file, file});
+    // A text that cannot be read whole is left out, as a missing one is: its messages would not
+    // match the script's text commands.
+    if (file_read_failed(file)) {
+        std::free(cut.text_buffer);
+        cut.text_buffer = nullptr;
+    }
     file_close(file);
 }
 
@@ -280,7 +286,9 @@ void cutscene_load_job() {
     FileHandle *file = file_open_game(path, FILE_READ);
     if (!file) app_fatal_error(ERR_LOADCUTSCENE, path);
     cutscene_compile(path, {read_line_from_file, file}, &total);
+    const bool failed = file_read_failed(file);
     file_close(file);
+    if (failed) app_fatal_error(ERR_LOADCUTSCENE, path);
     total += 1;
     loading_set_progress(++step, total);
 

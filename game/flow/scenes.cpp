@@ -42,6 +42,11 @@ char *last_text_line_in_game_data(const char *path) {
         std::free(last);
         last = line;
     }
+    // A text that cannot be read whole gives no title, as a missing one does.
+    if (file_read_failed(file)) {
+        std::free(last);
+        last = nullptr;
+    }
     file_close(file);
     return last;
 }
@@ -144,7 +149,12 @@ void scene_list_load() {
         app_fatal_error(ERR_LOADSCENES);
     }
     scene_list_parse({read_line_from_file, file});
+    const bool failed = file_read_failed(file);
     file_close(file);
+    if (failed) {
+        scene_list_free();
+        app_fatal_error(ERR_LOADSCENES);
+    }
 }
 
 void scene_set_title_reader(SceneTitleFn fn) { scenes.title_reader = fn; }

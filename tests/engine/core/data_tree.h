@@ -1,8 +1,14 @@
 // A small game-data folder and a home of its own for tests that start the virtual file system in the
 // test process: the seven data folders with the six checked theme folders, a one-level scene list,
-// and HOME and the XDG folders pointing into a temporary folder (restored afterwards).
+// and HOME and the XDG folders pointing into a temporary folder (restored afterwards). Also zip
+// archives made with the zip program, and one entry of such an archive damaged.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,7 +20,44 @@
 #include "engine/core/vfs.h"
 #include "vektest.h"
 
+extern char **environ;
+
 namespace vektest {
+
+// Zips the contents of `folder` (paths at the zip's root) into `zip_path` with the zip program.
+inline void make_zip(const std::string &folder, const std::string &zip_path) {
+    const std::string script = "cd '" + folder + "' && zip -q -r '" + zip_path + "' .";
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script.c_str()), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Spoils the compressed data of the entry `name` of the zip archive at `zip_path`: its first byte
+// becomes 0xFF, a deflate block of the reserved type, so the archive still mounts and the entry
+// still opens but its first read fails, as with a cut-off download. False when the archive holds no
+// deflated entry of that name.
+inline bool damage_zip_entry(const std::string &zip_path, const std::string &name) {
+    std::string bytes = read_file(zip_path);
+    auto u16 = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    for (size_t at = 0; at + 30 <= bytes.size() && u32(at) == 0x04034b50;) {
+        const size_t name_length = u16(at + 26);
+        const size_t data = at + 30 + name_length + u16(at + 28);
+        const size_t compressed = u32(at + 18);
+        if (data + compressed > bytes.size()) return false;
+        if (bytes.compare(at + 30, name_length, name) == 0) {
+            if (u16(at + 8) != 8 || compressed == 0) return false;
+            bytes[data] = char(0xFF);
+            write_file(zip_path, bytes);
+            return true;
+        }
+        at = data + compressed;
+    }
+    return false;
+}
 
 class DataTree {
 public:

@@ -2,10 +2,12 @@
 // from outside (exit status, standard output and standard error).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data_tree.h"
 #include "vektest.h"
 
 namespace {
@@ -64,6 +66,27 @@ TEST_F(VekProcess, UnknownOptionEndsWithStatusOneAfterTheParse) {
     EXPECT_EQ(r.err, "Error: unknown option \"-x\"\nError: unknown option \"--bogus\"\n");
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(vektest::file_exists(home.path() + "/.local/share/veltrano/tarvine/options.ini"));
+}
+
+// A mod whose scene list cannot be read (a cut-off download, a folder in the file's place) once made
+// the game spin for ever at start-up without a window; now it ends with the scene list's error.
+TEST_F(VekProcess, AModWhoseSceneListCannotBeReadEndsWithItsError) {
+    const std::string source = home.path() + "/mod";
+    std::filesystem::create_directories(source + "/system");
+    vektest::write_file(source + "/system/scenes", "# " + std::string(200, 'p') + "\nlevel one \"One\"\nend\n");
+    const std::string zip = home.path() + "/damaged.zip";
+    vektest::make_zip(source, zip);
+    ASSERT_TRUE(vektest::damage_zip_entry(zip, "system/scenes"));
+    const std::string folder = home.path() + "/folder_mod";
+    std::filesystem::create_directories(folder + "/system/scenes/inside");
+
+    for (const std::string &mod : {zip, folder}) {
+        SCOPED_TRACE(mod);
+        const auto r = run_child({"-w", mod}, options());
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("[Error] Could not read the scene list.\n"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(VekProcess, FailingVideoStartIsFatalErrorSeven) {

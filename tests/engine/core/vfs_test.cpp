@@ -3,9 +3,6 @@
 // content hashes, the native mount, and the file handles with their line reader.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,13 +18,12 @@
 #include "engine/media/video.h"
 #include "vektest.h"
 
-extern char **environ;
-
 namespace {
 
 using vektest::AppExit;
 using vektest::DataTree;
 using vektest::ExitThrows;
+using vektest::make_zip;
 
 std::string read_game(const char *path) {
     FileHandle *h = file_open_game(path, FILE_READ);
@@ -44,17 +40,6 @@ bool write_save(const char *path, const std::string &text) {
     if (!h) return false;
     const bool ok = file_write(h, text.data(), text.size()) == 0;
     return file_close(h) == 0 && ok;
-}
-
-// Zips the contents of `folder` (paths at the zip's root) into `zip_path` with the zip program.
-void make_zip(const std::string &folder, const std::string &zip_path) {
-    const std::string script = "cd '" + folder + "' && zip -q -r '" + zip_path + "' .";
-    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script.c_str()), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 constexpr const char *ASSETS_MESSAGE = "Could not load game assets.";
@@ -434,6 +419,57 @@ TEST_F(VfsFiles, LineReader) {
         {"a long line grows the buffer", std::string(300, 'x') + "\n", {std::string(300, 'x')}},
     };
     for (const auto &c : cases) EXPECT_EQ(lines_of(c.content), c.lines) << c.name;
+}
+
+// Lines and bytes come from one read-ahead: what a line left in it is where the next read starts,
+// the end is the end only once it is used up, and a read larger than it still gets every byte.
+TEST_F(VfsFiles, LinesAndBytesShareOneReadAhead) {
+    std::string big;
+    for (int i = 0; big.size() < 3 * FILE_BUFFER_SIZE; i++) big += static_cast<char>('a' + i % 26);
+    tree.write("system/mixed", "ab\ncdef\n" + big + "\nlast");
+    tree.start();
+    FileHandle *h = file_open_game("system/mixed", FILE_READ);
+    ASSERT_NE(h, nullptr);
+    char *line = file_read_line(h);
+    EXPECT_STREQ(line, "ab");
+    std::free(line);
+    char bytes[2];
+    ASSERT_EQ(file_read(h, bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "cd");
+    EXPECT_EQ(file_eof(h), 0);
+    ASSERT_EQ(file_read_exact(h, bytes, 2), 0);
+    EXPECT_EQ(std::string(bytes, 2), "ef");
+    line = file_read_line(h);
+    EXPECT_STREQ(line, "");
+    std::free(line);
+    std::string rest(big.size() + 1, '\0');
+    ASSERT_EQ(file_read(h, rest.data(), rest.size()), rest.size());
+    EXPECT_EQ(rest, big + "\n");
+    line = file_read_line(h);
+    EXPECT_STREQ(line, "last");
+    std::free(line);
+    EXPECT_EQ(file_eof(h), 1);
+    EXPECT_EQ(file_read_line(h), nullptr);
+    EXPECT_EQ(file_read_failed(h), 0);
+    file_close(h);
+}
+
+// A folder opened as a file fails at its first read: no line, the failure known, the end reached
+// for every reader after it.
+TEST_F(VfsFiles, AFailedReadEndsTheFile) {
+    std::filesystem::create_directories(tree.base() + "/system/folder/inside");
+    tree.start();
+    FileHandle *h = file_open_game("system/folder", FILE_READ);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(file_read_failed(h), 0);
+    EXPECT_EQ(file_read_line(h), nullptr);
+    EXPECT_EQ(file_read_failed(h), 1);
+    char byte;
+    EXPECT_EQ(file_read(h, &byte, 1), 0u);
+    EXPECT_EQ(file_read_exact(h, &byte, 1), 1);
+    EXPECT_EQ(vfs_hash_file("system/folder"), 1u);  // no bytes were read
+    file_close(h);
+    EXPECT_EQ(file_read_failed(nullptr), 0);
 }
 
 TEST_F(VfsFiles, HandlesRefuseTheWrongDirection) {
