@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::string file, patch;
-    vekfuzz::split(data, size, &file, &patch);
-    vekfuzz::write("system/fuzz.ini", file);
-    vekfuzz::write("system/fuzz.ini.patch", patch);
+    vekfuzz::write_split(data, size, "system/fuzz.ini", "system/fuzz.ini.patch");
     vekfuzz::guarded([] {
         vekfuzz::vfs_up();
         IniFile *store = ini_load("system/fuzz.ini");

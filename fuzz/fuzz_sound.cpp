@@ -1,9 +1,11 @@
-// An Ogg sound through the decoder, then the beeper mode's conversion of what it decoded.
+// An Ogg sound through the decoder, once as it plays normally and once in the beeper mode, which
+// turns what was decoded into a square wave.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
+#include "engine/core/settings.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
 
@@ -32,11 +34,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    vekfuzz::guarded([&] {
-        Memory memory{data, size, 0};
-        Sound sound{};
-        sound_decode(SoundSource{read, at_end, &memory}, &sound);
-        sound_free(&sound);
-    });
+    for (const bool beeper : {false, true}) {
+        settings.extra_modes = beeper ? EXTRA_BEEPER : 0;
+        vekfuzz::guarded([&] {
+            Memory memory{data, size, 0};
+            Sound sound{};
+            sound_decode(SoundSource{read, at_end, &memory}, &sound);
+            sound_free(&sound);
+        });
+    }
+    settings.extra_modes = 0;
     return 0;
 }

@@ -85,14 +85,20 @@ void vfs_up() {
     fz.vfs_running = true;
 }
 
+void vfs_down() {
+    vfs_deinit();
+    fz.vfs_running = false;
+}
+
+std::string scratch(const std::string &name) { return fz.root + "/" + name; }
+
 int guarded(void (*body)(void *context), void *context) {
     try {
         body(context);
         return 0;
     } catch (const Exit &) {
         // The fatal path shut every subsystem down; the next input starts them again.
-        vfs_deinit();
-        fz.vfs_running = false;
+        vfs_down();
         return 1;
     }
 }
@@ -123,6 +129,13 @@ void split(const uint8_t *data, size_t size, std::string *first, std::string *se
     }
     *first = all.substr(0, at + 1);
     *second = all.substr(at + 4);
+}
+
+void write_split(const uint8_t *data, size_t size, const std::string &first, const std::string &second) {
+    std::string a, b;
+    split(data, size, &a, &b);
+    write(first, a);
+    write(second, b);
 }
 
 }  // namespace vekfuzz

@@ -24,6 +24,11 @@ void write(const std::string &relative, const std::string &text);
 
 // Starts the file system over the data folder unless it runs already (a fatal exit shuts it down).
 void vfs_up();
+// Ends the file system, so that the next vfs_up starts from the data folder alone (no mods).
+void vfs_down();
+
+// A path of its own for `name` under the run's folder, outside the game data.
+std::string scratch(const std::string &name);
 
 // Runs `body`; a fatal exit through the exit seam counts as handled. Returns 1 when it exited.
 int guarded(void (*body)(void *context), void *context);
@@ -51,6 +56,8 @@ void with_game_file(const std::string &relative, const uint8_t *data, size_t siz
 
 // The input split in two at the first "\n%%\n" (the second part empty when there is none).
 void split(const uint8_t *data, size_t size, std::string *first, std::string *second);
+// The two parts of the input, split as above, written to `first` and `second` below the data folder.
+void write_split(const uint8_t *data, size_t size, const std::string &first, const std::string &second);
 
 }  // namespace vekfuzz
 

@@ -60,7 +60,10 @@ void compose_message(int code, const char *param) {
     } else {
         const char *mark = std::strstr(text, "{param}");
         if (!mark) {
-            app_format("%s", text);
+            // A text with no place for the parameter still names what failed: code 33's text cannot
+            // (it serves every condition without a code of its own), nor can a mod's language file
+            // that left the mark out.
+            app_format(*text ? "%s (%s)" : "%s%s", text, param);
         } else {
             app_format("%.*s%s%s", static_cast<int>(mark - text), text, param, mark + 7);
         }

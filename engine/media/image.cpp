@@ -46,8 +46,11 @@ void image_png_write_cb(png_structp png, png_bytep data, png_size_t length) {
 
 void image_png_flush_cb(png_structp) {}
 
-// libpng's warnings are of no use to the player.
+// libpng's warnings and error texts are of no use to the player: a file that does not decode is a
+// null image (its caller decides what to say), and the read and write callbacks give no text at all.
+// The error still ends in the long jump, as libpng's own handler would.
 void png_quiet_warning(png_structp, png_const_charp) {}
+[[noreturn]] void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 size_t read_game_file(void *context, void *buffer, size_t n) {
     return file_read_exact(static_cast<FileHandle *>(context), buffer, n) == 0 ? n : 0;
@@ -125,7 +128,7 @@ void set_load_transforms(png_structp png, png_infop info) {
 // The image is read row by row into its own buffer: a header that promises far more than the file
 // holds costs no more than the image would, and one past the pixel limit costs nothing at all.
 Sprite *decode(PngSource *source) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     if (!png) app_fatal_error(ERR_NOMEMORY);
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -192,7 +195,7 @@ int encode(PngSink *sink, const uint32_t *pixels, int width, int height, int str
         }
     }
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet_warning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     if (!png) {
         std::free(rows);
         std::free(bytes);

@@ -4,6 +4,8 @@
 // and the player's cancel both start the next scene.
 #include "game/flow/cutscene.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +122,17 @@ void start_message(int balloon, bool autotext) {
 
 bool audio_mode() { return settings.flags & FLAG_AUDIO_MODE; }
 
+// A script may give any 32-bit number, and positions are 8.8 fixed point: a sum or a product past
+// what an int holds stops at its edge. Every position a script can reach on screen stays exact, and
+// a jump still lands, since its height can always reach its floor.
+int32_t saturate(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+int32_t add_saturated(int32_t a, int32_t b) { return saturate(int64_t{a} + b); }
+int32_t fixed_8_8(int32_t pixels) { return saturate(int64_t{pixels} * 256); }
+
 CutsceneActor &actor_of(const CutsceneCommand &c) { return cut.actors[c.a[0]]; }
 
 // Runs one command; true when it stops the run.
@@ -138,8 +151,8 @@ bool execute(const CutsceneCommand &c) {
             actor_of(c).flip = static_cast<uint32_t>(c.a[1]);
             return false;
         case CUT_SETPOS:
-            actor_of(c).x = c.a[1] * 256;
-            actor_of(c).y = c.a[2] * 256;
+            actor_of(c).x = fixed_8_8(c.a[1]);
+            actor_of(c).y = fixed_8_8(c.a[2]);
             return false;
         case CUT_MOVE:
             actor_of(c).vx = c.a[1];
@@ -152,7 +165,7 @@ bool execute(const CutsceneCommand &c) {
             a.vy = c.a[2];
             a.gravity = c.a[3];
             a.timer = 0;
-            a.floor_y = c.a[5] * 256;
+            a.floor_y = fixed_8_8(c.a[5]);
             return false;
         }
         case CUT_TEXT:
@@ -207,9 +220,9 @@ bool move_actors() {
     bool moved = false;
     for (CutsceneActor &a : cut.actors) {
         if (a.timer != 0 || a.gravity != 0) {
-            a.x += a.vx;
-            a.y += a.vy;
-            a.vy += a.gravity;
+            a.x = add_saturated(a.x, a.vx);
+            a.y = add_saturated(a.y, a.vy);
+            a.vy = add_saturated(a.vy, a.gravity);
             if (a.gravity > 0 && a.vy >= 0 && a.y >= a.floor_y) {
                 a.y = a.floor_y;
                 a.vx = a.vy = a.gravity = 0;

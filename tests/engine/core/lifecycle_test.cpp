@@ -53,7 +53,8 @@ TEST_F(FatalTest, MessageIsComposedFromTheSlotAndTheParameter) {
         {"text without param", ERR_INITVIDEO, "Video failed.", nullptr, "Video failed."},
         {"empty text", ERR_INITVIDEO, "", nullptr, ""},
         {"only the first {param}", ERR_LOADBG, "a {param} b {param}", "X", "a X b {param}"},
-        {"param without a mark", ERR_LOADBG, "plain", "X", "plain"},
+        {"param without a mark follows the text", ERR_LOADBG, "plain", "X", "plain (X)"},
+        {"param alone after an empty text", ERR_UNKNOWN, "", "X", "X"},
         {"param given, no mark, slot empty", ERR_UNKNOWN, nullptr, "p", "(error code 33: \"p\")"},
         {"long parameter is cut", ERR_LOADLEVEL, "{param}", long_param.c_str(), long_param.substr(0, 4095)},
     };

@@ -161,6 +161,7 @@ TEST_F(CharsetTest, CgaModeMatchesConvertedPages) {
 }
 
 TEST_F(CharsetTest, PageThatDoesNotLoadIsFatal33) {
+    language_set_builtin_texts();
     vektest::ExitThrows guard;
     int status = -1;
     try {
@@ -170,6 +171,7 @@ TEST_F(CharsetTest, PageThatDoesNotLoadIsFatal33) {
     }
     EXPECT_EQ(status, 1);
     EXPECT_EQ(last_page_path, "graphics/font/missing.png");
+    EXPECT_STREQ(app_fatal_message(), "Unknown error. (graphics/font/missing.png)") << "the message names the page";
     language_set_builtin_texts();
 }
 

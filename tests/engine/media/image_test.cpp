@@ -193,8 +193,10 @@ TEST(Image, TooWideFilesFailToLoad) {
     EXPECT_EQ(decode(make_png(wide)), nullptr);
 }
 
-// Any damage gives null and nothing else (run under the sanitizers).
+// Any damage gives null and nothing else (run under the sanitizers): no text on standard error
+// either, since the caller decides what a missing image means.
 TEST(Image, BrokenAndTruncatedFilesGiveNull) {
+    testing::internal::CaptureStderr();
     std::vector<std::vector<uint8_t>> rows(16, std::vector<uint8_t>(16 * 4));
     for (int y = 0; y < 16; y++) {
         for (int i = 0; i < 64; i++) rows[y][i] = static_cast<uint8_t>(y * 31 + i * 7);
@@ -219,6 +221,7 @@ TEST(Image, BrokenAndTruncatedFilesGiveNull) {
     std::string bad_ihdr = good;
     bad_ihdr[16] = 0x7F;  // width far beyond the limit, checksum now wrong too
     EXPECT_EQ(decode(bad_ihdr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // A PNG whose header claims width x height RGB pixels, written row by row from one zero row, so the

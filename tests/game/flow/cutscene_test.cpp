@@ -4,8 +4,11 @@
 // golden frame with a background, flipped actors and a balloon with text.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +97,21 @@ protected:
     static void tick(uint8_t menu_bits = 0) {
         input_state.menu_bits = menu_bits;
         cutscene_tick();
+    }
+    // Starts the file system and scene 0, then runs the state's loading job on this thread: the exit
+    // status of the fatal error it ends in, 0 when it ends normally.
+    int load_job_exit() {
+        tree.start();
+        if (scene_start(0) != 1) return -1;
+        fade_reset();
+        loading_set_frame_fn(one_frame);
+        vektest::ExitThrows guard;
+        try {
+            cutscene_load_job();
+        } catch (const vektest::AppExit &e) {
+            return e.status;
+        }
+        return 0;
     }
     static std::vector<int> ids() {
         std::vector<int> out;
@@ -326,19 +344,131 @@ TEST_F(Cutscene, CancelSkipsEvenDuringAMessage) {
 }
 
 TEST_F(Cutscene, AMissingScriptIsFatal17WithItsPath) {
-    tree.start();
-    ASSERT_EQ(scene_start(0), 1);
-    fade_reset();
-    loading_set_frame_fn(one_frame);
-    vektest::ExitThrows guard;
-    int status = 0;
-    try {
-        cutscene_load_job();
-    } catch (const vektest::AppExit &e) {
-        status = e.status;
-    }
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(load_job_exit(), 1);
     EXPECT_NE(std::strstr(app_fatal_message(), "17: \"cutscenes/t\""), nullptr) << app_fatal_message();
+}
+
+// The words with no error code of their own still say where they are, as the other script errors do.
+TEST_F(Cutscene, AnUnknownFlipOrBalloonNamesItsScriptAndLine) {
+    struct Case {
+        const char *script;
+        const char *where;
+    };
+    const Case cases[] = {
+        {"setpos 0 1 2\nsetflip 0 sideways\n", "cutscenes/t:2"},
+        {"wait\n\ntext above\n", "cutscenes/t:3"},
+        {"autotext Left\n", "cutscenes/t:1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        tree.write("cutscenes/t", c.script);
+        vfs_deinit();
+        language_set_builtin_texts();
+        EXPECT_EQ(load_job_exit(), 1);
+        EXPECT_EQ(std::string(app_fatal_message()), std::string("Unknown error. (") + c.where + ")");
+        cutscene_reset();
+    }
+}
+
+// Numbers past what 8.8 fixed point holds: each line stays where its arithmetic ends without a
+// wrap, and a jump that falls for ever still lands, so the script goes on.
+TEST_F(Cutscene, OutOfRangeNumbersStopAtTheEdgeOfThePlayfield) {
+    constexpr int32_t MAX = INT32_MAX, MIN = INT32_MIN;
+    struct Case {
+        const char *name;
+        const char *script;
+        int ticks;  // after the tick that runs the script
+        int32_t x, y, vy, gravity;
+    };
+    const Case cases[] = {
+        {"a far x", "setpos 0 100000000 0\n", 0, MAX, 0, 0, 0},
+        {"a far y", "setpos 0 0 100000000\n", 0, 0, MAX, 0, 0},
+        {"a far left", "setpos 0 -100000000 0\n", 0, MIN, 0, 0, 0},
+        {"a floor out of reach", "jump 0 0 0 1 100000000\nwait\n", 3, 0, 0 + 1 + 2, 3, 1},
+        {"a speed that runs off the edge", "setpos 0 10 0\nmove 0 2147483647 0 100\nwait\n", 3, MAX, 0, 0, 0},
+        {"a gravity that overtakes the speed", "setpos 0 0 57\njump 0 0 -900 2147483647 57\nwait\n", 2, 0,
+         57 * 256, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(std::string(c.script) + "filter grayscale\n");
+        tick();
+        for (int i = 0; i < c.ticks; ++i) tick();
+        const CutsceneActor *a = cutscene_actor(0);
+        EXPECT_EQ(a->x, c.x);
+        EXPECT_EQ(a->y, c.y);
+        EXPECT_EQ(a->vy, c.vy);
+        EXPECT_EQ(a->gravity, c.gravity);
+        cutscene_deinit();
+        fade_reset();  // the script's end began the next scene
+    }
+    // The jump whose floor no fall can reach within an int: it lands once its height stops at the edge.
+    start("jump 0 0 0 2147483647 100000000\nwait\nfilter grayscale\n");
+    tick();
+    int flight = 0;
+    while (cutscene_actor(0)->gravity != 0 && flight < 100) {
+        tick();
+        ++flight;
+    }
+    EXPECT_EQ(cutscene_actor(0)->y, MAX) << "on its floor, as far down as 8.8 reaches";
+    EXPECT_LT(flight, 100);
+    tick();
+    EXPECT_EQ(cutscene_filter(), 1) << "the script went on";
+}
+
+// Every cutscene we ship, played through from its scene with each message accepted once it is typed:
+// the actors' positions tick by tick hash to what they always have.
+TEST_F(Cutscene, ShippedCutscenesMoveTheirActorsAsTheyAlwaysHave) {
+    settings_defaults();
+    vfs_deinit();
+    vfs_set_base_dir(VEK_OUTPUT_DIR);
+    vfs_init("vek");
+    app_note_main_thread();
+    ASSERT_GT(language_list_load(), 0);
+    settings.language = 0;
+    video_set_logical_size(384, 240, 1);
+    loading_set_frame_fn(one_frame);
+    struct Played {
+        std::string name;
+        int ticks;
+        uint64_t hash;
+    };
+    std::vector<Played> runs;
+    for (unsigned i = 0; i < scene_count(); ++i) {
+        if (scene_kind_at(i) != SCENE_CUTSCENE) continue;
+        input_state = {};
+        fade_reset();
+        ASSERT_EQ(scene_start(i), 1);
+        fade_reset();
+        cutscene_init();
+        fade_reset();
+        uint64_t hash = 14695981039346656037ull;
+        int t = 0;
+        for (; t < 20000 && fade_mode != FADE_OUT; ++t) {
+            tick(cutscene_text_active() && !cutscene_text_typing() ? MENU_ACCEPT : 0);
+            for (int n = 0; n < CUTSCENE_ACTOR_COUNT; ++n) {
+                const CutsceneActor *a = cutscene_actor(n);
+                for (const int32_t v : {a->x, a->y}) {
+                    hash ^= static_cast<uint32_t>(v);
+                    hash *= 1099511628211ull;
+                }
+            }
+        }
+        runs.push_back({scene_name_at(i), t, hash});
+        cutscene_deinit();
+    }
+    // Recorded before the positions' arithmetic learned to stop at the edge of its range.
+    const Played want[] = {
+        {"opening", 1198, 7111282610846063435ull},
+        {"drain", 875, 4553146970189784033ull},
+        {"ending", 874, 8261833257221878389ull},
+    };
+    ASSERT_EQ(runs.size(), std::size(want)) << "the opening, the drain and the ending";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].name, want[i].name);
+        EXPECT_EQ(runs[i].ticks, want[i].ticks) << want[i].name;
+        EXPECT_EQ(runs[i].hash, want[i].hash) << want[i].name;
+    }
 }
 
 // Writes an image of w x h pixels into the tree: `ink` where `pattern` says so, else transparent.
