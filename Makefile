@@ -1,5 +1,6 @@
 # make run: install what is missing, build the game and its data, start it.
 # make test: install what is missing, build, run every test.
+# make test-whole: every test program once whole, its tests shuffled (tests/run_whole.sh).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -7,8 +8,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 SOAK_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
+WHOLE_SEED ?= $(shell date +%j | sed 's/^0*//')
 
-.PHONY: run test test-sanitize deps build build-sanitize build-fuzz fuzz soak bench clean
+.PHONY: run test test-whole test-sanitize deps build build-sanitize build-fuzz fuzz soak bench clean
 
 deps:
 	@sh tools/install-deps.sh
@@ -22,6 +24,9 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-whole: build
+	sh tests/run_whole.sh $(BUILD_DIR) $(WHOLE_SEED) $(JOBS)
 
 build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_SANITIZE=ON -DVEK_BENCH=OFF

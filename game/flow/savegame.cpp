@@ -85,6 +85,8 @@ void save_clear_name() {
     save.path.clear();
 }
 
+void save_reset() { save = {}; }
+
 const char *save_get_path() { return save.path.c_str(); }
 
 void save_encode(const Progress &p, uint8_t out[SAVE_FILE_SIZE]) {

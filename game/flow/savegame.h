@@ -21,6 +21,8 @@ constexpr int SAVE_NAME_MAX = 31;
 void save_set_name(const char *name);
 // Leaves the game without a savegame name (a mod changed the campaign; its tuning file may name one).
 void save_clear_name();
+// Back to a fresh start: no name and a fresh progress record, nothing read yet.
+void save_reset();
 // "savedata/<name>.sav", or "" when there is no save name.
 const char *save_get_path();
 

@@ -120,6 +120,8 @@ void scene_list_free() {
 
 void scene_list_parse(const SceneReader &reader) {
     scene_list_free();
+    // An index into the old list means nothing in the new one.
+    scenes.current = 0;
     scenes.level_counter = 0;
     while (char *line = reader.next_line(reader.context)) {
         StrList *words = strlist_split(line);

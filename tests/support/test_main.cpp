@@ -1,17 +1,28 @@
-// The main of every test program: headless SDL, no display that a message box could use, and the
-// engine's upward hooks installed as the game's start-up installs them.
+// The main of every test program: headless SDL, no display that a message box could use, the
+// engine's upward hooks installed as the game's start-up installs them, and every test started from
+// that same clean state, so a program passes run whole in any order as each test passes alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/root.h"
+#include "vektest.h"
+
+namespace {
+
+// A suite's set-up runs after its start, so what it shares with its tests survives their resets.
+class CleanStart : public testing::EmptyTestEventListener {
+    void OnTestSuiteStart(const testing::TestSuite &) override { vektest::reset_program_state(); }
+    void OnTestStart(const testing::TestInfo &) override { vektest::reset_test_state(); }
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    app_install_hooks();
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new CleanStart);
     return RUN_ALL_TESTS();
 }

@@ -58,6 +58,13 @@ struct ChildOptions {
 // output and standard error, and kills it after the timeout.
 ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options);
 
+// Shuts down and resets every module to where the program stands after the test main's start-up:
+// no texts, default settings, no state, nothing loaded or mounted, the game's hooks installed.
+// The test main runs it before each test suite.
+void reset_program_state();
+// Ends what a test's own run leaves (play, the edited level, fades, state requests, input) and keeps what a suite's set-up shares; the test main runs it before each test.
+void reset_test_state();
+
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);

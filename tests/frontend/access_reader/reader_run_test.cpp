@@ -98,6 +98,10 @@ std::string with_param(std::string text, const std::string &param) {
 }
 
 void walk_in_language(int language, const char *file, const char *code) {
+    run = {};
+    steps.clear();
+    next_step = 0;
+    last_press = 0;
     launchertest::ShippedHome home;
     settings.reader_type = READER_STDOUT;
     ASSERT_TRUE(walktest::open_shipped_game(-1));
