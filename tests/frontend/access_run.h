@@ -5,6 +5,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ struct Run {
     std::string last_said;
 };
 inline Run run;
+
+// Every test begins its run afresh: a run left by the test before it would end the next one at once.
+struct RunReset : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { run = {}; }
+};
+inline const bool run_reset_installed =
+    (testing::UnitTest::GetInstance()->listeners().Append(new RunReset), true);
 
 // The first half of a scripted frame: the present (filters and all) and the reader's flush of the
 // real frame wait, then the run and the trace.
