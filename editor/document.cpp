@@ -67,11 +67,6 @@ void reset_selection_and_view() {
 
 uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-void put_be16(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
-}
-
 // The file holds rows, the grid columns. A band of whole rows at a time goes through one buffer of
 // at most about BAND_BYTES, so a load or a save costs the level's own grid and no copy of it.
 uint32_t band_rows(uint32_t width, uint32_t height) {
@@ -157,13 +152,9 @@ int write_level(FileHandle *file, void *context) {
     const SaveSource &src = *static_cast<const SaveSource *>(context);
     const EditorLevel &lv = *src.level;
     uint8_t h[LEVEL_HEADER_BYTES];
-    std::memcpy(h, LEVEL_MAGIC, sizeof LEVEL_MAGIC);
-    put_be16(&h[4], LEVEL_VERSION);
-    put_be16(&h[6], lv.width);
-    put_be16(&h[8], lv.height);
-    put_be16(&h[10], lv.spawn_x);
-    put_be16(&h[12], lv.spawn_y);
-    h[14] = static_cast<uint8_t>(lv.theme);
+    level_encode_header(static_cast<uint16_t>(lv.width), static_cast<uint16_t>(lv.height),
+                        static_cast<uint16_t>(lv.spawn_x), static_cast<uint16_t>(lv.spawn_y),
+                        static_cast<uint8_t>(lv.theme), h);
     if (file_write(file, h, sizeof h) != 0) return -1;
     for (uint32_t r0 = 0; r0 < lv.height; r0 += src.rows) {
         const uint32_t count = lv.height - r0 < src.rows ? lv.height - r0 : src.rows;

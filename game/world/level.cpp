@@ -100,11 +100,6 @@ LevelTestPlayHooks test_play_hooks;
 
 uint16_t read_u16be(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-void put_u16be(std::vector<uint8_t> *out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v >> 8));
-    out->push_back(static_cast<uint8_t>(v));
-}
-
 int check_header(uint16_t width, uint16_t height, uint16_t spawn_x, uint16_t spawn_y) {
     if (width < LEVEL_MIN_WIDTH || height < LEVEL_MIN_HEIGHT) return LEVEL_TOO_SMALL;
     if (spawn_x >= width || spawn_y >= height) return LEVEL_BAD_SPAWN;
@@ -191,17 +186,24 @@ int level_check(const LevelData &data, int options) {
     return LEVEL_OK;
 }
 
+void level_encode_header(uint16_t width, uint16_t height, uint16_t spawn_x, uint16_t spawn_y, uint8_t theme,
+                         uint8_t out[LEVEL_HEADER_BYTES]) {
+    std::memcpy(out, LEVEL_MAGIC, sizeof LEVEL_MAGIC);
+    const uint16_t words[] = {LEVEL_VERSION, width, height, spawn_x, spawn_y};
+    for (size_t i = 0; i < 5; i++) {
+        out[4 + 2 * i] = static_cast<uint8_t>(words[i] >> 8);
+        out[5 + 2 * i] = static_cast<uint8_t>(words[i]);
+    }
+    out[14] = theme;
+}
+
 int level_encode(const LevelData &data, std::vector<uint8_t> *out, int options) {
     if (int r = level_check(data, options); r != LEVEL_OK) return r;
     out->clear();
     out->reserve(LEVEL_HEADER_BYTES + data.cells.size() * 3);
-    out->insert(out->end(), LEVEL_MAGIC, LEVEL_MAGIC + sizeof LEVEL_MAGIC);
-    put_u16be(out, LEVEL_VERSION);
-    put_u16be(out, data.width);
-    put_u16be(out, data.height);
-    put_u16be(out, data.spawn_x);
-    put_u16be(out, data.spawn_y);
-    out->push_back(data.theme);
+    uint8_t header[LEVEL_HEADER_BYTES];
+    level_encode_header(data.width, data.height, data.spawn_x, data.spawn_y, data.theme, header);
+    out->insert(out->end(), header, header + sizeof header);
     for (const LevelCell &cell : data.cells) {
         out->push_back(cell.tile);
         out->push_back(cell.object);

@@ -121,6 +121,9 @@ const char *level_result_text(int result);
 constexpr int LEVEL_ANY_SPAWN = 0x01;
 // The same checks on a level in memory (cells.size() must be width * height).
 [[nodiscard]] int level_check(const LevelData &level, int options = 0);
+// The 15 header bytes of a level file: magic, version, size, spawn and theme.
+void level_encode_header(uint16_t width, uint16_t height, uint16_t spawn_x, uint16_t spawn_y, uint8_t theme,
+                         uint8_t out[LEVEL_HEADER_BYTES]);
 // Writes the file form of a level into `out`; nothing is written unless level_check passes.
 [[nodiscard]] int level_encode(const LevelData &level, std::vector<uint8_t> *out, int options = 0);
 // Reads "gamefs/<path>" whole and parses it.
