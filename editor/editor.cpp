@@ -66,22 +66,27 @@ void one_switch_drive() {
 
     // The left button is part of the switch, so its own click counts only as a tap.
     in.mouse_flags &= static_cast<uint8_t>(~MOUSE_CLICK);
+    if (!(in.switch_bits & SWITCH_TAP)) return;
     EditorButton *hovered = editor_buttons.hovered;
-    if (in.switch_bits & SWITCH_TAP) {
-        if (hovered && hovered->state != BUTTON_DISABLED) {
-            if (hovered->flags & BUTTON_REPEAT) {
-                if (hovered->state == BUTTON_PRESSED) {
-                    hovered->state = BUTTON_NORMAL;
-                    editor_buttons.pressed = nullptr;
-                } else {
-                    hovered->state = BUTTON_PRESSED;
-                    editor_buttons.pressed = hovered;
-                }
-            } else if (hovered->callback) {
-                hovered->callback();
-            }
+    if (!hovered) {
+        in.mouse_flags |= MOUSE_CLICK;
+        return;
+    }
+    // A tap on a button is spent there. Its callback may have closed the dialog (whose layout then
+    // forgets the hovered button) or raised the popup: the map beneath must not take the same tap as
+    // a click, nor the popup as its dismissal before it was ever seen.
+    in.switch_bits &= static_cast<uint8_t>(~SWITCH_TAP);
+    if (hovered->state == BUTTON_DISABLED) return;
+    if (hovered->flags & BUTTON_REPEAT) {
+        if (hovered->state == BUTTON_PRESSED) {
+            hovered->state = BUTTON_NORMAL;
+            editor_buttons.pressed = nullptr;
+        } else {
+            hovered->state = BUTTON_PRESSED;
+            editor_buttons.pressed = hovered;
         }
-        if (!editor_buttons.hovered || !hovered) in.mouse_flags |= MOUSE_CLICK;
+    } else if (hovered->callback) {
+        hovered->callback();
     }
 }
 

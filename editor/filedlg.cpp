@@ -32,8 +32,13 @@ constexpr int PAGE_STEP = 10;
 constexpr int FILES_PAGE_LINES = 3;
 constexpr int WHEEL_FILES = 3;
 constexpr int WHEEL_PLACES = 1;
+constexpr char ELLIPSIS[] = "...";
 
 FileDlgState fd;
+
+// The places column's text runs from W - 76 up to the strip that starts at W - 24.
+int places_text_left() { return screen_width - 76; }
+int places_text_right() { return screen_width - 25; }
 
 char *copy_or_die(const char *text) {
     char *copy = strdup(text ? text : "");
@@ -306,6 +311,21 @@ const char *filedlg_place_name(int index) {
     return path_is_drive(drive) ? drive : path_basename(drive);
 }
 
+const char *filedlg_place_label(int index) {
+    static char label[256];
+    const char *name = filedlg_place_name(index);
+    if (!name) return nullptr;
+    const int room = places_text_right() - places_text_left() + 1;
+    if (text_width(name) <= room) return name;
+    // A cut name says that it is cut, rather than showing a shorter word ("Document") as the place.
+    const int fits = text_fit(name, room - text_width(ELLIPSIS));
+    const size_t bytes = static_cast<size_t>(utf8_skip(name, fits) - name);
+    const size_t kept = bytes < sizeof label - sizeof ELLIPSIS ? bytes : sizeof label - sizeof ELLIPSIS;
+    std::memcpy(label, name, kept);
+    std::memcpy(label + kept, ELLIPSIS, sizeof ELLIPSIS);
+    return label;
+}
+
 const char *filedlg_folder() { return fd.dir; }
 const char *filedlg_name_text() { return fd.name; }
 
@@ -470,7 +490,7 @@ void filedlg_draw() {
         const int y = LIST_TOP + ROW_HEIGHT * i;
         const bool lit = index == fd.places.sel && fd.focus == FOCUS_PLACES;
         if (lit) draw_fill_rect(W - 80, y, W - 24, y + ROW_HEIGHT - 1, EDITOR_HIGHLIGHT);
-        text_draw(name, W - 76, y, lit ? 0 : 1, ALIGN_TOP_LEFT);
+        text_draw(filedlg_place_label(index), places_text_left(), y, lit ? 0 : 1, ALIGN_TOP_LEFT);
         if (i < EDITOR_LIST_ROWS) set_row_message(REGION_PLACE_FIRST + i, name);
     }
 

@@ -35,8 +35,11 @@ struct FileDlgState {
 [[nodiscard]] const FileDlgState &filedlg_state();
 // The name of file-list entry `index` (folders first) and whether it is a folder; null outside.
 [[nodiscard]] const char *filedlg_entry(int index, bool *is_folder);
-// The name shown for place `index`: the documents text, then each drive's last path component.
+// The name of place `index`: the documents text, then each drive's last path component.
 [[nodiscard]] const char *filedlg_place_name(int index);
+// What the places column shows for place `index` (valid until the next call): its name, or when that
+// is wider than the column, as much of it as fits followed by "...". The reader speaks the whole name.
+[[nodiscard]] const char *filedlg_place_label(int index);
 
 void filedlg_open();
 // Lists the current folder again: selection none, top 0, places selection none, parent button.

@@ -72,9 +72,9 @@ std::string random_part() {
     return part;
 }
 
-// A file the user may write: the system lets the process write it, and its owner has not taken the
-// write permission away. The second half keeps a process the system lets past permissions (root)
-// from replacing a file its owner marked read-only.
+// A file or folder the user may write: the system lets the process write it, and its owner has not
+// taken the write permission away. The second half keeps a process the system lets past permissions
+// (root) from replacing a file, or filling a folder, its owner marked read-only.
 bool has_write_permission(const struct stat &st, const char *path) {
     return (st.st_mode & S_IWUSR) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
@@ -104,6 +104,15 @@ int replace_begin(const char *path, ReplaceJob *job) {
         return REPLACE_NO_TEMP;
     }
     job->folder = folder_of(job->target);
+    // The rename writes the folder, not the file: a folder its owner made read-only keeps what it
+    // holds, also from root, as such a file does.
+    struct stat folder;
+    if (stat(job->folder.c_str(), &folder) == 0) {
+        if (!S_ISDIR(folder.st_mode)) return REPLACE_NO_TEMP;
+        if (!has_write_permission(folder, job->folder.c_str())) return REPLACE_PROTECTED;
+    } else {
+        return REPLACE_NO_TEMP;
+    }
     const std::string base = base_of(job->target).substr(0, TEMP_BASE_MAX);
     for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
         job->temp_name = "." + base + "." + random_part() + ".tmp";

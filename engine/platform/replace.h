@@ -1,15 +1,15 @@
 // Replacing a native file whole: the new bytes go to a temporary file beside the file they replace,
 // which is renamed over it once every byte is out. Every writer of the program comes here, so one
-// place decides what may be replaced and how: a file the user protected stays as it is, a symbolic
-// link keeps its place and the file it names is the one replaced, the temporary file has a name no
-// other file has, and a new file takes the process's umask.
+// place decides what may be replaced and how: a file the user protected, or one in a folder the user
+// protected, stays as it is, a symbolic link keeps its place and the file it names is the one
+// replaced, the temporary file has a name no other file has, and a new file takes the process's umask.
 #pragma once
 
 #include <string>
 
 enum ReplaceResult : int {
     REPLACE_OK = 0,
-    REPLACE_PROTECTED,   // the file is there and the user may not write it
+    REPLACE_PROTECTED,   // the file is there and the user may not write it, or may not write its folder
     REPLACE_NOT_A_FILE,  // a folder, a device or something else that a rename would destroy
     REPLACE_LINKS,       // the links lead in a circle or too far
     REPLACE_NO_TEMP,     // no temporary file can be made beside the target

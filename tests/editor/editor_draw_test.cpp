@@ -3,11 +3,13 @@
 // button and region tables at both logical sizes, what the screen reader is handed for each dialog and
 // pointer position, golden frames of the map view (objects across its edges), the level info
 // dialog, a help page and the popup, and the group labels, tooltips, help rows and popup of every
-// shipped language inside their boxes and the screen.
+// shipped language inside their boxes and the screen, and the file browser's places in their column.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "editor/draw.h"
 #include "editor/edit_map.h"
 #include "editor/editor.h"
+#include "editor/filedlg.h"
 #include "engine/core/app.h"
 #include "engine/core/fade.h"
 #include "engine/core/language.h"
@@ -34,6 +37,7 @@
 #include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "tests/editor/editor_fixture.h"
+#include "vektest.h"
 
 namespace {
 
@@ -98,6 +102,21 @@ protected:
         input_state.mouse_flags &= static_cast<uint8_t>(~MOUSE_CLICK);
     }
     static const EditorButton &button(int id) { return editor_buttons.button[id]; }
+    // Runs `body` in each shipped language at both logical sizes, the editor started afresh for each;
+    // `where` names the two. The first language is loaded again afterwards.
+    static void in_every_language_and_size(const std::function<void(const std::string &where)> &body) {
+        for (int language = 0; language < language_count(); language++) {
+            settings.language = language;
+            language_load();
+            for (const Size &size : SIZES) {
+                restart(size.w, size.h);
+                body(std::string(language_name(language)) + " " + std::to_string(screen_width));
+            }
+        }
+        settings.language = 0;
+        language_load();
+        editor_buttons_setup();
+    }
     static std::string spoken() {
         reader_free_pending();
         editor_draw();
@@ -660,69 +679,106 @@ Span text_span(const char *text, int x, int align) {
 // tooltip and the popup on the screen. The rows and frames are the help's hover regions, which the
 // drawing fills with the row texts.
 TEST_F(EditorDrawTest, GroupLabelsTooltipsHelpRowsAndThePopupFitInBothLanguages) {
-    for (int language = 0; language < language_count(); language++) {
-        settings.language = language;
-        language_load();
-        for (const Size &size : SIZES) {
-            restart(size.w, size.h);
-            const int W = screen_width;
-            const int CX = screen_center_x;
-            const std::string where = std::string(language_name(language)) + " " + std::to_string(W);
+    in_every_language_and_size([](const std::string &where) {
+        const int W = screen_width;
+        const int CX = screen_center_x;
 
-            editor.palette_kind = PALETTE_OBJECTS;
-            editor_palette_open();
-            for (int k = 0; k < EDITOR_GROUP_COUNT; k++) {
-                const char *label = text_table[TEXT_OBJECT_GROUPS_ITEMS + k];
-                const EditorButton &b = button(BTN_GROUP_FIRST + k);
-                const Span s = text_span(label, CX - 112, ALIGN_CENTER);
-                EXPECT_GE(s.x1, b.x1) << where << ": " << label;
-                EXPECT_LE(s.x2, b.x2) << where << ": " << label;
-            }
+        editor.palette_kind = PALETTE_OBJECTS;
+        editor_palette_open();
+        for (int k = 0; k < EDITOR_GROUP_COUNT; k++) {
+            const char *label = text_table[TEXT_OBJECT_GROUPS_ITEMS + k];
+            const EditorButton &b = button(BTN_GROUP_FIRST + k);
+            const Span s = text_span(label, CX - 112, ALIGN_CENTER);
+            EXPECT_GE(s.x1, b.x1) << where << ": " << label;
+            EXPECT_LE(s.x2, b.x2) << where << ": " << label;
+        }
 
-            for (int id = 0; id < EDITOR_BUTTON_COUNT; id++) {
-                const char *tip = button(id).tooltip;
-                if (!tip) continue;
-                int x1, y1, x2, y2;
-                editor_tooltip_box(tip, &x1, &y1, &x2, &y2);
-                EXPECT_GE(x1, 0) << where << ": " << tip;
-                EXPECT_LT(x2, W) << where << ": " << tip;
-                EXPECT_EQ(x2 - x1 + 1, text_width(tip)) << where << ": " << tip;
-            }
+        for (int id = 0; id < EDITOR_BUTTON_COUNT; id++) {
+            const char *tip = button(id).tooltip;
+            if (!tip) continue;
+            int x1, y1, x2, y2;
+            editor_tooltip_box(tip, &x1, &y1, &x2, &y2);
+            EXPECT_GE(x1, 0) << where << ": " << tip;
+            EXPECT_LT(x2, W) << where << ": " << tip;
+            EXPECT_EQ(x2 - x1 + 1, text_width(tip)) << where << ": " << tip;
+        }
 
-            editor.dialog = DIALOG_HELP;
-            editor_help_layout();
-            for (int page = 0; page < 3; page++) {
-                editor.help_page = page;
-                editor_draw();
-                for (int i = 0; i < EDITOR_HELP_ROWS; i++) {
-                    const HoverRegion &key = editor_hover_regions[REGION_HELP_KEY_FIRST + i];
-                    const HoverRegion &text = editor_hover_regions[REGION_HELP_TEXT_FIRST + i];
-                    const struct {
-                        const HoverRegion &frame;
-                        int x, align;
-                    } rows[] = {{key, CX - 60, ALIGN_MIDDLE_RIGHT}, {text, CX - 40, ALIGN_MIDDLE_LEFT}};
-                    for (const auto &row : rows) {
-                        if (!row.frame.message || !*row.frame.message) continue;
-                        const Span s = text_span(row.frame.message, row.x, row.align);
-                        EXPECT_GT(s.x1, row.frame.x1) << where << " page " << page + 1 << ": " << row.frame.message;
-                        EXPECT_LT(s.x2, row.frame.x2) << where << " page " << page + 1 << ": " << row.frame.message;
-                    }
+        editor.dialog = DIALOG_HELP;
+        editor_help_layout();
+        for (int page = 0; page < 3; page++) {
+            editor.help_page = page;
+            editor_draw();
+            for (int i = 0; i < EDITOR_HELP_ROWS; i++) {
+                const HoverRegion &key = editor_hover_regions[REGION_HELP_KEY_FIRST + i];
+                const HoverRegion &text = editor_hover_regions[REGION_HELP_TEXT_FIRST + i];
+                const struct {
+                    const HoverRegion &frame;
+                    int x, align;
+                } rows[] = {{key, CX - 60, ALIGN_MIDDLE_RIGHT}, {text, CX - 40, ALIGN_MIDDLE_LEFT}};
+                for (const auto &row : rows) {
+                    if (!row.frame.message || !*row.frame.message) continue;
+                    const Span s = text_span(row.frame.message, row.x, row.align);
+                    EXPECT_GT(s.x1, row.frame.x1) << where << " page " << page + 1 << ": " << row.frame.message;
+                    EXPECT_LT(s.x2, row.frame.x2) << where << " page " << page + 1 << ": " << row.frame.message;
                 }
             }
-
-            editor.dialog = DIALOG_NONE;
-            editor_toolbar_layout();
-            for (const int message : {TEXT_EDITOR_ERROR_LOAD_LEVEL, TEXT_EDITOR_ERROR_SAVE_LEVEL}) {
-                editor_popup_show(text_table[message]);
-                int x1, y1, x2, y2;
-                editor_popup_box(&x1, &y1, &x2, &y2);
-                EXPECT_GE(x1 - 1, 0) << where << ": " << editor.popup.text;
-                EXPECT_LT(x2 + 1, W) << where << ": " << editor.popup.text;
-                editor_popup_close();
-            }
         }
-    }
-    settings.language = 0;
-    language_load();
-    editor_buttons_setup();
+
+        editor.dialog = DIALOG_NONE;
+        editor_toolbar_layout();
+        for (const int message : {TEXT_EDITOR_ERROR_LOAD_LEVEL, TEXT_EDITOR_ERROR_SAVE_LEVEL}) {
+            editor_popup_show(text_table[message]);
+            int x1, y1, x2, y2;
+            editor_popup_box(&x1, &y1, &x2, &y2);
+            EXPECT_GE(x1 - 1, 0) << where << ": " << editor.popup.text;
+            EXPECT_LT(x2 + 1, W) << where << ": " << editor.popup.text;
+            editor_popup_close();
+        }
+    });
+}
+
+// The places column in each shipped language at both logical sizes, with a home whose name is long:
+// every place's text ends before the strip that closes the column (W - 24), a name too wide for it
+// ends in "..." after as much of it as fits, and the reader still speaks the whole name.
+TEST_F(EditorDrawTest, PlacesNamesFitTheirColumnInBothLanguages) {
+    vektest::TempDir tmp;
+    const std::string home = tmp.file("a-rather-long-home-folder");
+    std::filesystem::create_directories(home);
+    const char *old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    setenv("HOME", home.c_str(), 1);
+    in_every_language_and_size([](const std::string &where) {
+        const int W = screen_width;
+        filedlg_open_load();
+        ASSERT_EQ(editor.dialog, DIALOG_LOAD);
+        editor_draw();
+        maybe_save("editor_places_" + where);
+        const int count = filedlg_state().places.count;
+        ASSERT_EQ(count, 3) << where;
+        int cut = 0;
+        for (int i = 0; i < count; i++) {
+            const std::string name = filedlg_place_name(i);
+            const std::string label = filedlg_place_label(i);
+            const Span s = text_span(label.c_str(), W - 76, ALIGN_TOP_LEFT);
+            EXPECT_GT(s.x1, W - 80) << where << ": " << label;
+            EXPECT_LT(s.x2, W - 24) << where << ": " << label << " is cut off by the strip";
+            if (text_width(name.c_str()) <= W - 24 - (W - 76)) {
+                EXPECT_EQ(label, name) << where;
+            } else {
+                cut++;
+                ASSERT_GT(label.size(), 3u) << where << ": " << name;
+                const std::string kept = label.substr(0, label.size() - 3);
+                EXPECT_EQ(label.substr(kept.size()), "...") << where << ": " << name;
+                EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << where << ": " << label << " of " << name;
+                EXPECT_GT(text_width((kept + name.substr(kept.size(), 1) + "...").c_str()), W - 24 - (W - 76))
+                    << where << ": " << label << " keeps as much of " << name << " as fits";
+            }
+            const char *spoken = editor_hover_regions[REGION_PLACE_FIRST + i].message;
+            ASSERT_NE(spoken, nullptr) << where;
+            EXPECT_EQ(std::string(spoken), name) << where << ": spoken whole";
+        }
+        EXPECT_GE(cut, 2) << where << ": the documents text and the long home are both too wide";
+        filedlg_cancel();
+    });
+    setenv("HOME", saved.c_str(), 1);
 }

@@ -4,7 +4,11 @@
 // erase) and a hold steers the cursor without touching a cell.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "editor/edit_map.h"
 #include "editor/editor.h"
 #include "engine/core/app.h"
+#include "engine/core/language.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
@@ -322,6 +327,210 @@ TEST_F(EditorInputRun, OneSwitchTapsPlaceFlipAndEraseAndAHoldOnlySteers) {
     EXPECT_EQ(y_after_hold, y);
     EXPECT_TRUE(same(before_hold, after_hold));
     EXPECT_EQ(undo_after_hold, undo_before_hold);
+}
+
+// --- one-switch taps on the dialogs' buttons ---
+
+// Where a one-switch user leaves the pointer before a tap, at the game's logical size.
+enum Spot {
+    HELP_BUTTON,
+    HELP_CLOSE,
+    INFO_BUTTON,
+    INFO_OK,
+    INFO_CANCEL,
+    LOAD_BUTTON,
+    SAVE_BUTTON,
+    FIRST_ROW,
+    NAME_FIELD,
+    BROWSER_OK,
+    BROWSER_CANCEL,
+    SELECT_BOX,
+    PALETTE_TILE_2
+};
+
+void spot_xy(Spot spot, int *x, int *y) {
+    // The dialogs' buttons lie over the map view, which the tap must leave alone: help's close over
+    // map cell (1, 0), OK over (4, 6) and cancel over (7, 6), the tile 2 over (5, 2).
+    const struct {
+        int x, y;
+    } at[] = {{W() - 60, H() - 32},
+              {CX() - 136, CY() - 90},
+              {W() - 24, 12},
+              {CX() - 48, H() - 20},
+              {CX() + 48, H() - 20},
+              {W() - 60, 30},
+              {W() - 24, 30},
+              {100, 60},
+              {100, 40},
+              {CX() - 48, H() - 20},
+              {CX() + 48, H() - 20},
+              {W() - 24, H() - 80},
+              {CX() - 20, CY() - 40}};
+    *x = at[spot].x;
+    *y = at[spot].y;
+}
+
+// A tap of the one switch (Space, the jump key) with the pointer moved to the spot shortly before.
+void switch_tap(std::vector<Step> &steps, int t, Spot spot) {
+    steps.push_back({t - 5, [spot] {
+                         int x, y;
+                         spot_xy(spot, &x, &y);
+                         push_mouse_to(x, y);
+                     }});
+    steps.push_back({t, [] { push_key(SDL_SCANCODE_SPACE, true); }});
+    steps.push_back({t + 2, [] { push_key(SDL_SCANCODE_SPACE, false); }});
+}
+
+// Taps 40 ticks apart, so that no five-tap series builds up.
+constexpr int TAP_GAP = 40;
+
+struct TapCase {
+    const char *name;
+    std::vector<Spot> taps;       // from tick 20 on, one every TAP_GAP ticks
+    const char *typed = nullptr;  // typed 10 ticks after the second tap (the name field has the focus)
+    // Makes the files the case needs in the documents folder; null: none.
+    void (*arrange)(const std::string &docs) = nullptr;
+    // The popup the last-but-one tap raises and the last one closes; -1: the last tap closes a dialog
+    // and raises nothing.
+    int popup = -1;
+    bool loads_marked = false;  // the level afterwards is the marked file's
+    bool root_only = false;     // only root gets past a folder's permissions
+};
+
+void write_marked(const std::string &docs) { vektest::write_file(docs + "/marked.vek", marked_level()); }
+void write_protected(const std::string &docs) {
+    write_marked(docs);
+    chmod((docs + "/marked.vek").c_str(), 0444);
+}
+void write_in_protected_folder(const std::string &docs) {
+    write_marked(docs);
+    chmod(docs.c_str(), 0555);
+}
+
+ino_t inode_of(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// In one-switch mode a tap on a dialog's button acts on the button alone: closing the help, the level
+// info or the file browser by a tap leaves the map cell under the button as it was, and a failed save
+// or load started by a tap on OK shows its popup, drawn and spoken, until a later tap closes it.
+TEST_F(EditorInputRun, OneSwitchTapsOnADialogsButtonsNeverEditTheMapAndAFailureIsShown) {
+    const TapCase cases[] = {
+        {"help, closed by its close button", {HELP_BUTTON, HELP_CLOSE}},
+        {"level info OK", {INFO_BUTTON, INFO_OK}},
+        {"level info cancel", {INFO_BUTTON, INFO_CANCEL}},
+        {"file browser OK, saving over a file", {SAVE_BUTTON, FIRST_ROW, BROWSER_OK}, nullptr, write_marked},
+        {"file browser OK, loading a file", {LOAD_BUTTON, FIRST_ROW, BROWSER_OK}, nullptr, write_marked, -1, true},
+        {"file browser cancel", {LOAD_BUTTON, BROWSER_CANCEL}},
+        {"tile palette", {SELECT_BOX, PALETTE_TILE_2}},
+        {"saving over a write-protected file",
+         {SAVE_BUTTON, FIRST_ROW, BROWSER_OK, BROWSER_OK},
+         nullptr,
+         write_protected,
+         TEXT_EDITOR_ERROR_SAVE_LEVEL},
+        {"saving under an empty name",
+         {SAVE_BUTTON, BROWSER_OK, BROWSER_OK},
+         nullptr,
+         nullptr,
+         TEXT_EDITOR_ERROR_SAVE_LEVEL},
+        {"saving as a:b.vek",
+         {SAVE_BUTTON, NAME_FIELD, BROWSER_OK, BROWSER_OK},
+         "a:b.vek",
+         nullptr,
+         TEXT_EDITOR_ERROR_SAVE_LEVEL},
+        {"loading a missing file",
+         {LOAD_BUTTON, NAME_FIELD, BROWSER_OK, BROWSER_OK},
+         "missing.vek",
+         nullptr,
+         TEXT_EDITOR_ERROR_LOAD_LEVEL},
+        {"saving into a folder its owner made read-only",
+         {SAVE_BUTTON, FIRST_ROW, BROWSER_OK, BROWSER_OK},
+         nullptr,
+         write_in_protected_folder,
+         TEXT_EDITOR_ERROR_SAVE_LEVEL,
+         false,
+         true},
+    };
+    for (const TapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.root_only && geteuid() != 0) {
+            std::printf("[  SKIPPED ] %s: only root gets past a folder's permissions\n", c.name);
+            continue;
+        }
+        launchertest::ShippedHome home;
+        settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+        const std::string docs = documents();
+        if (c.arrange) c.arrange(docs);
+        const ino_t inode = inode_of(docs + "/marked.vek");
+        script = {};
+        const int n = static_cast<int>(c.taps.size());
+        for (int i = 0; i < n; i++) switch_tap(script.steps, 20 + TAP_GAP * i, c.taps[i]);
+        if (c.typed) script.steps.push_back({20 + TAP_GAP + 10, [&c] { type_text(c.typed); }});
+        // The tap that closes the dialog, or with a popup the one that fails, and the one after it.
+        const int closing = 20 + TAP_GAP * (c.popup >= 0 ? n - 2 : n - 1);
+        const int later = 20 + TAP_GAP * (n - 1);
+        std::stable_sort(script.steps.begin(), script.steps.end(),
+                         [](const Step &a, const Step &b) { return a.tick < b.tick; });
+        script.last_tick = later + 30;
+
+        std::vector<LevelCell> before, at_end;
+        uint32_t undo_before = 0, undo_at_end = 0;
+        int dialog_at_end = -1;
+        bool popup_at_end = true, popup_held = true, popup_seen = false, popup_darkened = false;
+        script.watch = [&] {
+            const int t = run.state_tick;
+            if (t == closing - 1) {
+                before = grid();
+                undo_before = editor_undo_ring().count;
+            }
+            if (c.popup >= 0 && t > closing + 5 && t < later) {
+                popup_held = popup_held && editor.popup.shown;
+                // The frame drawn last: the panel behind the popup at half brightness.
+                const uint32_t panel = screen_framebuffer[2 * screen_width + screen_width - 2] & 0xFFFFFFu;
+                popup_darkened = popup_darkened || panel == 0x303030u;
+            }
+            if (t == script.last_tick) {
+                at_end = grid();
+                undo_at_end = editor_undo_ring().count;
+                dialog_at_end = editor.dialog;
+                popup_at_end = editor.popup.shown != 0;
+            }
+        };
+        run_editor();
+        chmod(docs.c_str(), 0700);
+
+        EXPECT_EQ(dialog_at_end, DIALOG_NONE);
+        EXPECT_FALSE(popup_at_end) << "the later tap closes the popup";
+        if (c.loads_marked) {
+            ASSERT_FALSE(at_end.empty());
+            EXPECT_EQ(at_end[0].tile, 1u) << "the marked level was loaded";
+            EXPECT_TRUE(same(std::vector<LevelCell>(at_end.begin() + 1, at_end.end()),
+                             std::vector<LevelCell>(at_end.size() - 1, LevelCell{})))
+                << "the tap on OK painted the loaded level";
+        } else {
+            EXPECT_FALSE(before.empty());
+            EXPECT_TRUE(same(before, at_end)) << "a tap painted the map";
+        }
+        EXPECT_EQ(undo_at_end, c.loads_marked ? 0u : undo_before);
+        if (c.popup >= 0) {
+            EXPECT_TRUE(popup_held) << "the popup stayed until the later tap";
+            for (const Said &said : run.said)
+                popup_seen = popup_seen || said.text.find(text_table[c.popup]) != std::string::npos;
+            EXPECT_TRUE(popup_seen) << "the reader was handed the popup's text, which its drawing gives";
+            EXPECT_TRUE(popup_darkened) << "the popup was drawn over the darkened editor";
+        }
+        if (c.arrange == write_protected || c.arrange == write_in_protected_folder) {
+            EXPECT_EQ(vektest::read_file(docs + "/marked.vek"), marked_level()) << "the file is unchanged";
+            EXPECT_EQ(inode_of(docs + "/marked.vek"), inode) << "and not replaced";
+        }
+        if (c.arrange == write_marked && !c.loads_marked) {
+            EXPECT_NE(vektest::read_file(docs + "/marked.vek"), marked_level()) << "the empty level was saved";
+        }
+        if (c.typed) {
+            EXPECT_FALSE(vektest::file_exists(docs + "/" + c.typed));
+        }
+    }
 }
 
 }  // namespace

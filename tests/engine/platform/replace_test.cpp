@@ -1,7 +1,7 @@
 // Replacing a file whole: what may be replaced (protected files, links, folders, leftovers under
 // temporary-looking names), the permissions the new file gets, and a temporary file swapped while
-// it was written. The cases hold for root as for a user: a protected file is one whose owner took
-// the write permission away, which binds root here too.
+// it was written. The cases hold for root as for a user: a protected file, or folder, is one whose
+// owner took the write permission away, which binds root here too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +94,29 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
          },
          "a.vek", REPLACE_OK, "a.vek", {".a.vek.tmp", "a.vek", "a.vek.tmp"}},
         {"a missing folder", [](const std::string &) {}, "none/a.vek", REPLACE_NO_TEMP, nullptr, {}},
+        // The rename would replace the file all the same, so a folder its owner made read-only
+        // keeps its files, and gets no new ones, also from root.
+        {"an old file in a folder its owner made read-only",
+         [](const std::string &f) {
+             vektest::write_file(f + "/a.vek", "old");
+             chmod(f.c_str(), 0555);
+         },
+         "a.vek", REPLACE_PROTECTED, nullptr, {"a.vek"}},
+        {"a new file in a folder its owner made read-only", [](const std::string &f) { chmod(f.c_str(), 0555); },
+         "a.vek", REPLACE_PROTECTED, nullptr, {}},
+        {"a link into a folder its owner made read-only",
+         [](const std::string &f) {
+             vektest::write_file(f + "/sub/real.vek", "old");
+             chmod((f + "/sub").c_str(), 0555);
+             fs::create_symlink("sub/real.vek", f + "/a.vek");
+         },
+         "a.vek", REPLACE_PROTECTED, nullptr, {"a.vek", "sub"}},
+        {"a folder only others may write is still the owner's to keep",
+         [](const std::string &f) {
+             vektest::write_file(f + "/a.vek", "old");
+             chmod(f.c_str(), 0577);
+         },
+         "a.vek", REPLACE_PROTECTED, nullptr, {"a.vek"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +144,9 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
         if (std::string(c.name).find("leftovers") != std::string::npos) {
             EXPECT_EQ(vektest::read_file(folder.file("a.vek.tmp")), "someone's");
         }
+        // So that the folder can be removed again by a user who is not root.
+        chmod(folder.path().c_str(), 0700);
+        if (fs::is_directory(folder.file("sub"))) chmod(folder.file("sub").c_str(), 0700);
     }
 }
 

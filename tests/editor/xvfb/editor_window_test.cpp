@@ -1,0 +1,210 @@
+// The built game in a real window on a virtual X server, played as a one-switch level designer plays
+// it: the pointer is left over a control and the switch (Space) tapped. Into the editor from the title
+// screen's scan, the help opened and closed by taps, then a save over a write-protected file by taps.
+// The game's own screenshots (Shift+F12, the frame as drawn) show the map unchanged after each dialog
+// and the save's failure popup drawn over the darkened editor until a later tap closes it.
+// VEK_SAVE_FRAMES=1 copies the screenshots into the working folder, to look at them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/media/draw.h"
+#include "engine/media/image.h"
+#include "vektest.h"
+#include "xserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vektest::XServer;
+
+constexpr int W = 384, H = 240, CX = W / 2, CY = H / 2;
+constexpr int MAP_W = 32 * 9, MAP_H = 32 * 7;  // the map view at 384 x 240
+constexpr uint32_t BACKGROUND = 0x606060, DARKENED = 0x303030;
+
+std::string marked_level() {
+    std::string bytes = {'\x1A', 'V', 'e', 'k', '\x01', '\x00', '\x00', '\x0C', '\x00', '\x08', 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12 * 8; i++) bytes += std::string{i == 0 ? '\x01' : '\x00', '\x00', '\x00'};
+    return bytes;
+}
+
+// One xdotool command on the server's display and what it printed.
+std::string xdo(const std::string &display, const std::string &args) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+void pause_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+struct Shot {
+    Sprite *image = nullptr;
+    ~Shot() { image_free(image); }
+    uint32_t at(int x, int y) const { return image->pixels[y * image->width + x] & 0xFFFFFFu; }
+};
+
+// The session's driver: the window found by the game's process, the logical screen's place in it.
+struct Player {
+    std::string display, home, window;
+    double scale = 1, left = 0, top = 0;
+    int shots = 0;
+    std::string failure;
+
+    std::string title() const { return xdo(display, "getwindowname " + window); }
+    bool find_window(int pid) {
+        for (int i = 0; i < 200 && window.empty(); i++, pause_ms(100)) {
+            const std::string found = xdo(display, "search --onlyvisible --pid " + std::to_string(pid));
+            window = found.substr(0, found.find('\n'));
+        }
+        if (window.empty()) return false;
+        int ww = 0, wh = 0;
+        const std::string shell = xdo(display, "getwindowgeometry --shell " + window);
+        std::sscanf(shell.c_str() + shell.find("WIDTH="), "WIDTH=%d", &ww);
+        std::sscanf(shell.c_str() + shell.find("HEIGHT="), "HEIGHT=%d", &wh);
+        scale = std::min(ww / double(W), wh / double(H));
+        left = (ww - W * scale) / 2;
+        top = (wh - H * scale) / 2;
+        return ww > 0;
+    }
+    bool wait_title(const std::string &part, int seconds) const {
+        for (int i = 0; i < seconds * 20; i++, pause_ms(50))
+            if (title().find(part) != std::string::npos) return true;
+        return false;
+    }
+    // The pointer left over logical pixel (x, y); the game sees it by its next tick.
+    void point(int x, int y) const {
+        xdo(display, "mousemove --window " + window + " " + std::to_string(int(left + (x + 0.5) * scale)) + " " +
+                         std::to_string(int(top + (y + 0.5) * scale)));
+        pause_ms(300);
+    }
+    // A tap far shorter than the tap time; then more than the five-tap window, so no series builds up.
+    void tap() const {
+        xdo(display, "keydown space sleep 0.06 keyup space");
+        pause_ms(800);
+    }
+    // The game's screenshot of the frame it drew last, moved aside under a name of the session's own.
+    // The game draws its pointer into the frame, so a shot of the map parks it on the panel first
+    // (a move, no tap).
+    bool shot(const std::string &name, Shot *out, bool park = true) {
+        if (park) point(W - 50, 120);
+        // Shift held over a few ticks: the game reads the modifiers when it takes the key.
+        xdo(display, "keydown shift sleep 0.1 keydown F12 sleep 0.1 keyup F12 sleep 0.1 keyup shift");
+        for (int i = 0; i < 40; i++, pause_ms(100)) {
+            for (const auto &entry : fs::recursive_directory_iterator(home)) {
+                const std::string file = entry.path().filename().string();
+                if (file.rfind("tarvine_", 0) != 0 || entry.path().extension() != ".png") continue;
+                const std::string kept = home + "/shot" + std::to_string(shots++) + "_" + name + ".png";
+                pause_ms(200);
+                fs::rename(entry.path(), kept);
+                if (std::getenv("VEK_SAVE_FRAMES"))
+                    fs::copy_file(kept, "editor_xvfb_" + name + ".png", fs::copy_options::overwrite_existing);
+                out->image = image_load_png_native(kept.c_str());
+                // The screenshot names go by the second: the next one gets a name of its own.
+                pause_ms(1100);
+                return out->image && out->image->width == W && out->image->height == H;
+            }
+        }
+        return false;
+    }
+};
+
+bool same_map(const Shot &a, const Shot &b) {
+    for (int y = 0; y < MAP_H; y++)
+        for (int x = 0; x < MAP_W; x++)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
+TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheMap) {
+    XServer server;
+    if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
+    vektest::TempDir home;
+    // Titles spoken into the window's title bar; the title screen's scan slow enough to catch.
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"),
+                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n");
+    const std::string docs = home.file("Documents");
+    vektest::write_file(docs + "/marked.vek", marked_level());
+    chmod((docs + "/marked.vek").c_str(), 0444);
+    struct stat before {};
+    ASSERT_EQ(stat((docs + "/marked.vek").c_str(), &before), 0);
+
+    Player p;
+    p.display = server.display();
+    p.home = home.path();
+    Shot start, help, closed, popup, after;
+    bool ran = false;
+    std::string popup_title;
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.env = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}};
+    options.timeout_seconds = 120;
+    // Runs the whole session at the first look, then asks the game to quit.
+    options.watch = [&](int pid, double) {
+        ran = true;
+        const auto fail = [&](const std::string &why) {
+            p.failure = why;
+            return false;
+        };
+        if (!p.find_window(pid)) return fail("no window");
+        p.point(CX, CY);
+        if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
+        p.tap();
+        pause_ms(2500);  // the fade and the editor's loading
+        if (!p.shot("start", &start)) return fail("no screenshot of the editor");
+
+        p.point(W - 60, H - 32);  // the help button
+        p.tap();
+        if (!p.shot("help", &help, false)) return fail("no screenshot of the help");
+        p.point(CX - 136, CY - 90);  // its close button, over map cell (1, 0)
+        p.tap();
+        if (!p.shot("help_closed", &closed)) return fail("no screenshot after the help");
+
+        p.point(W - 24, 30);  // the save button
+        p.tap();
+        p.point(100, 60);  // the browser's first row: the protected file's name into the field
+        p.tap();
+        p.point(CX - 48, H - 20);  // OK, over map cell (4, 6)
+        p.tap();
+        popup_title = p.title();
+        if (!p.shot("popup", &popup, false)) return fail("no screenshot of the popup");
+        p.tap();  // a later tap, the pointer still over OK's place on the map
+        if (!p.shot("popup_closed", &after)) return fail("no screenshot after the popup");
+        return false;  // done: the game quits as on a closed window
+    };
+    const vektest::ChildResult result = vektest::run_child({"-w", "-ns", "-sr3"}, options);
+    ASSERT_TRUE(ran) << result.err;
+    ASSERT_EQ(p.failure, "") << result.err;
+    EXPECT_FALSE(result.timed_out);
+
+    EXPECT_EQ(start.at(W - 2, 2), BACKGROUND) << "the editor's panel";
+    EXPECT_EQ(help.at(CX - 152, CY - 72), 0x202020u) << "the help's first row frame";
+    EXPECT_TRUE(same_map(start, closed)) << "closing the help by a tap edited the map";
+
+    EXPECT_NE(popup_title.find("could not be saved"), std::string::npos) << popup_title;
+    EXPECT_EQ(popup.at(W - 2, 2), DARKENED) << "the editor behind the popup at half brightness";
+    int box = 0;
+    for (int x = 0; x < W; x++) box += popup.at(x, CY - 20) == BACKGROUND;
+    EXPECT_GT(box, 100) << "the popup's box, not darkened, across the middle";
+    EXPECT_EQ(after.at(W - 2, 2), BACKGROUND) << "the later tap closed the popup";
+    EXPECT_TRUE(same_map(start, after)) << "the taps on OK and on the popup edited the map";
+
+    EXPECT_EQ(vektest::read_file(docs + "/marked.vek"), marked_level()) << "the protected file is unchanged";
+    struct stat now {};
+    ASSERT_EQ(stat((docs + "/marked.vek").c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+}
+
+}  // namespace
