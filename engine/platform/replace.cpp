@@ -107,12 +107,8 @@ int replace_begin(const char *path, ReplaceJob *job) {
     // The rename writes the folder, not the file: a folder its owner made read-only keeps what it
     // holds, also from root, as such a file does.
     struct stat folder;
-    if (stat(job->folder.c_str(), &folder) == 0) {
-        if (!S_ISDIR(folder.st_mode)) return REPLACE_NO_TEMP;
-        if (!has_write_permission(folder, job->folder.c_str())) return REPLACE_PROTECTED;
-    } else {
-        return REPLACE_NO_TEMP;
-    }
+    if (stat(job->folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return REPLACE_NO_TEMP;
+    if (!has_write_permission(folder, job->folder.c_str())) return REPLACE_PROTECTED;
     const std::string base = base_of(job->target).substr(0, TEMP_BASE_MAX);
     for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
         job->temp_name = "." + base + "." + random_part() + ".tmp";
