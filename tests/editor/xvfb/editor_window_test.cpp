@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "engine/media/draw.h"
 #include "engine/media/image.h"
@@ -163,7 +164,15 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
         if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
         p.tap();
         pause_ms(2500);  // the fade and the editor's loading
-        if (!p.shot("start", &start)) return fail("no screenshot of the editor");
+        // On a busy machine the fade may still run: two shots in a row alike show the editor settled.
+        Shot earlier;
+        if (!p.shot("start", &earlier)) return fail("no screenshot of the editor");
+        for (int tries = 0;; tries++) {
+            if (!p.shot("start", &start)) return fail("no screenshot of the editor");
+            if (same_map(earlier, start)) break;
+            if (tries == 5) return fail("the editor's first frames do not settle");
+            std::swap(earlier.image, start.image);
+        }
 
         p.point(W - 60, H - 32);  // the help button
         p.tap();
