@@ -382,6 +382,7 @@ void vfs_add_mod(const char *path) { vfs.mod_queue.push_back(path); }
 
 void vfs_add_mod_in_base_dir(const char *name) {
     const std::string base = base_dir();
+    // The name alone would be mounted from the current folder.
     if (base.empty()) app_fatal_error(ERR_MOD, name);
     const std::string full = base + name;
     char *copy = static_cast<char *>(checked_malloc(full.size() + 1));
