@@ -27,8 +27,16 @@ bool display_named() {
 
 bool load_module(std::string *why) {
     if (loader.table) return true;
-    const std::string path =
-        loader.path_override.empty() ? platform_program_dir() + GUI_MODULE_FILE : loader.path_override;
+    std::string path = loader.path_override;
+    if (path.empty()) {
+        const std::string dir = platform_program_dir();
+        // Only the module beside the game is ours; a bare name would be searched for elsewhere.
+        if (dir.empty()) {
+            if (why) *why = std::string(GUI_MODULE_FILE) + ": the program's own folder is not known";
+            return false;
+        }
+        path = dir + GUI_MODULE_FILE;
+    }
     std::string error;
     if (!loader.module) loader.module = platform_module_open(path.c_str(), &error);
     if (!loader.module) {

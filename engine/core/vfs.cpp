@@ -29,6 +29,7 @@
 #include "engine/core/tuning.h"
 #include "engine/platform/folders.h"
 #include "engine/platform/mapped_file.h"
+#include "engine/platform/module.h"
 #include "engine/platform/replace.h"
 
 namespace {
@@ -83,14 +84,16 @@ bool tree_is_folder(const char *tree_path) {
     return PHYSFS_stat(tree_path, &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
 
+// The program's own folder, ending in "/"; empty when it cannot be told. PhysFS's own answer falls
+// back on guesses from the command line and the current folder, which could mount someone else's
+// files as the game's.
 std::string base_dir() {
     if (!vfs.base_dir_override.empty()) {
         std::string dir = vfs.base_dir_override;
         if (dir.back() != '/') dir += '/';
         return dir;
     }
-    const char *dir = PHYSFS_getBaseDir();
-    return dir ? dir : "";
+    return platform_program_dir();
 }
 
 // Mounts `native` at `point` and notes it as writable.
@@ -148,6 +151,8 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
 
 void mount_game_data() {
     const std::string base = base_dir();
+    // An empty folder would make every name below relative to the current folder.
+    if (base.empty()) app_fatal_error(ERR_ASSETS);
     if (mount_archive(base + DATA_ARCHIVE, "gamefs", 1, true)) return;
     bool all = true;
     for (const char *folder : DATA_FOLDERS) {
@@ -376,7 +381,10 @@ void vfs_init(const char *argv0) {
 void vfs_add_mod(const char *path) { vfs.mod_queue.push_back(path); }
 
 void vfs_add_mod_in_base_dir(const char *name) {
-    const std::string full = base_dir() + name;
+    const std::string base = base_dir();
+    // The name alone would be mounted from the current folder.
+    if (base.empty()) app_fatal_error(ERR_MOD, name);
+    const std::string full = base + name;
     char *copy = static_cast<char *>(checked_malloc(full.size() + 1));
     std::memcpy(copy, full.c_str(), full.size() + 1);
     vfs.owned_mod_paths.push_back(copy);

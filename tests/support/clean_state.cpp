@@ -27,6 +27,7 @@
 #include "engine/media/menu.h"
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
+#include "engine/platform/module.h"
 #include "frontend/scene_select.h"
 #include "game/flow/cutscene.h"
 #include "game/flow/game.h"
@@ -65,6 +66,7 @@ void take_back_stand_ins() {
     level_set_checkpoint_source(nullptr);
     object_set_type_table(nullptr);
     vfs_set_base_dir(nullptr);
+    platform_set_program_link(nullptr);
     vfs_set_scene_source(nullptr, nullptr);
     app_install_hooks();
 }
