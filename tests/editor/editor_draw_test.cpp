@@ -738,8 +738,9 @@ TEST_F(EditorDrawTest, GroupLabelsTooltipsHelpRowsAndThePopupFitInBothLanguages)
 }
 
 // The places column in each shipped language at both logical sizes, with a home whose name is long:
-// every place's text ends before the strip that closes the column (W - 24), a name too wide for it
-// ends in "..." after as much of it as fits, and the reader still speaks the whole name.
+// every place's text ends before the strip that closes the column (W - 24), the documents text is
+// shown whole, a folder name too wide for it ends in "..." after as much of it as fits, and the
+// reader still speaks the whole name.
 TEST_F(EditorDrawTest, PlacesNamesFitTheirColumnInBothLanguages) {
     vektest::TempDir tmp;
     const std::string home = tmp.file("a-rather-long-home-folder");
@@ -777,7 +778,9 @@ TEST_F(EditorDrawTest, PlacesNamesFitTheirColumnInBothLanguages) {
             ASSERT_NE(spoken, nullptr) << where;
             EXPECT_EQ(std::string(spoken), name) << where << ": spoken whole";
         }
-        EXPECT_GE(cut, 2) << where << ": the documents text and the long home are both too wide";
+        // The documents text is ours and is shown whole; only a home folder's own name can be too wide.
+        EXPECT_EQ(std::string(filedlg_place_label(0)), filedlg_place_name(0)) << where;
+        EXPECT_EQ(cut, 1) << where << ": only the long home is too wide";
         filedlg_cancel();
     });
     setenv("HOME", saved.c_str(), 1);
