@@ -1,5 +1,6 @@
 // modseeds: writes the mod fuzzer's zip64 seeds and its hostile archives into a folder, from files of
-// the built game data (tools/zip_forge.h makes the archives byte by byte).
+// the built game data (tools/zip_forge.h makes the zip archives byte by byte), and a 7z archive that
+// claims more memory than a player's machine may give.
 // Usage: modseeds <built data folder> <output folder>   (the output: fuzz/corpus/mod)
 #include <cstdio>
 #include <cstdlib>
@@ -48,15 +49,37 @@ zipforge::Archive language64() {
     return a;
 }
 
-void write_seed(const std::string &folder, const char *name, const zipforge::Archive &archive) {
+// A 7z archive whose packed header claims 3 GiB once unpacked: PhysFS's 7z reader asks for that
+// much memory at once, and the game ends with "Could not load mod" when it gets none.
+std::string sevenzip_claiming_3gib() {
+    auto number = [](uint64_t v) {  // 7z's numbers: a first byte of 0xF0 and four bytes up to 2^35
+        std::string out(1, char(0xF0 | (v >> 32)));
+        zipforge::put32(out, v & 0xFFFFFFFFu);
+        return out;
+    };
+    const std::string header = std::string("\x17\x06\x00\x01\x09\x01\x00\x07\x0B\x01\x00\x01\x01\x00\x0C", 15) +
+                               number(uint64_t{3} << 30) + std::string("\x00\x00", 2);
+    std::string start;
+    zipforge::put64(start, 1);  // the header follows one byte of packed data
+    zipforge::put64(start, header.size());
+    zipforge::put32(start, zipforge::crc32(header));
+    std::string out("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+    zipforge::put32(out, zipforge::crc32(start));
+    return out + start + "x" + header;
+}
+
+void write_bytes(const std::string &folder, const char *name, const std::string &bytes) {
     const std::string path = folder + "/" + name;
     std::ofstream out(path, std::ios::binary);
-    const std::string bytes = zipforge::build(archive);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         std::fprintf(stderr, "modseeds: cannot write %s\n", path.c_str());
         std::exit(1);
     }
+}
+
+void write_seed(const std::string &folder, const char *name, const zipforge::Archive &archive) {
+    write_bytes(folder, name, zipforge::build(archive));
 }
 
 }  // namespace
@@ -93,5 +116,6 @@ int main(int argc, char **argv) {
     zipforge::Archive folder = campaign64();
     folder.entries[0] = zipforge::folder("system/scenes");
     write_seed(out, "scene_list_as_a_folder.vekm", folder);
+    write_bytes(out, "7z_header_claiming_3gib.vekm", sevenzip_claiming_3gib());
     return 0;
 }

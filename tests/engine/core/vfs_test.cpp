@@ -467,17 +467,27 @@ TEST_F(VfsMods, AFolderInAModOpensAsNoFile) {
     EXPECT_EQ(read_game("levels/one.vek"), "level one");
 }
 
+// A data archive that lies, or a named pipe in its place, is not mounted: the seven folders are.
 TEST(VfsStart, ADataArchiveThatLiesIsPassedOverForTheSevenFolders) {
-    DataTree tree;
-    zipforge::Archive lying;
-    lying.zip64_end = true;
-    lying.entries = {zipforge::stored("system/scenes", "end\n")};
-    lying.entries[0].zip64 = true;
-    lying.entries[0].claim_compressed = lying.entries[0].claim_uncompressed = uint64_t{1} << 63;
-    vektest::write_file(tree.base() + "/tarvine.dat", zipforge::build(lying));
-    tree.start();
-    EXPECT_EQ(read_game("levels/one.vek"), "level one");
-    EXPECT_EQ(read_game("system/scenes"), "level one \"One\"\nend\n");
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a lying archive");
+        DataTree tree;
+        const std::string archive = tree.base() + "/tarvine.dat";
+        if (pipe) {
+            ASSERT_EQ(mkfifo(archive.c_str(), 0600), 0);
+        } else {
+            zipforge::Archive lying;
+            lying.zip64_end = true;
+            lying.entries = {zipforge::stored("system/scenes", "end\n")};
+            lying.entries[0].zip64 = true;
+            lying.entries[0].claim_compressed = lying.entries[0].claim_uncompressed = uint64_t{1} << 63;
+            vektest::write_file(archive, zipforge::build(lying));
+        }
+        tree.start();
+        EXPECT_EQ(read_game("levels/one.vek"), "level one");
+        EXPECT_EQ(read_game("system/scenes"), "level one \"One\"\nend\n");
+        vfs_deinit();
+    }
 }
 
 TEST(VfsNative, AbsolutePathsOpenOnlyWhileTheNativeRootIsMounted) {
