@@ -33,6 +33,7 @@ struct Entry {
     std::optional<uint64_t> claim_compressed, claim_uncompressed, claim_offset;
     std::optional<size_t> same_data_as;  // no data of its own: the central entry points at that entry's
     bool omit_zip64_offset = false;      // marked as in the zip64 field, but left out of it
+    std::string central_extra;           // more extra fields after the central entry's own
 };
 
 struct Archive {
@@ -195,6 +196,7 @@ inline std::string build(const Archive &archive) {
             put64(extra, compressed);
             if (!e.omit_zip64_offset) put64(extra, offset);
         }
+        extra += e.central_extra;
         put32(out, 0x02014b50);
         put16(out, 0x031E);
         put_fields(out, e, data, compressed, uncompressed, extra);

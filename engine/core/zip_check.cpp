@@ -92,19 +92,22 @@ bool read_end(const Reader &in, uint64_t at, Directory &dir) {
 }
 
 // The one zip64 extra field among the extra fields in `extra`: each field's length must stay within
-// them. Null when there is none or the fields do not hold together.
+// them, and a second zip64 field would leave open which one a reader takes. Null when there is none
+// or the fields do not hold together.
 const unsigned char *find_zip64_extra(const unsigned char *extra, size_t length, size_t *field_length) {
+    const unsigned char *found = nullptr;
     for (size_t at = 0; length - at >= 4;) {
         const size_t id = u16(extra + at);
         const size_t n = u16(extra + at + 2);
         if (n > length - at - 4) return nullptr;
         if (id == EXTRA_ZIP64) {
+            if (found) return nullptr;
+            found = extra + at + 4;
             *field_length = n;
-            return extra + at + 4;
         }
         at += 4 + n;
     }
-    return nullptr;
+    return found;
 }
 
 // One central directory entry at `at`: its data's range and where the next entry begins. False when

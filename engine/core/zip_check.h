@@ -29,7 +29,8 @@ enum ZipVerdict : int {
 // the archive with its comment; when a zip64 locator does not point at a zip64 end record; when a
 // size or offset is 2^63 or more; when an entry's local header or its compressed data (after the
 // local header's name and extra field) lies beyond the end; when a size or offset marked as being in
-// the zip64 extra field is not there; when a stored entry's two sizes differ; or when two entries'
+// the zip64 extra field is not there (or the field is given twice, or the extra fields do not hold
+// together), or is so marked outside a zip64 archive; when a stored entry's two sizes differ; or when two entries'
 // compressed data overlap. A deflated entry may be larger than the archive.
 [[nodiscard]] ZipVerdict zip_check_archive(const ZipSource &source);
 // The same over `size` bytes in memory.

@@ -448,6 +448,19 @@ TEST_F(VfsMods, ZipSixtyFourAndLargeModsAreReadFromTheirBytes) {
     FileHandle *padding = file_open_game("music/padding.ogg", FILE_READ);
     EXPECT_EQ(file_length(padding), int64_t{65} << 20);
     file_close(padding);
+
+    // Bytes before the archive, as before a self-extracting one, shift every offset for the check as
+    // for PhysFS.
+    zipforge::Archive prefixed;
+    prefixed.prefix = "#!/bin/sh\nexit 0\n";
+    prefixed.entries = {zipforge::stored("system/tweaks.ini", "[player]\njump = 600\n"),
+                        zipforge::deflated("levels/one.vek", "level after a prefix")};
+    const std::string prefixed_path = mods.path() + "/prefixed.vekm";
+    vektest::write_file(prefixed_path, zipforge::build(prefixed));
+    vfs_add_mod(prefixed_path.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_jump, 600);
+    EXPECT_EQ(read_game("levels/one.vek"), "level after a prefix");
 }
 
 // A folder is never opened as a file, whether a zip's folder entry or a folder of a folder mod holds

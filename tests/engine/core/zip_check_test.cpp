@@ -152,6 +152,21 @@ TEST(ZipCheck, SoundArchivesPassAndEachHostileShapeIsRefused) {
          zipforge::build(with(plain(), [](Archive &a) { a.entries[0].zip64 = true; })), ZIP_REFUSED},
         {"a zip64 field without the offset it is marked with",
          zipforge::build(with(zip64(), [](Archive &a) { a.entries[2].omit_zip64_offset = true; })), ZIP_REFUSED},
+        {"a second zip64 field",
+         zipforge::build(with(zip64(), [](Archive &a) {
+             std::string field;
+             zipforge::put16(field, 1);
+             zipforge::put16(field, 24);
+             field += std::string(24, '\0');
+             a.entries[0].central_extra = field;
+         })),
+         ZIP_REFUSED},
+        {"other extra fields beside the zip64 field",
+         zipforge::build(with(zip64(), [](Archive &a) { a.entries[0].central_extra = std::string("UT\x01\x00\x07", 5); })),
+         ZIP_SOUND},
+        {"an extra field longer than the room left",
+         zipforge::build(with(zip64(), [](Archive &a) { a.entries[0].central_extra = std::string("UT\x09\x00\x07", 5); })),
+         ZIP_REFUSED},
         {"more entries claimed than there are",
          [&] {
              std::string bytes = good;
