@@ -1,6 +1,7 @@
-// A PhysFS i/o over memory. PhysFS 3.0's own memory mount never releases its memory: the count of
-// its copies never comes back to zero. This one counts the archive and every open file of it (each
-// a copy of the i/o with a read position of its own) and releases the memory with the last one.
+// A PhysFS i/o over memory, or over a file read by position. PhysFS 3.0's own memory mount never
+// releases its memory: the count of its copies never comes back to zero. This one counts the archive
+// and every open file of it (each a copy of the i/o with a read position of its own) and releases the
+// memory, or the file, with the last one.
 #include "engine/core/memory_archive.h"
 
 #include <physfs.h>
@@ -12,9 +13,10 @@
 namespace {
 
 struct Memory {
-    const unsigned char *data;
-    size_t size;
-    void (*release)(void *);
+    uint64_t size;
+    bool (*read_at)(void *context, uint64_t offset, void *out, size_t n);
+    void (*release)(void *context);
+    void *context;
     std::atomic<int> users;
 };
 
@@ -22,16 +24,24 @@ struct Memory {
 struct Copy {
     PHYSFS_Io io;
     Memory *memory;
-    size_t position;
+    uint64_t position;
 };
+
+bool copy_from_memory(void *context, uint64_t offset, void *out, size_t n) {
+    std::memcpy(out, static_cast<const unsigned char *>(context) + offset, n);
+    return true;
+}
 
 Copy *copy_of(PHYSFS_Io *io) { return static_cast<Copy *>(io->opaque); }
 
 PHYSFS_sint64 memory_read(PHYSFS_Io *io, void *buffer, PHYSFS_uint64 length) {
     Copy *c = copy_of(io);
-    const size_t left = c->memory->size - c->position;
-    const size_t n = length < left ? static_cast<size_t>(length) : left;
-    std::memcpy(buffer, c->memory->data + c->position, n);
+    const uint64_t left = c->memory->size - c->position;
+    const size_t n = static_cast<size_t>(length < left ? length : left);
+    if (n > 0 && !c->memory->read_at(c->memory->context, c->position, buffer, n)) {
+        PHYSFS_setErrorCode(PHYSFS_ERR_IO);
+        return -1;
+    }
     c->position += n;
     return static_cast<PHYSFS_sint64>(n);
 }
@@ -47,7 +57,7 @@ int memory_seek(PHYSFS_Io *io, PHYSFS_uint64 offset) {
         PHYSFS_setErrorCode(PHYSFS_ERR_PAST_EOF);
         return 0;
     }
-    c->position = static_cast<size_t>(offset);
+    c->position = offset;
     return 1;
 }
 
@@ -66,7 +76,7 @@ void memory_destroy(PHYSFS_Io *io) {
     Memory *memory = c->memory;
     delete c;
     if (memory->users.fetch_sub(1) != 1) return;
-    memory->release(const_cast<unsigned char *>(memory->data));
+    memory->release(memory->context);
     delete memory;
 }
 
@@ -88,8 +98,14 @@ PHYSFS_Io *new_copy(Memory *memory) {
 
 bool memory_archive_mount(const char *name, const void *data, size_t size, void (*release)(void *),
                           const char *point, int append) {
-    if (!name || !data || !release) return false;
-    Memory *memory = new (std::nothrow) Memory{static_cast<const unsigned char *>(data), size, release, {0}};
+    if (!data) return false;
+    return memory_archive_mount_reader(name, {size, copy_from_memory, release, const_cast<void *>(data)}, point,
+                                       append);
+}
+
+bool memory_archive_mount_reader(const char *name, const ArchiveReader &reader, const char *point, int append) {
+    if (!name || !reader.read_at || !reader.release) return false;
+    Memory *memory = new (std::nothrow) Memory{reader.size, reader.read_at, reader.release, reader.context, {0}};
     if (!memory) return false;
     PHYSFS_Io *io = new_copy(memory);
     if (!io) {

@@ -10,12 +10,15 @@
 //
 // Archives are mounted from memory: reading an archive from its file, PhysFS makes one system call
 // for each of the many small reads of its directory and entries. The shipped archive is mapped; a
-// mod is copied, since a modder may rewrite it in place while the game runs.
+// mod is copied, since a modder may rewrite it in place while the game runs, unless it is too large
+// to hold, when PhysFS reads it through the descriptor we opened. Either way a zip's directory is
+// checked first, on the very bytes PhysFS will read (zip_check): PhysFS trusts it.
 #include "engine/core/vfs.h"
 
 #include <physfs.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,7 @@
 #include "engine/core/memory_archive.h"
 #include "engine/core/paths.h"
 #include "engine/core/tuning.h"
+#include "engine/core/zip_check.h"
 #include "engine/platform/folders.h"
 #include "engine/platform/mapped_file.h"
 #include "engine/platform/module.h"
@@ -135,18 +139,53 @@ void mount_player_folders() {
     if (!shots.empty()) mount_writable(shots, MOUNT_SCREENSHOTS);
 }
 
+bool read_open_file(void *context, uint64_t offset, void *out, size_t n) {
+    return mapped_file_read_at(static_cast<int>(reinterpret_cast<intptr_t>(context)), offset, out, n);
+}
+
+void close_open_file(void *context) { mapped_file_close(static_cast<int>(reinterpret_cast<intptr_t>(context))); }
+
+// Whether PhysFS may be given an archive the check gave `verdict`: zips only once their directory
+// holds together.
+bool archive_passes(ZipVerdict verdict) {
+    if (verdict == ZIP_NO_MEMORY) app_fatal_error(ERR_NOMEMORY);
+    return verdict != ZIP_REFUSED;
+}
+
+// Mounts the large archive `path` read from its file as PhysFS needs it, through the descriptor the
+// check read, so PhysFS reads the file that was checked.
+bool mount_open_file(const std::string &path, const char *point, int append) {
+    uint64_t size = 0;
+    const int fd = mapped_file_open(path.c_str(), &size);
+    if (fd < 0) return false;
+    void *context = reinterpret_cast<void *>(static_cast<intptr_t>(fd));
+    if (archive_passes(zip_check_archive({size, read_open_file, context})) &&
+        memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point, append))
+        return true;
+    mapped_file_close(fd);
+    return false;
+}
+
 // Mounts the archive or folder `path` at `point`; an archive is held in memory (mapped or copied)
-// while it is mounted. False when PhysFS cannot mount it.
+// while it is mounted, or read from its file when it is too large to copy. Only folders and regular
+// files are mounted: a named pipe would stop the start in `open`, a device or socket is no mod. False
+// when it cannot be mounted, and for a zip whose directory does not hold together.
 bool mount_archive(const std::string &path, const char *point, int append, bool map) {
     // A second mount of the same path would be taken as done without taking the memory over.
     if (PHYSFS_getMountPoint(path.c_str())) return true;
+    uint64_t file_size = 0;
+    const MappedKind kind = mapped_file_kind(path.c_str(), &file_size);
+    if (kind == MAPPED_FOLDER) return PHYSFS_mount(path.c_str(), point, append) != 0;
+    if (kind != MAPPED_REGULAR) return false;
+    if (!map && file_size > MOD_COPY_MAX) return mount_open_file(path, point, append);
     size_t size = 0;
     void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), MOD_COPY_MAX, &size);
-    if (data) {
-        if (memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append)) return true;
-        mapped_file_release(data);
-    }
-    return PHYSFS_mount(path.c_str(), point, append) != 0;
+    if (!data) return false;
+    if (archive_passes(zip_check_memory(data, size)) &&
+        memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append))
+        return true;
+    mapped_file_release(data);
+    return false;
 }
 
 void mount_game_data() {
@@ -466,6 +505,9 @@ FileHandle *file_open(const char *tree_path, int mode) {
     if (!tree_path || !PHYSFS_isInit()) return nullptr;
     if (mode == FILE_WRITE) return open_for_write(tree_path);
     if (mode != FILE_READ) return nullptr;
+    // A folder is no file, whatever kind of mount holds it: a zip's folder entry would read as an
+    // empty file, a real folder as a failed read.
+    if (tree_is_folder(tree_path)) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
     return new_handle(FILE_READ, file);

@@ -1,5 +1,7 @@
-// Files held in memory. The release takes only the pointer (the form PhysFS calls back with when it
-// lets a memory archive go), so the sizes and kinds are kept here.
+// Files held in memory, or open for reading by position. The release takes only the pointer (the
+// form PhysFS calls back with when it lets a memory archive go), so the sizes and kinds are kept here.
+// Every open is non-blocking and checked afterwards for being a regular file: a named pipe put in a
+// file's place after its kind was looked at cannot stop the program in `open`.
 #include "engine/platform/mapped_file.h"
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -30,7 +33,7 @@ MappedState files;
 // An open descriptor of the regular, non-empty file `path` and its size, or -1.
 int open_regular(const char *path, size_t *size) {
     if (!path) return -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
@@ -98,6 +101,40 @@ void *mapped_file_copy(const char *path, size_t max_size, size_t *size) {
     void *kept = keep({data, length, false});
     if (kept) *size = length;
     return kept;
+}
+
+MappedKind mapped_file_kind(const char *path, uint64_t *size) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return MAPPED_MISSING;
+    if (S_ISDIR(st.st_mode)) return MAPPED_FOLDER;
+    if (!S_ISREG(st.st_mode)) return MAPPED_OTHER;
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return MAPPED_REGULAR;
+}
+
+int mapped_file_open(const char *path, uint64_t *size) {
+    size_t length = 0;
+    const int fd = open_regular(path, &length);
+    if (fd >= 0) *size = length;
+    return fd;
+}
+
+bool mapped_file_read_at(int fd, uint64_t offset, void *out, size_t n) {
+    unsigned char *bytes = static_cast<unsigned char *>(out);
+    while (n > 0) {
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+        const ssize_t got = pread(fd, bytes, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        n -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+void mapped_file_close(int fd) {
+    if (fd >= 0) close(fd);
 }
 
 void mapped_file_release(void *data) {

@@ -1,8 +1,22 @@
 // Whole files held in memory, for archives that are read many times in small pieces: mapped
-// read-only, or copied into memory where the file may be rewritten while it is in use.
+// read-only, or copied into memory where the file may be rewritten while it is in use; or, for
+// files too large to copy, held open and read by position.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+enum MappedKind : int { MAPPED_MISSING, MAPPED_REGULAR, MAPPED_FOLDER, MAPPED_OTHER };
+
+// What `path` is, links followed: MAPPED_OTHER for a named pipe, a device or a socket, none of which
+// is ever opened. For a regular file, *size (when given) is its size.
+MappedKind mapped_file_kind(const char *path, uint64_t *size);
+
+// Opens the regular, non-empty file `path` for mapped_file_read_at: its descriptor and *size, or -1.
+int mapped_file_open(const char *path, uint64_t *size);
+// Reads exactly `n` bytes at `offset`; false when they cannot all be read.
+bool mapped_file_read_at(int fd, uint64_t offset, void *out, size_t n);
+void mapped_file_close(int fd);
 
 // Maps the regular file `path` read-only; null (and *size untouched) when it is no regular file, is
 // empty or cannot be mapped. Only for files nobody rewrites in place while the program runs (a

@@ -1,6 +1,7 @@
-// The built vek as a child process: the informational options, unknown options and fatal errors seen
-// from outside (exit status, standard output and standard error).
+// The built vek as a child process: the informational options, unknown options, fatal errors and
+// hostile mods seen from outside (exit status, standard output and standard error).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "data_tree.h"
+#include "tools/zip_forge.h"
 #include "vektest.h"
 
 namespace {
 
 using vektest::ChildOptions;
 using vektest::run_child;
+using zipforge::Archive;
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
@@ -30,6 +33,19 @@ protected:
         o.home = home.path();
         o.timeout_seconds = 30;
         return o;
+    }
+    std::string write_mod(const std::string &name, const std::string &bytes) const {
+        const std::string path = home.file(name);
+        vektest::write_file(path, bytes);
+        return path;
+    }
+    // The game started with `mod`: it must end with fatal error 3 naming it, at once.
+    void expect_refused(const std::string &mod) const {
+        SCOPED_TRACE(mod);
+        const auto r = run_child({"-w", mod}, options());
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("[Error] Could not load mod \"" + mod + "\".\n"), std::string::npos) << r.err;
     }
 };
 
@@ -69,7 +85,8 @@ TEST_F(VekProcess, UnknownOptionEndsWithStatusOneAfterTheParse) {
 }
 
 // A mod whose scene list cannot be read (a cut-off download, a folder in the file's place) once made
-// the game spin for ever at start-up without a window; now it ends with the scene list's error.
+// the game spin for ever at start-up without a window; now it ends with the scene list's error. A
+// zip's folder entry in the file's place once read as an empty scene list.
 TEST_F(VekProcess, AModWhoseSceneListCannotBeReadEndsWithItsError) {
     const std::string source = home.path() + "/mod";
     std::filesystem::create_directories(source + "/system");
@@ -79,8 +96,12 @@ TEST_F(VekProcess, AModWhoseSceneListCannotBeReadEndsWithItsError) {
     ASSERT_TRUE(vektest::damage_zip_entry(zip, "system/scenes"));
     const std::string folder = home.path() + "/folder_mod";
     std::filesystem::create_directories(folder + "/system/scenes/inside");
+    zipforge::Archive entry;
+    entry.entries = {zipforge::folder("system/scenes"), zipforge::stored("system/tweaks.ini", "[player]\n")};
+    const std::string folder_entry = home.path() + "/folder_entry.vekm";
+    vektest::write_file(folder_entry, zipforge::build(entry));
 
-    for (const std::string &mod : {zip, folder}) {
+    for (const std::string &mod : {zip, folder, folder_entry}) {
         SCOPED_TRACE(mod);
         const auto r = run_child({"-w", mod}, options());
         EXPECT_FALSE(r.timed_out);
@@ -109,6 +130,96 @@ TEST_F(VekProcess, FailingVideoStartIsFatalErrorSeven) {
     const auto r = run_child({"-w"}, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("[Error] Could not start SDL.\n"), std::string::npos) << r.err;
+}
+
+// Hostile mods given to the game the way a player installs them: each zip whose directory lies (a
+// stored entry of 2^63 bytes, a zip64 locator past its record, entries sharing one stream, data past
+// the end), also one too large to be copied into memory, ends with "Could not load mod" naming its
+// path and exit status 1, never a signal or a stall; so do a named pipe and a device given as a mod,
+// at once. A data archive that lies is passed over for the seven data folders.
+constexpr uint64_t HUGE_SIZE = uint64_t{1} << 63;
+
+// A mod that patches the tuning file and adds a level, in zip64 form.
+Archive mod64() {
+    Archive a;
+    a.zip64_end = true;
+    a.entries = {zipforge::stored("system/tweaks.ini.patch", "[player]\njump = 1500\n"),
+                 zipforge::deflated("levels/extra.vek", std::string(4000, 'x'))};
+    for (auto &e : a.entries) e.zip64 = true;
+    return a;
+}
+
+TEST_F(VekProcess, EachLyingDirectoryEndsWithFatalThreeNamingItsPath) {
+    struct Shape {
+        const char *file;
+        Archive archive;
+    };
+    std::vector<Shape> shapes;
+    Archive huge = mod64();
+    huge.entries[0].claim_compressed = huge.entries[0].claim_uncompressed = HUGE_SIZE;
+    shapes.push_back({"stored_2p63.vekm", huge});
+    Archive past = mod64();
+    past.locator_shift = 16;
+    shapes.push_back({"locator_past.vekm", past});
+    Archive shared = mod64();
+    shared.entries.push_back(zipforge::deflated_zeros("levels/zeros.vek", 16 << 20));
+    for (int i = 0; i < 34; i++) {
+        auto copy = shared.entries[2];
+        copy.name = "levels/copy" + std::to_string(i) + ".vek";
+        copy.same_data_as = 2;
+        shared.entries.push_back(copy);
+    }
+    shapes.push_back({"one_stream.vekm", shared});
+    Archive beyond = mod64();
+    beyond.entries[1].claim_compressed = 1 << 20;
+    shapes.push_back({"data_beyond.vekm", beyond});
+    // Too large to be copied: read from its file, and checked all the same.
+    Archive large = huge;
+    large.entries.insert(large.entries.begin(), zipforge::stored("music/padding.ogg", std::string(65 << 20, '\0')));
+    large.entries.front().zip64 = true;
+    shapes.push_back({"large_stored_2p63.vekm", large});
+
+    for (const Shape &s : shapes) expect_refused(write_mod(s.file, zipforge::build(s.archive)));
+}
+
+TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
+    const std::string pipe = home.file("pipe.vekm");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    expect_refused(pipe);
+    expect_refused("/dev/null");
+}
+
+TEST_F(VekProcess, ASoundZip64ModIsPlayed) {
+    ChildOptions o = options();
+    o.watch = [](int, double seconds) { return seconds < 2; };
+    const auto r = run_child({"-w", write_mod("sound.vekm", zipforge::build(mod64()))}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A copy of the game beside the shipped data folders and a data archive it must not trust.
+TEST_F(VekProcess, ARefusedDataArchiveFallsBackToTheSevenFolders) {
+    namespace fs = std::filesystem;
+    vektest::TempDir game;
+    fs::copy_file(VEK_BINARY, game.file("vek"));
+    fs::permissions(game.file("vek"), fs::perms::owner_all);
+    for (const char *folder : {"cutscenes", "graphics", "languages", "levels", "music", "sounds", "system"}) {
+        fs::create_directory_symlink(std::string(VEK_OUTPUT_DIR) + "/" + folder, game.file(folder));
+    }
+    Archive lying = mod64();
+    lying.entries[0].claim_compressed = lying.entries[0].claim_uncompressed = HUGE_SIZE;
+    vektest::write_file(game.file("tarvine.dat"), zipforge::build(lying));
+    ChildOptions o = options();
+    o.program = game.file("vek");
+    auto r = run_child({"--version"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1.30\n");
+
+    // Without the folders the game has no data at all.
+    fs::remove(game.file("music"));
+    r = run_child({"--version"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "[Error] Could not load game assets.\n");
 }
 
 }  // namespace

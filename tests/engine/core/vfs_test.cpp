@@ -19,6 +19,7 @@
 #include "engine/core/vfs.h"
 #include "engine/media/image.h"
 #include "engine/media/video.h"
+#include "tools/zip_forge.h"
 #include "vektest.h"
 
 namespace {
@@ -420,6 +421,88 @@ TEST_F(VfsMods, ModInTheDataFolder) {
     EXPECT_EQ(settings.player_jump, 5);
 }
 
+// A mod too large to be held in memory is read from its file as PhysFS needs it, after the same
+// check; a zip64 mod reads like any other.
+TEST_F(VfsMods, ZipSixtyFourAndLargeModsAreReadFromTheirBytes) {
+    zipforge::Archive small;
+    small.zip64_end = true;
+    small.entries = {zipforge::stored("system/tweaks.ini", "[player]\njump = 400\n"),
+                     zipforge::deflated("levels/one.vek", "deflated level")};
+    for (auto &e : small.entries) e.zip64 = true;
+    zipforge::Archive large = small;
+    large.entries[0] = zipforge::stored("system/tweaks.ini", "[player]\njump = 500\n");
+    large.entries[0].zip64 = true;
+    large.entries.push_back(zipforge::stored("music/padding.ogg", std::string(65 << 20, 'p')));
+    const std::string small_path = mods.path() + "/small.vekm";
+    const std::string large_path = mods.path() + "/large.vekm";
+    vektest::write_file(small_path, zipforge::build(small));
+    vektest::write_file(large_path, zipforge::build(large));
+
+    vfs_add_mod(small_path.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_jump, 400);
+    EXPECT_EQ(read_game("levels/one.vek"), "deflated level");
+    vfs_add_mod(large_path.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_jump, 500);
+    FileHandle *padding = file_open_game("music/padding.ogg", FILE_READ);
+    EXPECT_EQ(file_length(padding), int64_t{65} << 20);
+    file_close(padding);
+
+    // Bytes before the archive, as before a self-extracting one, shift every offset for the check as
+    // for PhysFS.
+    zipforge::Archive prefixed;
+    prefixed.prefix = "#!/bin/sh\nexit 0\n";
+    prefixed.entries = {zipforge::stored("system/tweaks.ini", "[player]\njump = 600\n"),
+                        zipforge::deflated("levels/one.vek", "level after a prefix")};
+    const std::string prefixed_path = mods.path() + "/prefixed.vekm";
+    vektest::write_file(prefixed_path, zipforge::build(prefixed));
+    vfs_add_mod(prefixed_path.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_jump, 600);
+    EXPECT_EQ(read_game("levels/one.vek"), "level after a prefix");
+}
+
+// A folder is never opened as a file, whether a zip's folder entry or a folder of a folder mod holds
+// it, so the game data's file behind it is not reached either.
+TEST_F(VfsMods, AFolderInAModOpensAsNoFile) {
+    zipforge::Archive zip;
+    zip.entries = {zipforge::folder("system/scenes")};
+    const std::string zip_path = mods.path() + "/folder_entry.vekm";
+    vektest::write_file(zip_path, zipforge::build(zip));
+    const std::string folder = mod_folder("folders", "system/tweaks.ini/inside", "");
+    vfs_add_mod(zip_path.c_str());
+    vfs_add_mod(folder.c_str());
+    vfs_mount_mods();
+    for (const char *path : {"system/scenes", "system/tweaks.ini", "system"}) {
+        EXPECT_EQ(file_open_game(path, FILE_READ), nullptr) << path;
+    }
+    EXPECT_EQ(read_game("levels/one.vek"), "level one");
+}
+
+// A data archive that lies, or a named pipe in its place, is not mounted: the seven folders are.
+TEST(VfsStart, ADataArchiveThatLiesIsPassedOverForTheSevenFolders) {
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a lying archive");
+        DataTree tree;
+        const std::string archive = tree.base() + "/tarvine.dat";
+        if (pipe) {
+            ASSERT_EQ(mkfifo(archive.c_str(), 0600), 0);
+        } else {
+            zipforge::Archive lying;
+            lying.zip64_end = true;
+            lying.entries = {zipforge::stored("system/scenes", "end\n")};
+            lying.entries[0].zip64 = true;
+            lying.entries[0].claim_compressed = lying.entries[0].claim_uncompressed = uint64_t{1} << 63;
+            vektest::write_file(archive, zipforge::build(lying));
+        }
+        tree.start();
+        EXPECT_EQ(read_game("levels/one.vek"), "level one");
+        EXPECT_EQ(read_game("system/scenes"), "level one \"One\"\nend\n");
+        vfs_deinit();
+    }
+}
+
 TEST(VfsNative, AbsolutePathsOpenOnlyWhileTheNativeRootIsMounted) {
     DataTree tree;
     tree.start();
@@ -511,10 +594,18 @@ TEST_F(VfsFiles, LinesAndBytesShareOneReadAhead) {
 
 // A folder opened as a file fails at its first read: no line, the failure known, the end reached
 // for every reader after it.
+// A read that fails (a damaged entry of a zip mod) ends the file and says so.
 TEST_F(VfsFiles, AFailedReadEndsTheFile) {
-    std::filesystem::create_directories(tree.base() + "/system/folder/inside");
+    const std::string source = tree.root() + "/mod";
+    std::filesystem::create_directories(source + "/system");
+    vektest::write_file(source + "/system/damaged", std::string(300, 'd') + "\n");
+    const std::string mod = tree.root() + "/damaged.zip";
+    make_zip(source, mod);
+    ASSERT_TRUE(vektest::damage_zip_entry(mod, "system/damaged"));
     tree.start();
-    FileHandle *h = file_open_game("system/folder", FILE_READ);
+    vfs_add_mod(mod.c_str());
+    vfs_mount_mods();
+    FileHandle *h = file_open_game("system/damaged", FILE_READ);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(file_read_failed(h), 0);
     EXPECT_EQ(file_read_line(h), nullptr);
@@ -522,7 +613,7 @@ TEST_F(VfsFiles, AFailedReadEndsTheFile) {
     char byte;
     EXPECT_EQ(file_read(h, &byte, 1), 0u);
     EXPECT_EQ(file_read_exact(h, &byte, 1), 1);
-    EXPECT_EQ(vfs_hash_file("system/folder"), 1u);  // no bytes were read
+    EXPECT_EQ(vfs_hash_file("system/damaged"), 1u);  // no bytes were read
     file_close(h);
     EXPECT_EQ(file_read_failed(nullptr), 0);
 }
