@@ -131,8 +131,10 @@ void app_fatal_error(int code, const char *param) {
         language_load();
     }
 
-    app_shutdown();
+    // The parameter may belong to a module that shut-down frees (a mod path queued by the file
+    // system), so the message is made while it is still valid.
     compose_message(code, param);
+    app_shutdown();
 
     const char *title = text_table[TEXT_ERROR_TITLE] ? text_table[TEXT_ERROR_TITLE] : "";
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, life.message, nullptr) < 0) {

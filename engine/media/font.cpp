@@ -33,6 +33,10 @@ struct FontState {
     uint32_t keys[FONT_KEY_COUNT];
     uint32_t lit[FONT_KEY_COUNT];
     uint32_t dim[FONT_KEY_COUNT];
+    // The charset font_load reads and its current line, closed and freed before a page's fatal
+    // error, so nothing of the read outlives the error wherever the program goes on after it.
+    FileHandle *charset;
+    char *line;
 };
 
 FontState font;
@@ -117,6 +121,13 @@ void glyph_line(char **tokens, int count, const char *width_token) {
 
 Sprite *load_game_page(const char *path) { return image_load_png(path); }
 
+void close_charset() {
+    (void)file_close(font.charset);
+    font.charset = nullptr;
+    std::free(font.line);
+    font.line = nullptr;
+}
+
 }  // namespace
 
 const Glyph *font_glyph(uint32_t code_point) {
@@ -157,7 +168,10 @@ void font_charset_line(char *line, FontPageFn load_page) {
         std::snprintf(path, sizeof path, "graphics/font/%s.png", tokens[0]);
         free_page();
         font.page = load_page(path);
-        if (!font.page) app_fatal_error(ERR_UNKNOWN, path);
+        if (!font.page) {
+            close_charset();
+            app_fatal_error(ERR_UNKNOWN, path);
+        }
         return;
     }
     if (std::strcmp(tokens[0], "-") == 0 && count >= GLYPH_LINE_MIN_TOKENS && std::strcmp(tokens[4], ">") == 0)
@@ -167,20 +181,18 @@ void font_charset_line(char *line, FontPageFn load_page) {
 void font_charset_end() { free_page(); }
 
 void font_load() {
-    FileHandle *file = file_open_game(CHARSET_PATH, FILE_READ);
-    if (!file) app_fatal_error(ERR_LOADFONT);
+    font.charset = file_open_game(CHARSET_PATH, FILE_READ);
+    if (!font.charset) app_fatal_error(ERR_LOADFONT);
     font_charset_begin();
-    while (char *line = file_read_line(file)) {
-        font_charset_line(line, load_game_page);
-        std::free(line);
+    while ((font.line = file_read_line(font.charset))) {
+        font_charset_line(font.line, load_game_page);
+        std::free(font.line);
+        font.line = nullptr;
     }
-    if (file_read_failed(file)) {
-        (void)file_close(file);
-        font_charset_end();
-        app_fatal_error(ERR_LOADFONT);
-    }
-    (void)file_close(file);
+    const bool failed = file_read_failed(font.charset);
+    close_charset();
     font_charset_end();
+    if (failed) app_fatal_error(ERR_LOADFONT);
 }
 
 void font_free() {}

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
@@ -71,7 +73,6 @@ constexpr int16_t LEVEL_OBJECT_TYPES[LEVEL_OBJECT_CODE_COUNT] = {
 };
 static_assert(sizeof(LEVEL_OBJECT_TYPES) / sizeof(LEVEL_OBJECT_TYPES[0]) == LEVEL_OBJECT_CODE_COUNT);
 
-constexpr size_t LEVEL_READ_CHUNK = 64 * 1024;
 constexpr uint16_t NO_CHECKPOINT = 0xFFFF;
 
 struct LevelState {
@@ -112,6 +113,20 @@ int check_cell(const LevelCell &cell) {
     return LEVEL_OK;
 }
 
+// The cells of a level whose header is read, straight from the file into the level.
+int read_cells(FileHandle *file, LevelData *level) {
+    const size_t count = size_t{level->width} * level->height;
+    try {
+        level->cells.resize(count);
+    } catch (const std::bad_alloc &) {
+        return LEVEL_NO_MEMORY;
+    }
+    if (file_read_exact(file, level->cells.data(), count * sizeof(LevelCell)) != 0) return LEVEL_SHORT;
+    for (const LevelCell &cell : level->cells)
+        if (int r = check_cell(cell); r != LEVEL_OK) return r;
+    return LEVEL_OK;
+}
+
 // The mixer's echo asks for the cell's own type: obstruction and spike marks do not echo.
 int echo_probe(int32_t x, int32_t y) { return level_cell_at(x, y)->type; }
 
@@ -136,11 +151,12 @@ const char *level_result_text(int result) {
         case LEVEL_BAD_OBJECT: return "an object code is above 68";
         case LEVEL_BAD_FLAG: return "an object flag is above 1";
         case LEVEL_UNREADABLE: return "the file cannot be read";
+        case LEVEL_NO_MEMORY: return "out of memory for its cells";
         default: return "unknown fault";
     }
 }
 
-int level_parse(const uint8_t *bytes, size_t size, LevelData *out) {
+int level_parse_header(const uint8_t *bytes, size_t size, LevelData *out) {
     if (size < 4) return LEVEL_SHORT;
     if (std::memcmp(bytes, LEVEL_MAGIC, sizeof LEVEL_MAGIC) != 0) return LEVEL_BAD_MAGIC;
     if (size < 6) return LEVEL_SHORT;
@@ -156,22 +172,33 @@ int level_parse(const uint8_t *bytes, size_t size, LevelData *out) {
     if (size < LEVEL_HEADER_BYTES) return LEVEL_SHORT;
     const uint8_t theme = bytes[14];
     if (theme >= THEME_COUNT) return LEVEL_BAD_THEME;
-    // At most 65535 x 65535 cells: the product fits in 64 bits, and the length check comes before
-    // any allocation, so a short file cannot ask for gigabytes.
-    const uint64_t cell_count = uint64_t{width} * height;
-    if ((size - LEVEL_HEADER_BYTES) / 3 < cell_count) return LEVEL_SHORT;
-    const uint8_t *p = bytes + LEVEL_HEADER_BYTES;
-    for (uint64_t i = 0; i < cell_count; ++i) {
-        const LevelCell cell{p[3 * i], p[3 * i + 1], p[3 * i + 2]};
-        if (int r = check_cell(cell); r != LEVEL_OK) return r;
-    }
     out->width = width;
     out->height = height;
     out->spawn_x = spawn_x;
     out->spawn_y = spawn_y;
     out->theme = theme;
-    out->cells.resize(cell_count);
-    std::memcpy(out->cells.data(), p, cell_count * sizeof(LevelCell));
+    return LEVEL_OK;
+}
+
+uint64_t level_file_size(const LevelData &header) {
+    // At most 65535 x 65535 cells: the product fits in 64 bits.
+    return LEVEL_HEADER_BYTES + uint64_t{3} * header.width * header.height;
+}
+
+int level_parse(const uint8_t *bytes, size_t size, LevelData *out) {
+    LevelData level{};
+    if (int r = level_parse_header(bytes, size, &level); r != LEVEL_OK) return r;
+    // The length check comes before any allocation, so a short file cannot ask for gigabytes.
+    if (size < level_file_size(level)) return LEVEL_SHORT;
+    const size_t cell_count = size_t{level.width} * level.height;
+    const uint8_t *p = bytes + LEVEL_HEADER_BYTES;
+    for (size_t i = 0; i < cell_count; ++i) {
+        const LevelCell cell{p[3 * i], p[3 * i + 1], p[3 * i + 2]};
+        if (int r = check_cell(cell); r != LEVEL_OK) return r;
+    }
+    level.cells.resize(cell_count);
+    std::memcpy(level.cells.data(), p, cell_count * sizeof(LevelCell));
+    *out = std::move(level);
     return LEVEL_OK;
 }
 
@@ -215,17 +242,19 @@ int level_encode(const LevelData &data, std::vector<uint8_t> *out, int options) 
 int level_read_game_file(const char *path, LevelData *out) {
     FileHandle *file = file_open_game(path, FILE_READ);
     if (!file) return LEVEL_UNREADABLE;
-    // The buffer grows with what the file really holds, never with what its header claims.
-    std::vector<uint8_t> bytes;
-    for (;;) {
-        const size_t have = bytes.size();
-        bytes.resize(have + LEVEL_READ_CHUNK);
-        const size_t got = file_read(file, bytes.data() + have, LEVEL_READ_CHUNK);
-        bytes.resize(have + got);
-        if (got < LEVEL_READ_CHUNK) break;
+    LevelData level{};
+    uint8_t header[LEVEL_HEADER_BYTES];
+    int result = level_parse_header(header, file_read(file, header, sizeof header), &level);
+    // The header alone decides nothing about memory: the file must be long enough for every cell it
+    // claims before they are allocated, and only the cells are read, whatever follows them.
+    if (result == LEVEL_OK) {
+        const int64_t length = file_length(file);
+        if (length < 0 || static_cast<uint64_t>(length) < level_file_size(level)) result = LEVEL_SHORT;
     }
-    file_close(file);
-    return level_parse(bytes.data(), bytes.size(), out);
+    if (result == LEVEL_OK) result = read_cells(file, &level);
+    (void)file_close(file);
+    if (result == LEVEL_OK) *out = std::move(level);
+    return result;
 }
 
 int level_object_type(unsigned code) {
@@ -256,7 +285,9 @@ void level_load() {
         const char *name = scene_name();
         char path[64];
         std::snprintf(path, sizeof path, "levels/%s.vek", name ? name : "");
-        if (level_read_game_file(path, &data) != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
+        const int read = level_read_game_file(path, &data);
+        if (read == LEVEL_NO_MEMORY) app_fatal_error(ERR_NOMEMORY);
+        if (read != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
         level_build(data, LEVEL_FROM_FILE, path);
     }
     // The theme's background, from the theme set just loaded; a missing or broken file is fatal 18.

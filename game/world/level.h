@@ -108,11 +108,17 @@ enum LevelFileResult : int {
     LEVEL_BAD_OBJECT,   // an object code above 68
     LEVEL_BAD_FLAG,     // a flag above 1
     LEVEL_UNREADABLE,   // the file cannot be opened or read
+    LEVEL_NO_MEMORY,    // the cells the header claims do not fit in memory
 };
 
 // Human-readable reason, for tools and the editor's messages.
 const char *level_result_text(int result);
 
+// Reads and checks the 15 header bytes in file order, from the `size` bytes of it at hand (fewer is
+// LEVEL_SHORT); on LEVEL_OK `out` holds the size, spawn and theme, and its cells are untouched.
+[[nodiscard]] int level_parse_header(const uint8_t *bytes, size_t size, LevelData *out);
+// The length of a file with that header: the header and three bytes a cell.
+[[nodiscard]] uint64_t level_file_size(const LevelData &header);
 // Reads a level from the bytes of a file. The length is checked against the header's size before
 // anything is allocated; bytes after the last cell are ignored. `out` is filled only on LEVEL_OK.
 [[nodiscard]] int level_parse(const uint8_t *bytes, size_t size, LevelData *out);
@@ -126,7 +132,8 @@ void level_encode_header(uint16_t width, uint16_t height, uint16_t spawn_x, uint
                          uint8_t out[LEVEL_HEADER_BYTES]);
 // Writes the file form of a level into `out`; nothing is written unless level_check passes.
 [[nodiscard]] int level_encode(const LevelData &level, std::vector<uint8_t> *out, int options = 0);
-// Reads "gamefs/<path>" whole and parses it.
+// Reads "gamefs/<path>": the header, its check against the file's length, then the cells and
+// nothing after them. LEVEL_NO_MEMORY when the cells cannot be had.
 [[nodiscard]] int level_read_game_file(const char *path, LevelData *out);
 
 // The names of the collision types ("empty", "solid", "nwse_1", ...) and of the level object codes

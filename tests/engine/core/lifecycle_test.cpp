@@ -99,6 +99,33 @@ TEST_F(FatalTest, ShutdownIsHarmlessWithNothingStartedAndTwice) {
     }
 }
 
+// The path of a mod queued from the game's folder belongs to the file system, which the shut-down
+// frees: the message still names it whole (the sanitizer build sees any read after the free).
+TEST_F(FatalTest, AModQueuedFromTheGameFolderIsNamedWhenItCannotBeMounted) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "damaged" : "missing");
+        vektest::DataTree tree;
+        if (present) vektest::write_file(tree.base() + "/minivek.vekm", "PK\x03\x04 cut off inside its first entry");
+        tree.start();
+        vfs_add_mod_in_base_dir("minivek.vekm");
+        testing::internal::CaptureStderr();
+        int status = -1;
+        {
+            vektest::ExitThrows guard;
+            try {
+                vfs_mount_mods();
+            } catch (const vektest::AppExit &e) {
+                status = e.status;
+            }
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string expected = "Could not load mod \"" + tree.base() + "/minivek.vekm\".";
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(std::string(app_fatal_message()), expected);
+        EXPECT_EQ(err, "[Error] " + expected + "\n");
+    }
+}
+
 TEST_F(FatalTest, QuitExitsWithStatusZero) {
     vektest::ExitThrows guard;
     int status = -1;

@@ -1,7 +1,10 @@
 // The level file reader and writer, the map lookups and what a build does with a level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "engine/core/settings.h"
 #include "game/world/level.h"
 #include "game/world/object.h"
+#include "tests/engine/core/data_tree.h"
 #include "vektest.h"
 
 namespace {
@@ -76,6 +80,52 @@ TEST(LevelFile, ParseTable) {
         if (c.result == LEVEL_OK) {
             EXPECT_EQ(out.cells.size(), size_t(out.width) * out.height) << c.name;
         }
+    }
+}
+
+// Through the game's file system the header is checked against the file's length first and only the
+// cells are read: a file of a gigabyte costs what its header claims, not what it holds, and a header
+// claiming more cells than the file holds allocates nothing. Run with 64 MB of room to grow.
+TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
+    constexpr uint64_t GB = uint64_t{1} << 30;
+    const Bytes good = with_cell(level_file(12, 8, 11, 7, 3), 95, 1, 29, 1);
+    const Bytes huge = level_file(65535, 65535, 0, 0, 0, 0);
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        uint64_t length;  // the file is made this long, the rest zeros (sparse)
+        int result;
+    };
+    const Case cases[] = {
+        {"a level followed by a gigabyte", good, GB, LEVEL_OK},
+        {"a gigabyte of zeros", Bytes{}, GB, LEVEL_BAD_MAGIC},
+        {"a header claiming 65535 x 65535 in a file of 15 bytes", huge, huge.size(), LEVEL_SHORT},
+        {"the same in a file of a gigabyte", huge, GB, LEVEL_SHORT},
+        {"its cells are there but cannot be had", huge, LEVEL_HEADER_BYTES + 3 * uint64_t{65535} * 65535,
+         LEVEL_NO_MEMORY},
+        {"cut inside the cells", good, good.size() - 1, LEVEL_SHORT},
+        {"a bad object code", with_cell(good, 40, 0, 69, 0), good.size(), LEVEL_BAD_OBJECT},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 12), 12, LEVEL_SHORT},
+    };
+    vektest::DataTree tree;
+    tree.start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sanitizer's allocator takes what it is asked for: the limit cannot be set there.
+        if (c.result == LEVEL_NO_MEMORY && !vektest::address_space_is_measurable()) continue;
+        const std::string path = tree.base() + "/levels/big.vek";
+        vektest::write_file(path, std::string(c.bytes.begin(), c.bytes.end()));
+        std::filesystem::resize_file(path, c.length);
+        const int result = vektest::run_with_headroom(64 << 20, [&] {
+            LevelData out{};
+            const int r = level_read_game_file("levels/big.vek", &out);
+            if (r != c.result) return 100 + r;
+            if (r == LEVEL_OK && (out.width != 12 || out.height != 8 || out.theme != 3 || out.cells.size() != 96 ||
+                                  out.cells[95].object != 29 || out.cells[95].flag != 1))
+                return 99;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "100 + the result, 99: wrong cells, 121: an allocation thrown, -1: a crash";
     }
 }
 
@@ -282,6 +332,53 @@ TEST(LevelMap, LookupsWithoutAMapAnswerAnEmptyCell) {
     level_free();
     EXPECT_EQ(level_collision_at(10, 10), TILE_EMPTY);
     EXPECT_EQ(level_get_anim_frame(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The largest resident size a process has had, in kB (0 once it is gone).
+long peak_resident_kb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string word; status >> word;) {
+        if (word == "VmHWM:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return 0;
+}
+
+// A mod of a quarter megabyte whose demo level is 256 MB of zeros: the built game in attract mode
+// ends with the level's error when the demo loads it, having read its first bytes only, so it never
+// holds anything like the file (it once read it whole before looking at it).
+TEST(LevelFileRun, AModLevelOfZerosEndsWithTheLevelsErrorWithoutReadingIt) {
+    constexpr uint64_t ZEROS = uint64_t{256} << 20;
+    vektest::TempDir home;
+    const std::string source = home.file("mod");
+    std::filesystem::create_directories(source + "/levels");
+    vektest::write_file(source + "/levels/park_hill.vek", "");
+    std::filesystem::resize_file(source + "/levels/park_hill.vek", ZEROS);
+    const std::string mod = home.file("zeros.vekm");
+    vektest::make_zip(source, mod);
+    std::filesystem::remove_all(source);
+    ASSERT_LT(std::filesystem::file_size(mod), ZEROS / 256) << "the mod itself is small";
+
+    long peak_kb = 0;
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.timeout_seconds = 90;
+    options.watch = [&](int pid, double) {
+        peak_kb = std::max(peak_kb, peak_resident_kb(pid));
+        return true;
+    };
+    const vektest::ChildResult r = vektest::run_child({"--attract", "-ns", mod}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
+    EXPECT_LT(peak_kb, long(ZEROS >> 11)) << "the game held half the file or more";
 }
 
 }  // namespace

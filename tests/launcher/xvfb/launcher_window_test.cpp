@@ -220,6 +220,45 @@ TEST_F(LauncherWindow, VekWithoutArgumentsOpensTheLauncherAndPlayStartsTheGame) 
     EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << "the logo screen did not speak\n" << r.out;
 }
 
+// "Play Mini Vek" in a game folder whose minivek.vekm is missing or damaged: the game ends with the
+// mod's error naming the file beside the game (the path once came out as freed memory).
+TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "damaged" : "missing");
+        vektest::TempDir folder;
+        std::filesystem::copy_file(VEK_BINARY, folder.file("vek"));
+        std::filesystem::create_symlink(VEK_OUTPUT_DIR "/tarvine.dat", folder.file("tarvine.dat"));
+        std::filesystem::create_symlink(VEK_OUTPUT_DIR "/vek_launcher.so", folder.file("vek_launcher.so"));
+        if (present) {
+            std::string cut = vektest::read_file(VEK_OUTPUT_DIR "/minivek.vekm");
+            ASSERT_GT(cut.size(), 1000u);
+            cut.resize(cut.size() / 2);
+            vektest::write_file(folder.file("minivek.vekm"), cut);
+        }
+        vektest::TempDir home;
+        vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
+                            "[gameplay]\nlanguage=english\n");
+        // Once the window has the focus, the first Tab reaches the play button and the second the
+        // Mini Vek button below it.
+        std::thread keys([] {
+            vektest::run_on_display(server->display(), {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                                        "--name", "^Vek$", "windowfocus", "--sync", "key", "Tab",
+                                                        "Tab", "Return"});
+        });
+        vektest::ChildOptions options;
+        options.program = folder.file("vek");
+        options.home = home.path();
+        options.env["DISPLAY"] = server->display();
+        options.timeout_seconds = 25;
+        const vektest::ChildResult r = vektest::run_child({}, options);
+        keys.join();
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1);
+        const std::string expected = "[Error] Could not load mod \"" + folder.file("minivek.vekm") + "\".\n";
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    }
+}
+
 // A game folder without the launcher's module, on a display: the game starts as it does without a
 // display, with one line saying why there is no launcher window.
 TEST_F(LauncherWindow, VekWithoutItsModuleStartsTheGameWithOneLine) {
