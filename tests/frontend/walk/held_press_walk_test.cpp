@@ -269,6 +269,11 @@ TEST_F(HeldPressWalk, KeysButtonsAndTheSwitchHeldIntoTheNextScreenPressNothing) 
                 }
                 break;
             case 3:
+                if (t == released + 18 && c.opens == STATE_OPTIONS) {
+                    // Back to the title: quitting from a screen the options open would keep their
+                    // pictures loaded to the end.
+                    menu_selection = static_cast<int8_t>(slot_captioned("Back"));
+                }
                 if (t == released + 20) {
                     held_end = grid();
                     state_held_end = state_current;
@@ -294,7 +299,7 @@ TEST_F(HeldPressWalk, KeysButtonsAndTheSwitchHeldIntoTheNextScreenPressNothing) 
             EXPECT_TRUE(same(at_entry, held_end)) << "the held press painted the level";
             EXPECT_FALSE(same(held_end, pressed_again)) << "pressed again, it paints";
         } else {
-            EXPECT_NE(state_pressed_again, c.opens) << "pressed again, it opens the selected button";
+            EXPECT_EQ(state_pressed_again, STATE_TITLE) << "pressed again, it presses the selected button";
         }
     }
 }
