@@ -73,8 +73,18 @@ constexpr InputEffects default_effects = {
     .capture_toggle = capture_toggle_default,
 };
 
+// How long a press of Enter that may be the held key's own auto-repeat waits for the next repeat
+// to show it: auto-repeat comes many times a second, while a new press repeats only after a pause.
+constexpr int TOGGLE_WAIT_TICKS = 12;
+
 struct ActionsModule {
     InputEffects effects = default_effects;
+    // The fullscreen toggle makes a new window, and the system lets go of the keys held in the old
+    // one. When Enter was held then, its next press is either that key's auto-repeat reaching the
+    // new window (it looks like a new press) or a real new press after a release the system never
+    // reported; whether a repeat follows soon tells which.
+    bool enter_in_doubt = false;
+    int toggle_wait = 0;  // ticks left to wait for that repeat
 };
 
 ActionsModule actions;
@@ -90,6 +100,8 @@ uint8_t key_flags(int scancode) {
 
 // Held now, or went down since the last update (a press released inside the same pump).
 bool key_down(int scancode) { return (key_flags(scancode) & (KEY_HELD | KEY_PRESSED)) != 0; }
+// The same for a press made on this screen: a key held since before it began acts on nothing.
+bool key_down_here(int scancode) { return key_down(scancode) && !(key_flags(scancode) & KEY_CARRIED); }
 bool key_pressed(int scancode) { return (key_flags(scancode) & KEY_PRESSED) != 0; }
 bool key_fresh(int scancode) { return (key_flags(scancode) & KEY_FRESH) != 0; }
 
@@ -99,6 +111,7 @@ int layout_key(SDL_Keycode key) { return SDL_GetScancodeFromKey(key); }
 bool button_down(int button) {
     return input_raw.joy_button_state[button] || input_raw.joy_button_pressed[button];
 }
+bool button_down_here(int button) { return button_down(button) && !input_raw.joy_button_carried[button]; }
 
 uint8_t bit_if(bool on, uint8_t bit) { return on ? bit : 0; }
 
@@ -110,11 +123,12 @@ int modifier_mask() {
     return mask;
 }
 
-bool action_on(int action) {
+// With `here_only`, inputs held since before the screen began do not count.
+bool action_on(int action, bool here_only) {
     for (int slot = 0; slot < BINDING_SLOTS; slot++) {
         const int key = settings.key_bindings[action][slot];
-        if (key && key_down(key)) return true;
-        if (input_joy_code_held(input_joy_binding(action, slot))) return true;
+        if (key && (here_only ? key_down_here(key) : key_down(key))) return true;
+        if (input_joy_code_active(input_joy_binding(action, slot), !here_only)) return true;
     }
     return false;
 }
@@ -137,9 +151,11 @@ void one_switch_step() {
     const uint32_t tap_delay = static_cast<uint32_t>(settings.tap_delay);
     const uint32_t fivetap_delay = static_cast<uint32_t>(settings.fivetap_delay);
 
-    bool down = action_on(ACTION_JUMP);
+    // A switch held since before the screen began is up here until it is released: it neither taps
+    // nor holds in a screen it did not start in.
+    bool down = action_on(ACTION_JUMP, true);
     // The left button held per SDL, or a click that came and went inside one pump.
-    if (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) down = true;
+    if ((input_sdl_mouse_buttons() & RAW_LEFT) && !(raw.raw_mouse_carried & RAW_LEFT)) down = true;
     if (raw.raw_mouse_pressed & RAW_LEFT) down = true;
 
     uint8_t low = 0;
@@ -187,10 +203,10 @@ void actions_step() {
         return;
     }
     if (settings.mode & MODE_REPLAY) return;
+    // What was held before the screen began goes on being held (a run goes on) without a press.
     for (int a = 0; a < ACTION_COUNT; a++) {
-        const bool on = action_on(a);
-        st.pressed[a] = on && !st.held[a];
-        st.held[a] = on;
+        st.pressed[a] = action_on(a, true) && !st.held[a];
+        st.held[a] = action_on(a, false);
     }
 }
 
@@ -242,15 +258,18 @@ void editor_steps(int mask) {
     if (switch_mode) mouse &= static_cast<uint8_t>(~(MOUSE_LEFT | MOUSE_CLICK));
     const bool space_free = !switch_mode || !key_is_jump(SC_SPACE);
     const bool button0_free = !switch_mode || !joy_code_is_jump(BUTTON_0);
-    const bool space_held = space_free && key_down(SC_SPACE);
-    dir |= bit_if((button0_free && button_down(0)) || ((mouse & MOUSE_LEFT) && no_mod) || (space_held && no_mod),
+    // The tools act only on a press made here: a key or button held into the editor paints nothing
+    // (the mouse's carried buttons never reach `mouse_flags`).
+    const bool space_held = space_free && key_down_here(SC_SPACE);
+    dir |= bit_if((button0_free && button_down_here(0)) || ((mouse & MOUSE_LEFT) && no_mod) ||
+                      (space_held && no_mod),
                   EDIT_DRAW) |
-           bit_if(button_down(1) || ((mouse & MOUSE_RIGHT) && no_mod) || (key_down(SC_DELETE) && no_mod),
+           bit_if(button_down_here(1) || ((mouse & MOUSE_RIGHT) && no_mod) || (key_down_here(SC_DELETE) && no_mod),
                   EDIT_ERASE) |
            bit_if((space_free && key_pressed(SC_SPACE) && no_mod) || ((mouse & MOUSE_CLICK) && no_mod) ||
                       (button0_free && last_joy == BUTTON_0),
                   EDIT_CLICK);
-    cmd |= bit_if(button_down(3) || ((mouse & MOUSE_MIDDLE) && no_mod) || ((mouse & MOUSE_LEFT) && ctrl_alone) ||
+    cmd |= bit_if(button_down_here(3) || ((mouse & MOUSE_MIDDLE) && no_mod) || ((mouse & MOUSE_LEFT) && ctrl_alone) ||
                       (space_held && ctrl_alone),
                   EDIT_COPY) |
            bit_if((mouse & MOUSE_LEFT) && mask == MOD_SHIFT, EDIT_START);
@@ -270,12 +289,39 @@ void editor_steps(int mask) {
     st.edit_cmd_bits2 = cmd2;
 }
 
-void global_keys(int mask) {
-    if (key_pressed(SC_F12) && mask == MOD_SHIFT) {
-        run(actions.effects.screenshot);
-    } else if (key_pressed(SC_ENTER) && mask == MOD_ALT && !input_raw.loading_job) {
-        run(actions.effects.toggle_fullscreen);
+void toggle_fullscreen() {
+    if (input_raw.loading_job) return;
+    run(actions.effects.toggle_fullscreen);
+    actions.enter_in_doubt = (key_flags(SC_ENTER) & KEY_HELD) != 0;
+}
+
+// Alt+Enter toggles once per press of Enter, and again only after Enter has been released.
+void fullscreen_key(bool alt_enter) {
+    const uint8_t enter = key_flags(SC_ENTER);
+    if (actions.toggle_wait > 0) {
+        if (enter & (KEY_REPEATED | KEY_CARRIED)) {
+            actions.toggle_wait = 0;  // the key never left: no new press
+        } else if (!(enter & KEY_HELD) || (enter & KEY_FRESH) || --actions.toggle_wait == 0) {
+            actions.toggle_wait = 0;  // released, or held without repeating: it was a press
+            toggle_fullscreen();
+        }
+        return;
     }
+    if (!(enter & KEY_FRESH)) return;
+    const bool doubt = actions.enter_in_doubt;
+    actions.enter_in_doubt = false;
+    if (!alt_enter) return;
+    if (!doubt || !(enter & KEY_HELD)) {
+        toggle_fullscreen();
+    } else if (!(enter & KEY_REPEATED)) {
+        actions.toggle_wait = TOGGLE_WAIT_TICKS;
+    }
+}
+
+void global_keys(int mask) {
+    const bool screenshot = key_pressed(SC_F12) && mask == MOD_SHIFT;
+    if (screenshot) run(actions.effects.screenshot);
+    fullscreen_key(!screenshot && mask == MOD_ALT && !input_raw.loading_job);
     if (key_fresh(SC_LSHIFT) || key_fresh(SC_RSHIFT)) run(actions.effects.reader_repeat);
 }
 
@@ -320,7 +366,9 @@ bool mouse_step() {
         }
     }
 
-    const uint8_t buttons = raw.raw_mouse_buttons | raw.raw_mouse_pressed;
+    // A button held since before the screen began is up here: no click, no drawing, no press look.
+    raw.raw_mouse_carried &= static_cast<uint8_t>(raw.raw_mouse_buttons | input_sdl_mouse_buttons());
+    const uint8_t buttons = (raw.raw_mouse_buttons | raw.raw_mouse_pressed) & static_cast<uint8_t>(~raw.raw_mouse_carried);
     bool right = false;
     uint8_t flags = 0;
     if (inside) {
@@ -364,6 +412,11 @@ void input_set_effects(const InputEffects *effects) { actions.effects = effects 
 
 void input_set_loading_job(int running) { input_raw.loading_job = running != 0; }
 
+void input_toggle_forget() {
+    actions.enter_in_doubt = false;
+    actions.toggle_wait = 0;
+}
+
 void input_switch_reset() {
     input_raw.hold_ticks = 0;
     input_raw.tap_count = 0;
@@ -371,7 +424,7 @@ void input_switch_reset() {
 }
 
 void input_end_tick() {
-    for (uint8_t &flags : input_raw.key_state) flags = static_cast<uint8_t>(flags & KEY_HELD);
+    for (uint8_t &flags : input_raw.key_state) flags = static_cast<uint8_t>(flags & (KEY_HELD | KEY_CARRIED));
     input_raw.key_state[SC_PAUSE] = static_cast<uint8_t>(input_raw.key_state[SC_PAUSE] & ~KEY_HELD);
     std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
     input_raw.raw_mouse_pressed = 0;

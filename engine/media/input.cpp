@@ -271,15 +271,29 @@ void input_deinit() {
     stop_joystick_subsystems();
     set_text(nullptr);
     input_raw = {};
+    input_toggle_forget();
     const InputFocusFn focus_query = input.focus_query;
     input = {};
     input.focus_query = focus_query;
 }
 
+uint8_t input_sdl_mouse_buttons() {
+    const Uint32 sdl = SDL_GetMouseState(nullptr, nullptr);
+    return static_cast<uint8_t>(((sdl & SDL_BUTTON_LMASK) ? RAW_LEFT : 0) | ((sdl & SDL_BUTTON_RMASK) ? RAW_RIGHT : 0) |
+                                ((sdl & SDL_BUTTON_MMASK) ? RAW_MIDDLE : 0));
+}
+
 void input_reset() {
     set_text(nullptr);
     input_state = {};
-    std::memset(input_raw.key_state, 0, sizeof input_raw.key_state);
+    // A press that began before this screen makes no press in it: what is held now is carried, so
+    // that a button held through "Level editor" neither clicks nor draws in the editor and a held
+    // switch neither taps nor holds. Held keys stay held for what only reads them as held (running,
+    // a modifier, the editor's cursor keys).
+    for (uint8_t &flags : input_raw.key_state) flags = (flags & KEY_HELD) ? KEY_HELD | KEY_CARRIED : 0;
+    for (int b = 0; b < INPUT_JOY_ENTRIES; b++) input_raw.joy_button_carried[b] = input_raw.joy_button_state[b];
+    input_raw.raw_mouse_carried =
+        static_cast<uint8_t>((input_raw.raw_mouse_buttons | input_sdl_mouse_buttons()) & (RAW_LEFT | RAW_RIGHT | RAW_MIDDLE));
     std::memset(input_raw.joy_axis_state, 0, sizeof input_raw.joy_axis_state);
     std::memset(input_raw.joy_hat_state, 0, sizeof input_raw.joy_hat_state);
     std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
@@ -314,10 +328,13 @@ JoyBinding input_joy_binding(int action, int slot) {
 
 int input_joy_device_count() { return input_raw.joy_device_count; }
 
-int input_joy_code_held(JoyBinding code) {
+int input_joy_code_held(JoyBinding code) { return input_joy_code_active(code, true); }
+
+int input_joy_code_active(JoyBinding code, bool with_carried) {
     const int index = code & 0xFF;
     switch (code >> 8) {
     case JOY_BUTTON:
+        if (!with_carried && input_raw.joy_button_carried[index]) return 0;
         return input_raw.joy_button_state[index] || input_raw.joy_button_pressed[index];
     case JOY_AXIS_POS:
         return !axes_off() && input_raw.joy_axis_state[index] > 0;
@@ -344,12 +361,14 @@ void input_on_key(int scancode, int down) {
     if (!down) {
         // The press flags stay until the update has seen them, so a press and its release inside
         // one pump still count as one press.
-        flags = static_cast<uint8_t>(flags & ~KEY_HELD);
+        flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
         return;
     }
+    // Held since before the screen began: its auto-repeats press nothing here.
+    if (flags & KEY_CARRIED) return;
     const bool fresh = !(flags & KEY_HELD);
     // An auto-repeat right behind a fresh press in the same pump must not take the fresh edge away.
-    flags = static_cast<uint8_t>(flags | KEY_PRESSED | KEY_HELD | (fresh ? KEY_FRESH : 0));
+    flags = static_cast<uint8_t>(flags | KEY_PRESSED | KEY_HELD | (fresh ? KEY_FRESH : KEY_REPEATED));
     if (!fresh) return;
     input_state.last_key = scancode;
     if (scancode == SC_F4 && ((input_raw.key_state[SC_LALT] | input_raw.key_state[SC_RALT]) & KEY_HELD)) {
@@ -471,6 +490,7 @@ void input_on_joy_button(int button, int down, int instance_id) {
         input_state.last_joy = joybind_make(JOY_BUTTON, button);
         input_raw.joy_button_pressed[button] = 1;
     }
+    if (!down) input_raw.joy_button_carried[button] = 0;
     input_raw.joy_button_state[button] = down ? 1 : 0;
 }
 
@@ -547,6 +567,8 @@ void input_on_mouse_button(int button, int down) {
     case -2: bit = RAW_WHEEL_DOWN; break;
     default: return;
     }
+    // A button does not repeat, so any down is a new press, even of one whose release was missed.
+    input_raw.raw_mouse_carried = static_cast<uint8_t>(input_raw.raw_mouse_carried & ~bit);
     if (down) {
         input_raw.raw_mouse_buttons |= bit;
         input_raw.raw_mouse_pressed |= bit;

@@ -12,6 +12,10 @@
 constexpr uint8_t KEY_FRESH = 0x01;    // went down since the last update and was not held before
 constexpr uint8_t KEY_PRESSED = 0x02;  // went down since the last update, auto-repeats included
 constexpr uint8_t KEY_HELD = 0x04;
+// Held since before the screen began (the last reset): it stays held for what reads it as held, but
+// its auto-repeats are no presses and it acts on nothing until released and pressed again.
+constexpr uint8_t KEY_CARRIED = 0x08;
+constexpr uint8_t KEY_REPEATED = 0x10;  // an auto-repeat came since the last update
 
 // raw_mouse_buttons
 constexpr uint8_t RAW_LEFT = 0x01;
@@ -43,10 +47,14 @@ struct InputRaw {
     // Buttons that went down since the last update: a press and release inside one pump still
     // counts as held for that one update.
     uint8_t joy_button_pressed[INPUT_JOY_ENTRIES];
+    // Buttons held since before the screen began: held, but they press and draw nothing here.
+    uint8_t joy_button_carried[INPUT_JOY_ENTRIES];
     int raw_mouse_x;
     int raw_mouse_y;
     uint8_t raw_mouse_buttons;
     uint8_t raw_mouse_pressed;  // buttons that went down since the last update
+    // Buttons held since before the screen began; they count as up until released.
+    uint8_t raw_mouse_carried;
     // A screen moved the pointer; it counts as inside until the next motion event says otherwise.
     int pointer_warped;
     // One-switch counters; the delays are compared as unsigned numbers.
@@ -58,6 +66,13 @@ struct InputRaw {
 
 extern InputRaw input_raw;
 
+// Whether a JoyBinding is active now; a button held since before the screen began counts only
+// when `with_carried` is set.
+[[nodiscard]] int input_joy_code_active(JoyBinding code, bool with_carried);
+
+// The buttons SDL itself reports down, as raw_mouse_buttons bits.
+[[nodiscard]] uint8_t input_sdl_mouse_buttons();
+
 // The window under the mouse, through the focus query.
 SDL_Window *input_mouse_focus();
 
@@ -68,3 +83,6 @@ void input_raw_to_logical(int *x, int *y);
 void input_end_tick();
 // The one-switch counters (part of the reset).
 void input_switch_reset();
+// What the fullscreen toggle remembers of Enter (not part of the reset: the toggle's own new window
+// resets the input on its way).
+void input_toggle_forget();

@@ -24,6 +24,7 @@
 #include "engine/media/background.h"
 #include "engine/media/capture.h"
 #include "engine/media/input.h"
+#include "engine/media/input_local.h"
 #include "engine/media/menu.h"
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
@@ -114,12 +115,24 @@ void shut_down_engine() {
     empty_text_table();
 }
 
+// What a test left held goes as if released: the reset would carry it over, and the next test's
+// first press of that key or button would count as held from before its screen.
+void release_held_input() {
+    for (uint8_t &flags : input_raw.key_state) flags = 0;
+    for (uint8_t &state : input_raw.joy_button_state) state = 0;
+    for (uint8_t &carried : input_raw.joy_button_carried) carried = 0;
+    input_raw.raw_mouse_buttons = 0;
+    input_raw.raw_mouse_carried = 0;
+    input_toggle_forget();
+}
+
 void reset_test_variables() {
     state_current = STATE_NONE;
     state_next = STATE_NONE;
     state_previous = STATE_NONE;
     app_quit_requested = 0;
     fade_reset();
+    release_held_input();
     input_reset();
     game_camera = {};
     game_frame_counter = 0;

@@ -24,6 +24,7 @@
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
+#include "tests/editor/level_grid.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -81,20 +82,8 @@ void click(std::vector<Step> &steps, int t, int x, int y, int length = 2) {
     steps.push_back({t + 1 + length, [] { push_mouse_button(SDL_BUTTON_LEFT, false); }});
 }
 
-std::vector<LevelCell> grid() {
-    std::vector<LevelCell> cells;
-    if (!editor_get_level()) return cells;
-    for (uint32_t r = 0; r < editor_level.height; r++)
-        for (uint32_t c = 0; c < editor_level.width; c++) cells.push_back(*editor_cell(c, r));
-    return cells;
-}
-
-bool same(const std::vector<LevelCell> &a, const std::vector<LevelCell> &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i].tile != b[i].tile || a[i].object != b[i].object || a[i].flag != b[i].flag) return false;
-    return true;
-}
+using editortest::grid;
+using editortest::same;
 
 // A 12 x 8 level file with a solid tile in its first cell, to tell a loaded level from a new one.
 std::string marked_level() {

@@ -79,14 +79,24 @@ TEST_F(InputJoystick, ButtonGivesPressEdgeAndMenuBits) {
     EXPECT_EQ(input_state.held[ACTION_JUMP], 1);
     EXPECT_EQ(input_state.menu_bits, 0);
 
-    // A button held across a reset stays held and so gives a new edge.
+    // A button held while a new screen starts stays held there, but presses and draws nothing
+    // until it is released and pressed again.
     input_reset();
-    input_update();
-    EXPECT_EQ(input_state.pressed[ACTION_JUMP], 1);
-
+    for (int tick = 0; tick < 3; tick++) {
+        frame();
+        EXPECT_EQ(input_state.held[ACTION_JUMP], 1);
+        EXPECT_EQ(input_state.pressed[ACTION_JUMP], 0);
+        EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_CLICK), 0);
+    }
     SDL_JoystickSetVirtualButton(stick, 0, SDL_RELEASED);
     frame();
     EXPECT_EQ(input_state.held[ACTION_JUMP], 0);
+    SDL_JoystickSetVirtualButton(stick, 0, SDL_PRESSED);
+    frame();
+    EXPECT_EQ(input_state.pressed[ACTION_JUMP], 1);
+    EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_CLICK), EDIT_DRAW | EDIT_CLICK);
+    SDL_JoystickSetVirtualButton(stick, 0, SDL_RELEASED);
+    frame();
 
     SDL_JoystickSetVirtualButton(stick, 1, SDL_PRESSED);
     pump();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,19 +164,58 @@ TEST_F(InputKeyboard, JumpKeyPressEdges) {
     }
 }
 
-TEST_F(InputKeyboard, KeyHeldAcrossResetIsNewPressOnItsNextRepeat) {
-    push_key(SC_SPACE, true);
-    frame();
-    ASSERT_EQ(input_state.pressed[ACTION_JUMP], 1);
-    input_reset();
-    frame();
-    EXPECT_EQ(input_state.held[ACTION_JUMP], 0);
-    push_key(SC_SPACE, true);  // the auto-repeat after the reset
-    inputtest::pump();
-    EXPECT_EQ(input_state.last_key, SC_SPACE);
-    input_update();
-    EXPECT_EQ(input_state.pressed[ACTION_JUMP], 1);
-    EXPECT_EQ(input_state.last_key, 0);
+// Whether one update made anything of a press: a menu bit, an action's press, a one-switch tap or
+// hold, an editor tool, command or list key, a text-field key.
+bool acted() {
+    const InputState &st = input_state;
+    for (const uint8_t p : st.pressed)
+        if (p) return true;
+    return st.menu_bits || (st.switch_bits & 0x0F) || (st.edit_dir_bits & (EDIT_DRAW | EDIT_ERASE | EDIT_CLICK)) ||
+           st.edit_cmd_bits || st.edit_cmd_bits2 || st.list_nav_bits || st.edit_keys;
+}
+
+// Keys held while a new screen starts (the reset) press nothing in it: their auto-repeats give no
+// menu bit, action press, editor tool or command and no last key until they are released and
+// pressed again, which may happen inside one pump. What reads them as held goes on: a run key runs.
+TEST_F(InputKeyboard, KeysHeldIntoANewScreenPressNothingThere) {
+    constexpr int SC_S = 22, SC_DELETE = 76, SC_RIGHT = 79;
+    struct Case {
+        const char *name;
+        std::vector<int> keys;  // held in this order; the last one auto-repeats
+        int held_action;        // an action that stays held, -1 for none
+    };
+    const Case cases[] = {
+        {"enter", {SC_ENTER}, -1},
+        {"space, the jump key", {SC_SPACE}, ACTION_JUMP},
+        {"delete", {SC_DELETE}, -1},
+        {"escape", {SC_ESCAPE}, ACTION_PAUSE},
+        {"ctrl s", {SC_LCTRL, SC_S}, -1},
+        {"up", {SC_UP}, ACTION_UP},
+        {"right, running", {SC_RIGHT}, ACTION_RIGHT},
+    };
+    for (const Case &c : cases) {
+        let_go();
+        for (const int key : c.keys) push_key(key, true);
+        frame();
+        ASSERT_TRUE(acted()) << c.name << ": the press acts on the screen it began in";
+        input_reset();
+        for (int tick = 0; tick < 3; tick++) {
+            push_key(c.keys.back(), true);  // auto-repeat
+            inputtest::pump();
+            EXPECT_EQ(input_state.last_key, 0) << c.name;
+            input_update();
+            EXPECT_FALSE(acted()) << c.name << " tick " << tick;
+            if (c.held_action >= 0) {
+                EXPECT_EQ(input_state.held[c.held_action], 1) << c.name << " tick " << tick;
+            }
+        }
+        push_key(c.keys.back(), false);
+        push_key(c.keys.back(), true);
+        inputtest::pump();
+        EXPECT_EQ(input_state.last_key, c.keys.back()) << c.name;
+        input_update();
+        EXPECT_TRUE(acted()) << c.name << ": released and pressed again inside one pump";
+    }
 }
 
 TEST_F(InputKeyboard, LastKeyTakesOnlyFreshPresses) {
@@ -210,7 +250,7 @@ TEST_F(InputKeyboard, MenuBitsIgnoreModifiersListBitsDoNot) {
         {"ctrl tab", {SC_LCTRL, SC_TAB}, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        input_reset();
+        let_go();
         for (int key : c.keys) input_on_key(key, 1);
         input_update();
         EXPECT_EQ(input_state.menu_bits, c.menu) << c.name;
@@ -239,7 +279,7 @@ TEST_F(InputKeyboard, EnterWithAltHeldIsNoAccept) {
         {"alt space", {SC_LALT, SC_SPACE}, MENU_ACCEPT},
     };
     for (const Case &c : cases) {
-        input_reset();
+        let_go();
         for (int key : c.keys) input_on_key(key, 1);
         input_update();
         EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, c.accept) << c.name;
@@ -296,7 +336,7 @@ TEST_F(InputKeyboard, GlobalKeys) {
         {"right shift", {SC_RSHIFT}, false, 0, 0, 1},
     };
     for (const Case &c : cases) {
-        input_reset();
+        let_go();
         effect_counts = {};
         input_set_loading_job(c.loading);
         for (int key : c.keys) input_on_key(key, 1);
@@ -306,6 +346,135 @@ TEST_F(InputKeyboard, GlobalKeys) {
         EXPECT_EQ(effect_counts.reader, c.reader) << c.name;
     }
     input_set_loading_job(0);
+}
+
+// ---- Alt+Enter as the window system hands it over
+
+// The keyboard between the player's hands and the game, for the fullscreen toggle: the X server
+// auto-repeats the last key pressed while it is held, and SDL keeps its own idea of which keys are
+// down, dropping a release of a key it thinks up. When the toggle makes the window anew, SDL lets go
+// of every key it thought down in the old window, which loses the focus; until the new window has
+// the focus no key reaches the game, and then the modifiers still held come back pressed. A key
+// still held then comes back only by its auto-repeat, a first press to SDL; one released meanwhile
+// never says so.
+struct Keyboard {
+    int delay = 0;     // ticks from a press to its first auto-repeat
+    int interval = 0;  // ticks between auto-repeats; 0: auto-repeat is off
+    int remake = 0;    // ticks the new window takes to get the focus
+    std::set<int> hands, sdl;
+    int repeating = 0;
+    int repeat_in = 0;
+    int unfocused = 0;  // ticks left until the new window has the focus
+
+    void down(int key) {
+        hands.insert(key);
+        repeating = key;
+        repeat_in = delay;
+        deliver(key, true);
+    }
+    void up(int key) {
+        hands.erase(key);
+        if (key == repeating) repeating = 0;
+        deliver(key, false);
+    }
+    void deliver(int key, bool down) {
+        if (unfocused) return;
+        if (down) {
+            sdl.insert(key);
+            push_key(key, true);
+        } else if (sdl.erase(key)) {
+            push_key(key, false);
+        }
+    }
+    void tick() {
+        if (unfocused && --unfocused == 0) {
+            focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+            if (hands.count(SC_LALT)) deliver(SC_LALT, true);
+        }
+        if (!repeating || !interval || --repeat_in > 0) return;
+        deliver(repeating, true);
+        repeat_in = interval;
+    }
+    static void focus(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+    void window_remade() {
+        for (const int key : sdl) push_key(key, false);
+        sdl.clear();
+        focus(SDL_WINDOWEVENT_FOCUS_LOST);
+        unfocused = remake;
+    }
+};
+
+Keyboard *keyboard = nullptr;
+std::vector<int> toggle_ticks;
+int tick_now = 0;
+
+void remake_window() {
+    toggle_ticks.push_back(tick_now);
+    keyboard->window_remade();
+}
+
+class InputAltEnter : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        effects.toggle_fullscreen = remake_window;
+        input_set_effects(&effects);
+    }
+    // The input as the game starts, for the next case.
+    void restart() {
+        input_deinit();
+        input_init();
+        inputtest::pump();
+        input_reset();
+    }
+    InputEffects effects = inputtest::recorder;
+};
+
+// One toggle per press of Enter, and the next only after Enter was released: X's auto-repeat of a
+// held Enter reaching the new window is no new press, whenever it starts, while a press after a
+// release lost with the old window does toggle (by its release at the latest).
+TEST_F(InputAltEnter, OneTogglePerPressOfEnter) {
+    // Alt held from tick 0 to 130 around the presses of Enter.
+    struct Case {
+        const char *name;
+        int delay, interval, remake;
+        std::vector<std::pair<int, int>> enter;  // (down, up) ticks of each press of Enter
+        std::vector<int> toggles;                // the ticks at which the display toggles
+    };
+    const Case cases[] = {
+        {"held, its auto-repeat already running when the new window comes", 40, 2, 60, {{1, 100}, {110, 112}},
+         {1, 110}},
+        {"held, its auto-repeat starting after the new window came", 40, 2, 10, {{1, 100}, {110, 112}}, {1, 110}},
+        {"held with auto-repeat off", 0, 0, 10, {{1, 100}}, {1}},
+        {"tapped three times", 40, 2, 10, {{1, 6}, {50, 56}, {100, 106}}, {1, 56, 100}},
+        {"tapped, then pressed again and held without auto-repeat", 0, 0, 10, {{1, 6}, {50, 90}}, {1, 62}},
+    };
+    for (const Case &c : cases) {
+        restart();
+        Keyboard keys;
+        keys.delay = c.delay;
+        keys.interval = c.interval;
+        keys.remake = c.remake;
+        keyboard = &keys;
+        toggle_ticks.clear();
+        for (tick_now = 0; tick_now < 140; tick_now++) {
+            keys.tick();
+            if (tick_now == 0) keys.down(SC_LALT);
+            for (const auto &[down, up] : c.enter) {
+                if (tick_now == down) keys.down(SC_ENTER);
+                if (tick_now == up) keys.up(SC_ENTER);
+            }
+            if (tick_now == 130) keys.up(SC_LALT);
+            frame();
+        }
+        EXPECT_EQ(toggle_ticks, c.toggles) << c.name;
+    }
+    keyboard = nullptr;
 }
 
 TEST_F(InputKeyboard, ShiftAutoRepeatDoesNotRepeatTheReader) {
@@ -415,7 +584,7 @@ TEST_F(InputKeyboard, EditorCommands) {
         {"shift escape", {SC_LSHIFT, SC_ESCAPE}, 0, 0},
     };
     for (const Case &c : cases) {
-        input_reset();
+        let_go();
         for (int key : c.keys) input_on_key(key, 1);
         input_update();
         EXPECT_EQ(input_state.edit_cmd_bits & ~(EDIT_START | EDIT_COPY), c.cmd) << c.name;

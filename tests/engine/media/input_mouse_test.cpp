@@ -230,6 +230,44 @@ TEST_F(InputMouse, RightButtonAndEditorFlags) {
     EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_CLICK), 0) << "drawing needs no modifier";
 }
 
+// A button held while a new screen starts is up in it until released: no click, no press look, no
+// drawing or picking in the editor, no right-click pause; a new press then acts at once, also one
+// that comes and goes inside a pump.
+TEST_F(InputMouse, ButtonsHeldIntoANewScreenActOnNothingThere) {
+    open_window(768, 480);
+    constexpr uint8_t BUTTONS = MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE | MOUSE_CLICK;
+    struct Case {
+        const char *name;
+        int button;
+        uint8_t flags;  // what its press gives
+    };
+    const Case cases[] = {
+        {"left", 1, MOUSE_LEFT | MOUSE_CLICK},
+        {"right", 3, MOUSE_RIGHT},
+        {"middle", 2, MOUSE_MIDDLE},
+    };
+    for (const Case &c : cases) {
+        input_on_mouse_button(c.button, 1);
+        input_update();
+        ASSERT_EQ(input_state.mouse_flags & BUTTONS, c.flags) << c.name;
+        input_reset();
+        for (int tick = 0; tick < 3; tick++) {
+            input_update();
+            EXPECT_EQ(input_state.mouse_flags & BUTTONS, 0) << c.name << " tick " << tick;
+            EXPECT_EQ(input_state.zone_bits2, 0) << c.name << " tick " << tick;
+            EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_ERASE | EDIT_CLICK), 0) << c.name;
+            EXPECT_EQ(input_state.edit_cmd_bits & (EDIT_COPY | EDIT_START), 0) << c.name;
+        }
+        input_on_mouse_button(c.button, 0);
+        input_update();
+        input_on_mouse_button(c.button, 1);
+        input_on_mouse_button(c.button, 0);
+        input_update();
+        EXPECT_EQ(input_state.mouse_flags & BUTTONS, c.flags) << c.name << ": pressed again";
+        input_update();
+    }
+}
+
 TEST_F(InputMouse, ZonesAndTheirEnteredEdges) {
     open_window(768, 480);
     settings.mouse_switch_x = 30;

@@ -139,6 +139,31 @@ TEST_F(InputOneSwitch, ResetForgetsACountedSeries) {
     EXPECT_EQ(input_state.switch_bits & 0x0F, SWITCH_TAP);
 }
 
+// A switch held while a new screen starts neither taps nor holds there, however long it stays
+// down, and its release is no tap; the next press is the switch again.
+TEST_F(InputOneSwitch, SwitchHeldIntoANewScreenActsOnlyOncePressedAgain) {
+    input_on_key(SC_SPACE, 1);
+    std::string out;
+    for (int tick = 0; tick < 12; tick++) {
+        input_update();
+        out += observed();
+    }
+    ASSERT_EQ(out, "........Shhh") << "held on the screen it began in";
+    input_reset();
+    out.clear();
+    for (int tick = 0; tick < 12; tick++) {
+        if (tick == 10) input_on_key(SC_SPACE, 0);
+        input_update();
+        out += observed();
+    }
+    EXPECT_EQ(out, "............");
+    input_on_key(SC_SPACE, 1);
+    input_update();
+    input_on_key(SC_SPACE, 0);
+    input_update();
+    EXPECT_EQ(observed(), 't') << "pressed again";
+}
+
 }  // namespace
 
 // The switch edits the map only through the editor's one-switch driving: while one-switch mode is

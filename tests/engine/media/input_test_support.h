@@ -95,6 +95,13 @@ protected:
         input_update();
     }
 
+    // A clean start for the next case: every key let go, then a new screen's reset (which would
+    // carry a key still held).
+    static void let_go() {
+        for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) input_on_key(scancode, 0);
+        input_reset();
+    }
+
     SDL_Window *window = nullptr;
 };
 
