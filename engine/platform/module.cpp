@@ -7,6 +7,8 @@
 // instead of leaving it without its launcher.
 #include "engine/platform/module.h"
 
+#include "engine/platform/mapped_file.h"
+
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -47,20 +49,6 @@ std::string read_link_whole(const std::string &link) {
     return {};
 }
 
-// Reads exactly `count` bytes at `offset`; false when the file ends first or a read fails.
-bool read_at(int fd, void *out, size_t count, uint64_t offset) {
-    auto *bytes = static_cast<unsigned char *>(out);
-    while (count > 0) {
-        const ssize_t n = pread(fd, bytes, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 // Whether `count` bytes from `offset` lie within a file of `size` bytes, without any sum that could
 // wrap.
 bool within(uint64_t offset, uint64_t count, uint64_t size) { return count <= size && offset <= size - count; }
@@ -87,10 +75,10 @@ const char *file_fault(int fd) {
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     ElfW(Ehdr) header;
-    if (size < sizeof header || !read_at(fd, &header, sizeof header, 0)) return "too short for an ELF header";
+    if (size < sizeof header || !mapped_file_read_at(fd, 0, &header, sizeof header)) return "too short for an ELF header";
     if (const char *fault = header_fault(header, size)) return fault;
     std::vector<ElfW(Phdr)> programs(header.e_phnum);
-    if (!read_at(fd, programs.data(), programs.size() * sizeof(ElfW(Phdr)), header.e_phoff)) {
+    if (!mapped_file_read_at(fd, header.e_phoff, programs.data(), programs.size() * sizeof(ElfW(Phdr)))) {
         return "cut off inside its program headers";
     }
     int loadable = 0;
