@@ -11,12 +11,14 @@ pkg-config
 zip
 libsdl2-dev
 libphysfs-dev
+libzip-dev
 libpng-dev
 libvorbis-dev
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
 xvfb
+xfonts-base
 xdotool
 libgtk-3-dev
 libsdl2-mixer-dev
