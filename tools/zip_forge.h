@@ -31,9 +31,12 @@ struct Entry {
     bool zip64 = false;         // sizes and offset in the zip64 extra field only
     // What the central directory says in place of the truth, for hostile archives.
     std::optional<uint64_t> claim_compressed, claim_uncompressed, claim_offset;
+    bool claim_in_local = false;         // the local header says the same as the central entry
     std::optional<size_t> same_data_as;  // no data of its own: the central entry points at that entry's
     bool omit_zip64_offset = false;      // marked as in the zip64 field, but left out of it
     std::string central_extra;           // more extra fields after the central entry's own
+    uint16_t made_by = 0x031E;           // the system that made it (high byte: 3 Unix, 0 DOS) and version
+    std::optional<uint32_t> external;    // the external attributes; else a Unix file or folder mode
 };
 
 struct Archive {
@@ -43,6 +46,7 @@ struct Archive {
     std::optional<uint64_t> claim_record;  // the locator's offset in place of the record's
     std::string comment;
     std::string prefix;          // bytes before the archive, as before a self-extracting one
+    bool prefix_counted = false; // offsets count the prefix too, as "zip -A" leaves them
     std::optional<uint16_t> claim_comment_length;
 };
 
@@ -71,6 +75,13 @@ inline Entry stored(const std::string &name, const std::string &content) {
 // A folder entry ("name/").
 inline Entry folder(const std::string &name) { return stored(name.back() == '/' ? name : name + "/", ""); }
 
+// A symbolic link made on Unix: its data is the path it points to.
+inline Entry symlink(const std::string &name, const std::string &target) {
+    Entry e = stored(name, target);
+    e.external = 0120777u << 16;
+    return e;
+}
+
 // `content` as deflate's stored blocks (method 8, a few bytes larger than the content).
 inline Entry deflated(const std::string &name, const std::string &content) {
     Entry e;
@@ -91,8 +102,9 @@ inline Entry deflated(const std::string &name, const std::string &content) {
 }
 
 // `count` zero bytes as one fixed-Huffman deflate block: a literal zero, then back-references of
-// 258 bytes at distance 1 (13 bits each) and a shorter one for the rest.
-inline Entry deflated_zeros(const std::string &name, uint64_t count) {
+// 258 bytes at distance 1 (13 bits each) and a shorter one for the rest. Without `checksum` the CRC
+// is left 0 (for gigabytes, where it would take minutes).
+inline Entry deflated_zeros(const std::string &name, uint64_t count, bool checksum = true) {
     std::string out;
     uint32_t bits = 0;
     int used = 0;
@@ -136,7 +148,7 @@ inline Entry deflated_zeros(const std::string &name, uint64_t count) {
     // The checksum of many zeros, without holding them.
     uint32_t crc = 0;
     const std::string block(65536, '\0');
-    for (uint64_t done = 0; done < count;) {
+    for (uint64_t done = 0; checksum && done < count;) {
         const uint64_t n = std::min<uint64_t>(count - done, block.size());
         crc = crc32(block.substr(0, static_cast<size_t>(n)), crc);
         done += n;
@@ -162,7 +174,7 @@ inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint
 
 inline std::string build(const Archive &archive) {
     std::string out = archive.prefix;
-    const uint64_t base = archive.prefix.size();
+    const uint64_t base = archive.prefix_counted ? 0 : archive.prefix.size();
     std::vector<uint64_t> offsets;
     for (const Entry &e : archive.entries) {
         if (e.same_data_as) {
@@ -178,7 +190,9 @@ inline std::string build(const Archive &archive) {
             put64(extra, e.data.size());
         }
         put32(out, 0x04034b50);
-        put_fields(out, e, e, e.data.size(), e.uncompressed, extra);
+        const uint64_t local_compressed = e.claim_in_local ? e.claim_compressed.value_or(e.data.size()) : e.data.size();
+        const uint64_t local_uncompressed = e.claim_in_local ? e.claim_uncompressed.value_or(e.uncompressed) : e.uncompressed;
+        put_fields(out, e, e, local_compressed, local_uncompressed, extra);
         out += e.name + extra + e.data;
     }
     const uint64_t directory = out.size() - base;
@@ -198,12 +212,12 @@ inline std::string build(const Archive &archive) {
         }
         extra += e.central_extra;
         put32(out, 0x02014b50);
-        put16(out, 0x031E);
+        put16(out, e.made_by);
         put_fields(out, e, data, compressed, uncompressed, extra);
         put16(out, 0);
         put16(out, 0);
         put16(out, 0);
-        put32(out, e.name.back() == '/' ? 0x41ED0010u : 0x81A40000u);
+        put32(out, e.external.value_or(e.name.back() == '/' ? 0x41ED0010u : 0x81A40000u));
         put32(out, e.zip64 ? 0xFFFFFFFFu : offset);
         out += e.name + extra;
     }

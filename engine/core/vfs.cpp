@@ -11,8 +11,12 @@
 // Archives are mounted from memory: reading an archive from its file, PhysFS makes one system call
 // for each of the many small reads of its directory and entries. The shipped archive is mapped; a
 // mod is copied, since a modder may rewrite it in place while the game runs, unless it is too large
-// to hold, when PhysFS reads it through the descriptor we opened. Either way a zip's directory is
-// checked first, on the very bytes PhysFS will read (zip_check): PhysFS trusts it.
+// to hold, when it is read by position through the descriptor we opened. Zips are read by our own
+// archiver over libzip (zip_archive), never by PhysFS's.
+//
+// Only regular files are read. A file of a mounted folder is opened here, not by PhysFS, which would
+// open a named pipe put there and wait in `open` for a writer: the kind is looked at before the open,
+// the open does not block, and the kind is looked at again on the descriptor.
 #include "engine/core/vfs.h"
 
 #include <physfs.h>
@@ -30,7 +34,7 @@
 #include "engine/core/memory_archive.h"
 #include "engine/core/paths.h"
 #include "engine/core/tuning.h"
-#include "engine/core/zip_check.h"
+#include "engine/core/zip_archive.h"
 #include "engine/platform/folders.h"
 #include "engine/platform/mapped_file.h"
 #include "engine/platform/module.h"
@@ -64,6 +68,8 @@ struct WritableMount {
 
 struct VfsState {
     bool started = false;
+    // The native folders in the tree, as handed to PHYSFS_mount (which PHYSFS_getRealDir answers).
+    std::vector<std::string> folders;
     bool drives_mounted = false;
     std::string base_dir_override;
     WritableMount writable[WRITABLE_MOUNTS_MAX];
@@ -100,10 +106,25 @@ std::string base_dir() {
     return platform_program_dir();
 }
 
+// Mounts the native folder `native` at `point`, noted so that its files are opened here.
+bool mount_folder(const std::string &native, const std::string &point, int append) {
+    if (!PHYSFS_mount(native.c_str(), point.c_str(), append)) return false;
+    vfs.folders.push_back(native);
+    return true;
+}
+
+void forget_folder(const std::string &native) {
+    for (size_t i = 0; i < vfs.folders.size(); i++) {
+        if (vfs.folders[i] != native) continue;
+        vfs.folders.erase(vfs.folders.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
 // Mounts `native` at `point` and notes it as writable.
 bool mount_writable(const std::string &native, const char *point) {
     if (vfs.writable_count >= WRITABLE_MOUNTS_MAX) return false;
-    if (!PHYSFS_mount(native.c_str(), point, 1)) return false;
+    if (!mount_folder(native, point, 1)) return false;
     vfs.writable[vfs.writable_count++] = {point, native};
     return true;
 }
@@ -145,22 +166,21 @@ bool read_open_file(void *context, uint64_t offset, void *out, size_t n) {
 
 void close_open_file(void *context) { mapped_file_close(static_cast<int>(reinterpret_cast<intptr_t>(context))); }
 
-// Whether PhysFS may be given an archive the check gave `verdict`: zips only once their directory
-// holds together.
-bool archive_passes(ZipVerdict verdict) {
-    if (verdict == ZIP_NO_MEMORY) app_fatal_error(ERR_NOMEMORY);
-    return verdict != ZIP_REFUSED;
+// An archive not mounted for want of memory is the program's failure, not the mod's.
+bool mounted(bool done) {
+    if (!done && zip_archive_out_of_memory()) app_fatal_error(ERR_NOMEMORY);
+    return done;
 }
 
-// Mounts the large archive `path` read from its file as PhysFS needs it, through the descriptor the
-// check read, so PhysFS reads the file that was checked.
+// Mounts the large archive `path` read by position from its file, through the one descriptor opened
+// here: the file's name may meanwhile point elsewhere.
 bool mount_open_file(const std::string &path, const char *point, int append) {
     uint64_t size = 0;
     const int fd = mapped_file_open(path.c_str(), &size);
     if (fd < 0) return false;
     void *context = reinterpret_cast<void *>(static_cast<intptr_t>(fd));
-    if (archive_passes(zip_check_archive({size, read_open_file, context})) &&
-        memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point, append))
+    if (mounted(memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point,
+                                            append)))
         return true;
     mapped_file_close(fd);
     return false;
@@ -169,21 +189,19 @@ bool mount_open_file(const std::string &path, const char *point, int append) {
 // Mounts the archive or folder `path` at `point`; an archive is held in memory (mapped or copied)
 // while it is mounted, or read from its file when it is too large to copy. Only folders and regular
 // files are mounted: a named pipe would stop the start in `open`, a device or socket is no mod. False
-// when it cannot be mounted, and for a zip whose directory does not hold together.
+// when it cannot be mounted, and for an archive its archiver refuses.
 bool mount_archive(const std::string &path, const char *point, int append, bool map) {
     // A second mount of the same path would be taken as done without taking the memory over.
     if (PHYSFS_getMountPoint(path.c_str())) return true;
     uint64_t file_size = 0;
     const MappedKind kind = mapped_file_kind(path.c_str(), &file_size);
-    if (kind == MAPPED_FOLDER) return PHYSFS_mount(path.c_str(), point, append) != 0;
+    if (kind == MAPPED_FOLDER) return mount_folder(path, point, append);
     if (kind != MAPPED_REGULAR) return false;
     if (!map && file_size > MOD_COPY_MAX) return mount_open_file(path, point, append);
     size_t size = 0;
     void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), MOD_COPY_MAX, &size);
     if (!data) return false;
-    if (archive_passes(zip_check_memory(data, size)) &&
-        memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append))
-        return true;
+    if (mounted(memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append))) return true;
     mapped_file_release(data);
     return false;
 }
@@ -196,7 +214,7 @@ void mount_game_data() {
     bool all = true;
     for (const char *folder : DATA_FOLDERS) {
         const std::string point = std::string("gamefs/") + folder;
-        if (!PHYSFS_mount((base + folder).c_str(), point.c_str(), 1)) all = false;
+        if (!mount_folder(base + folder, point, 1)) all = false;
     }
     if (!all) app_fatal_error(ERR_ASSETS);
 }
@@ -262,19 +280,33 @@ FileHandle *new_handle(int mode, PHYSFS_File *file) {
     FileHandle *h = static_cast<FileHandle *>(checked_malloc(sizeof(FileHandle)));
     h->mode = mode;
     h->file = file;
+    h->native = -1;
+    h->native_size = 0;
+    h->native_at = 0;
     h->read_failed = false;
     h->buffered = 0;
     h->buffer_at = 0;
     return h;
 }
 
+bool at_end(FileHandle *h) {
+    if (h->file) return PHYSFS_eof(h->file) != 0;
+    return h->native_at >= h->native_size;
+}
+
 // Reads up to n bytes from the file itself. A read that comes short before the end is a failure:
-// PhysFS would go on failing without ever reaching the end.
+// PhysFS would go on failing without ever reaching the end. So is a count larger than was asked
+// (which would run past `out`).
 size_t read_through(FileHandle *h, void *out, size_t n) {
     if (h->read_failed) return 0;
-    const PHYSFS_sint64 got = PHYSFS_readBytes(h->file, out, n);
-    const size_t count = got > 0 ? static_cast<size_t>(got) : 0;
-    if (count < n && !PHYSFS_eof(h->file)) h->read_failed = true;
+    const int64_t got = h->file ? PHYSFS_readBytes(h->file, out, n) : mapped_file_read_some(h->native, h->native_at, out, n);
+    if (got < 0 || static_cast<uint64_t>(got) > n) {
+        h->read_failed = true;
+        return 0;
+    }
+    const size_t count = static_cast<size_t>(got);
+    h->native_at += count;
+    if (count < n && !at_end(h)) h->read_failed = true;
     return count;
 }
 
@@ -311,6 +343,48 @@ int read_byte(FileHandle *h) {
     }
     h->buffered--;
     return h->buffer[h->buffer_at++];
+}
+
+enum Holder { HELD_BY_ARCHIVE, HELD_BY_FOLDER, HELD_NOWHERE };
+
+// Where PhysFS finds `tree_path`: in an archive (or nowhere), or in a mounted folder, and then the
+// native path of the file there.
+Holder folder_holding(const char *tree_path, std::string &native) {
+    const char *real = PHYSFS_getRealDir(tree_path);
+    if (!real) return HELD_NOWHERE;
+    if (std::find(vfs.folders.begin(), vfs.folders.end(), real) == vfs.folders.end()) return HELD_BY_ARCHIVE;
+    const char *mount_point = PHYSFS_getMountPoint(real);
+    if (!mount_point) return HELD_NOWHERE;
+    // The tree path's parts after the mount point's, empty parts dropped as PhysFS drops them.
+    std::vector<std::string> parts, point;
+    auto split = [](const std::string &text, std::vector<std::string> &out) {
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) out.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    };
+    split(tree_path, parts);
+    split(mount_point, point);
+    if (parts.size() <= point.size() || !std::equal(point.begin(), point.end(), parts.begin())) return HELD_NOWHERE;
+    native = real;
+    for (size_t i = point.size(); i < parts.size(); i++) {
+        if (parts[i] == "." || parts[i] == "..") return HELD_NOWHERE;
+        if (native.empty() || native.back() != '/') native += '/';
+        native += parts[i];
+    }
+    return HELD_BY_FOLDER;
+}
+
+FileHandle *open_native_file(const std::string &native) {
+    uint64_t size = 0;
+    const int fd = mapped_file_open_reading(native.c_str(), PHYSFS_symbolicLinksPermitted() != 0, &size);
+    if (fd < 0) return nullptr;
+    FileHandle *h = new_handle(FILE_READ, nullptr);
+    h->native = fd;
+    h->native_size = size;
+    return h;
 }
 
 FileHandle *open_prefixed(const char *prefix, const char *path, int mode) {
@@ -407,6 +481,7 @@ void vfs_set_scene_source(int (*count)(), const char *(*level_name)(int index)) 
 void vfs_init(const char *argv0) {
     if (!PHYSFS_init(argv0)) app_fatal_error(ERR_PHYSFS);
     vfs.started = true;
+    if (!zip_archive_install()) app_fatal_error(ERR_PHYSFS);
     mount_game_data();
     mount_player_folders();
     for (const char *theme : THEME_FOLDERS) {
@@ -456,6 +531,7 @@ void vfs_mount_drives() {
 void vfs_unmount_drives() {
     if (!vfs.drives_mounted) return;
     PHYSFS_unmount(NATIVE_ROOT);
+    forget_folder(NATIVE_ROOT);
     forget_writable(MOUNT_NATIVE);
     vfs.drives_mounted = false;
     PHYSFS_permitSymbolicLinks(0);
@@ -508,6 +584,10 @@ FileHandle *file_open(const char *tree_path, int mode) {
     // A folder is no file, whatever kind of mount holds it: a zip's folder entry would read as an
     // empty file, a real folder as a failed read.
     if (tree_is_folder(tree_path)) return nullptr;
+    std::string native;
+    const Holder holder = folder_holding(tree_path, native);
+    if (holder == HELD_BY_FOLDER) return open_native_file(native);
+    if (holder == HELD_NOWHERE) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
     return new_handle(FILE_READ, file);
@@ -553,14 +633,15 @@ int file_write_u32le(FileHandle *h, uint32_t value) {
 int file_eof(FileHandle *h) {
     if (!h) return 1;
     if (h->buffered > 0) return 0;
-    return PHYSFS_eof(h->file) ? 1 : 0;
+    return at_end(h) ? 1 : 0;
 }
 
 int file_read_failed(FileHandle *h) { return h && h->read_failed ? 1 : 0; }
 
 int file_close(FileHandle *h) {
     if (!h) return 0;
-    const int ok = PHYSFS_close(h->file);
+    const int ok = h->file ? PHYSFS_close(h->file) : 1;
+    mapped_file_close(h->native);
     std::free(h);
     return ok ? 0 : -1;
 }
@@ -608,5 +689,6 @@ char *file_read_line(FileHandle *h) {
 
 int64_t file_length(FileHandle *h) {
     if (!h || h->mode != FILE_READ) return -1;
+    if (!h->file) return static_cast<int64_t>(h->native_size);
     return PHYSFS_fileLength(h->file);
 }

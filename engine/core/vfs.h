@@ -13,9 +13,21 @@ enum FileMode : int { FILE_READ = 0, FILE_WRITE = 1 };
 // Bytes read ahead for the readers (a line is read one character at a time).
 constexpr size_t FILE_BUFFER_SIZE = 4096;
 
+// The largest file the game reads whole or takes from an archive, far above any file of the game
+// (the largest it ships is a few hundred kilobytes): an archive entry larger than this refuses its
+// archive, and a sound or a music track larger than this fails to read. Levels are read by their own
+// size, checked against the file's length.
+constexpr uint64_t FILE_SIZE_MAX = uint64_t{256} << 20;
+
 struct FileHandle {
     int mode;
+    // The PhysFS file; none for a file of a mounted folder, which is read from `native` (a descriptor
+    // of a regular file, opened without blocking: PhysFS would open a named pipe in its place and
+    // wait for a writer).
     PHYSFS_File *file;
+    int native;
+    uint64_t native_size;
+    uint64_t native_at;
     // A read came short before the end (a folder opened as a file, a damaged archive entry): the
     // file reads as ended from then on, and file_read_failed says so.
     bool read_failed;

@@ -340,14 +340,20 @@ void music_load(int music_id) {
     std::snprintf(path, sizeof path, "music/%s.ogg", music_names[music_id]);
     FileHandle *h = file_open_game(path, FILE_READ);
     if (!h) return;
+    // Read whole, so never larger than the largest file the game takes.
+    const int64_t length = file_length(h);
+    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
+        (void)file_close(h);
+        return;
+    }
 
     uint8_t *data = nullptr;
     size_t total = 0;
-    size_t capacity = 0;
+    size_t capacity = static_cast<size_t>(length);
     for (;;) {
         void *grown = data;
-        if (total + DECODE_BUFFER_BYTES > capacity) {
-            capacity = std::max(total + DECODE_BUFFER_BYTES, capacity * 2);
+        if (!data || total + DECODE_BUFFER_BYTES > capacity) {
+            capacity = std::max(total + DECODE_BUFFER_BYTES, data ? capacity * 2 : capacity + DECODE_BUFFER_BYTES);
             grown = std::realloc(data, capacity);
         }
         if (!grown) {
@@ -358,8 +364,8 @@ void music_load(int music_id) {
         data = static_cast<uint8_t *>(grown);
         const size_t n = file_read(h, data + total, DECODE_BUFFER_BYTES);
         total += n;
-        if (file_eof(h)) break;
-        if (n < DECODE_BUFFER_BYTES) {
+        if (file_eof(h) && total <= FILE_SIZE_MAX) break;
+        if (n < DECODE_BUFFER_BYTES || total > FILE_SIZE_MAX) {
             std::free(data);
             (void)file_close(h);
             return;

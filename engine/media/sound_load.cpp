@@ -57,10 +57,23 @@ void read_sound_file(const char *path, SoundFile *file) {
     FileHandle *h = file_open_game(path, FILE_READ);
     if (!h) return;
     file->opened = true;
+    // Read whole, so never larger than the largest file the game takes: a sound that claims more, or
+    // grows past it while read, fails to read.
+    const int64_t length = file_length(h);
+    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
+        file->read_failed = true;
+        (void)file_close(h);
+        return;
+    }
+    file->bytes.reserve(static_cast<size_t>(length));
     uint8_t chunk[READ_CHUNK];
     for (;;) {
         const size_t got = file_read(h, chunk, sizeof chunk);
         file->bytes.insert(file->bytes.end(), chunk, chunk + got);
+        if (file->bytes.size() > FILE_SIZE_MAX) {
+            file->read_failed = true;
+            break;
+        }
         if (got < sizeof chunk) {
             if (!file_eof(h)) file->read_failed = true;
             break;

@@ -119,6 +119,29 @@ int mapped_file_open(const char *path, uint64_t *size) {
     return fd;
 }
 
+int mapped_file_open_reading(const char *path, bool follow_links, uint64_t *size) {
+    struct stat st;
+    if (!path || (follow_links ? stat(path, &st) : lstat(path, &st)) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+int64_t mapped_file_read_some(int fd, uint64_t offset, void *out, size_t n) {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return -1;
+    for (;;) {
+        const ssize_t got = pread(fd, out, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || static_cast<size_t>(got) > n) return -1;
+        return got;
+    }
+}
+
 bool mapped_file_read_at(int fd, uint64_t offset, void *out, size_t n) {
     unsigned char *bytes = static_cast<unsigned char *>(out);
     while (n > 0) {

@@ -449,10 +449,10 @@ TEST_F(VfsMods, ZipSixtyFourAndLargeModsAreReadFromTheirBytes) {
     EXPECT_EQ(file_length(padding), int64_t{65} << 20);
     file_close(padding);
 
-    // Bytes before the archive, as before a self-extracting one, shift every offset for the check as
-    // for PhysFS.
+    // Bytes before the archive, as before a self-extracting one whose offsets count them.
     zipforge::Archive prefixed;
     prefixed.prefix = "#!/bin/sh\nexit 0\n";
+    prefixed.prefix_counted = true;
     prefixed.entries = {zipforge::stored("system/tweaks.ini", "[player]\njump = 600\n"),
                         zipforge::deflated("levels/one.vek", "level after a prefix")};
     const std::string prefixed_path = mods.path() + "/prefixed.vekm";
