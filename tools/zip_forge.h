@@ -172,6 +172,32 @@ inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint
     put16(out, extra.size());
 }
 
+// A zip64 end record whose locator stands at the very start of the file, before the end record,
+// with the record itself in the end record's comment: 98 bytes, no entries.
+inline std::string locator_at_start() {
+    std::string out;
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, 42);  // the zip64 end record, inside the comment
+    put32(out, 1);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xFFFF);
+    put16(out, 0xFFFF);
+    put32(out, 0xFFFFFFFFu);
+    put32(out, 0xFFFFFFFFu);
+    put16(out, 56);
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 0x031E);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    for (int i = 0; i < 4; i++) put64(out, 0);
+    return out;
+}
+
 inline std::string build(const Archive &archive) {
     std::string out = archive.prefix;
     const uint64_t base = archive.prefix_counted ? 0 : archive.prefix.size();

@@ -243,4 +243,16 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     return result;
 }
 
+long peak_resident_kb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string word; status >> word;) {
+        if (word == "VmHWM:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return 0;
+}
+
 }  // namespace vektest

@@ -57,6 +57,8 @@ struct ChildOptions {
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard
 // output and standard error, and kills it after the timeout.
 ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options);
+// The largest resident size the process `pid` has had, in kB (0 once it is gone).
+long peak_resident_kb(int pid);
 
 // Shuts down and resets every module to where the program stands after the test main's start-up:
 // no texts, default settings, no state, nothing loaded or mounted, the game's hooks installed.

@@ -10,6 +10,7 @@
 
 #include "data_tree.h"
 #include "engine/core/memory_archive.h"
+#include "engine/core/zip_archive.h"
 #include "vektest.h"
 
 namespace {
@@ -39,6 +40,7 @@ protected:
         releases = 0;
         ASSERT_FALSE(PHYSFS_isInit());
         ASSERT_TRUE(PHYSFS_init(nullptr));
+        ASSERT_TRUE(zip_archive_install());
         std::filesystem::create_directories(dir.file("src/sub"));
         vektest::write_file(dir.file("src/sub/a.txt"), "hello memory");
         vektest::write_file(dir.file("src/b.txt"), "second");

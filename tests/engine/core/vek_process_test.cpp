@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,13 +42,22 @@ protected:
         vektest::write_file(path, bytes);
         return path;
     }
-    // The game started with `mod`: it must end with fatal error 3 naming it, at once.
-    void expect_refused(const std::string &mod) const {
+    // The game started with `mod`: it must end with `message` (fatal error 3 naming the mod when
+    // none is given), at once and in little memory.
+    void expect_refused(const std::string &mod, const std::string &message = "") const {
         SCOPED_TRACE(mod);
-        const auto r = run_child({"-w", mod}, options());
+        long peak_kb = 0;
+        ChildOptions o = options();
+        o.watch = [&](int pid, double) {
+            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+            return true;
+        };
+        const auto r = run_child({"-w", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("[Error] Could not load mod \"" + mod + "\".\n"), std::string::npos) << r.err;
+        const std::string expected = message.empty() ? "[Error] Could not load mod \"" + mod + "\".\n" : message;
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        EXPECT_LT(peak_kb, 400 * 1024);
     }
 };
 
@@ -182,6 +194,101 @@ TEST_F(VekProcess, EachLyingDirectoryEndsWithFatalThreeNamingItsPath) {
     for (const Shape &s : shapes) expect_refused(write_mod(s.file, zipforge::build(s.archive)));
 }
 
+// What a review of the zip reader tried, each the way a player installs a mod: PhysFS's own reader
+// aborted on the first, looped for ever on the second, overflowed its stack on the chains of links,
+// overran the start-up hash's buffer on the entry of 4 GiB and took 75 s over the 200,000 entries.
+// Each now ends with fatal error 3 naming the mod, or with the scene list's error where only reading
+// the list can tell, in seconds.
+Archive chain_of_links(int count) {
+    Archive a;
+    a.entries.push_back(zipforge::symlink("system/scenes", "l0"));
+    for (int i = 0; i < count; i++)
+        a.entries.push_back(zipforge::symlink("l" + std::to_string(i), "l" + std::to_string(i + 1)));
+    return a;
+}
+
+TEST_F(VekProcess, EachHostileArchiveEndsInSecondsWithItsErrorAndNeverASignal) {
+    const std::string scene_error = "[Error] Could not read the scene list.\n";
+    struct Shape {
+        const char *file;
+        std::string bytes;
+        std::string message;  // empty: the mod's own error
+    };
+    std::vector<Shape> shapes;
+    shapes.push_back({"locator_at_start.vekm", zipforge::locator_at_start(), ""});
+    Archive link;
+    link.entries = {zipforge::symlink("system/scenes", "a/.."), zipforge::stored("a/b", "b")};
+    shapes.push_back({"link_up.vekm", zipforge::build(link), ""});
+    shapes.push_back({"link_chain.vekm", zipforge::build(chain_of_links(40000)), ""});
+    Archive chain_large = chain_of_links(40000);
+    chain_large.entries.insert(chain_large.entries.begin(),
+                               zipforge::stored("music/padding.ogg", std::string(65 << 20, 'p')));
+    shapes.push_back({"link_chain_large.vekm", zipforge::build(chain_large), ""});
+    Archive zeros;
+    zeros.zip64_end = true;
+    zeros.entries = {zipforge::deflated_zeros("system/scenes", uint64_t{4} << 30, false)};
+    zeros.entries[0].zip64 = true;
+    shapes.push_back({"scenes_4gib.vekm", zipforge::build(zeros), ""});
+    Archive sound;
+    sound.entries = {zipforge::deflated_zeros("sounds/jump.ogg", uint64_t{3} << 30, false)};
+    shapes.push_back({"sound_3gib.vekm", zipforge::build(sound), ""});
+    // A stream that says it holds a kilobyte and inflates on: read up to its kilobyte, then failed.
+    Archive understated;
+    understated.entries = {zipforge::deflated_zeros("system/scenes", uint64_t{1} << 30, false)};
+    understated.entries[0].claim_uncompressed = 1000;
+    understated.entries[0].claim_in_local = true;
+    shapes.push_back({"scenes_understated.vekm", zipforge::build(understated), scene_error});
+    Archive many;
+    many.entries.push_back(zipforge::folder("system/scenes"));
+    for (int i = 0; i < 200000; i++) many.entries.push_back(zipforge::stored("graphics/m/" + std::to_string(i), ""));
+    shapes.push_back({"many_entries.vekm", zipforge::build(many), scene_error});
+
+    for (const Shape &s : shapes) expect_refused(write_mod(s.file, s.bytes), s.message);
+}
+
+// A mod too large to hold in memory is read from its file while the game runs: rewritten in place by
+// another program meanwhile, it gives failed reads (the game goes on, or ends with a file's error),
+// never a crash. The mod holds every shipped level, so the demo reads its level from it.
+TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACrash) {
+    namespace fs = std::filesystem;
+    Archive a;
+    for (const auto &level : fs::directory_iterator(std::string(VEK_OUTPUT_DIR) + "/levels")) {
+        if (level.path().extension() != ".vek") continue;
+        a.entries.push_back(zipforge::deflated("levels/" + level.path().filename().string(),
+                                               vektest::read_file(level.path().string())));
+    }
+    ASSERT_FALSE(a.entries.empty());
+    a.entries.push_back(zipforge::stored("music/padding.ogg", std::string(65 << 20, 'p')));
+    const std::string bytes = zipforge::build(a);
+    std::mt19937 random(7);
+    // The attract mode's first demo reads its level from the mod some seconds into the run: the
+    // rewrite comes during the start, or well after it.
+    for (double at : {0.1, 1.5}) {
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "rewritten at " << at << " s" << (cut ? ", cut short" : ""));
+            const std::string mod = write_mod("large.vekm", bytes);
+            bool rewritten = false;
+            ChildOptions o = options();
+            o.watch = [&](int, double seconds) {
+                if (!rewritten && seconds >= at) {
+                    std::string garbage(cut ? bytes.size() / 2 : bytes.size(), '\0');
+                    for (char &c : garbage) c = static_cast<char>(random());
+                    std::fstream out(mod, std::ios::binary | std::ios::in | std::ios::out);
+                    out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+                    out.close();
+                    if (cut) fs::resize_file(mod, garbage.size());
+                    rewritten = true;
+                }
+                return seconds < at + 9;
+            };
+            const auto r = run_child({"--attract", "-ns", mod}, o);
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.err.find("[Error] ") != std::string::npos))
+                << "status " << r.status << ": " << r.err;
+        }
+    }
+}
+
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
     const std::string pipe = home.file("pipe.vekm");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -197,7 +304,8 @@ TEST_F(VekProcess, ASoundZip64ModIsPlayed) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// A copy of the game beside the shipped data folders and a data archive it must not trust.
+// A copy of the game beside the shipped data folders and a data archive it must not trust: one whose
+// directory lies, and one that aborted PhysFS's own reader.
 TEST_F(VekProcess, ARefusedDataArchiveFallsBackToTheSevenFolders) {
     namespace fs = std::filesystem;
     vektest::TempDir game;
@@ -208,12 +316,15 @@ TEST_F(VekProcess, ARefusedDataArchiveFallsBackToTheSevenFolders) {
     }
     Archive lying = mod64();
     lying.entries[0].claim_compressed = lying.entries[0].claim_uncompressed = HUGE_SIZE;
-    vektest::write_file(game.file("tarvine.dat"), zipforge::build(lying));
     ChildOptions o = options();
     o.program = game.file("vek");
-    auto r = run_child({"--version"}, o);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1.30\n");
+    vektest::ChildResult r;
+    for (const std::string &archive : {zipforge::build(lying), zipforge::locator_at_start()}) {
+        vektest::write_file(game.file("tarvine.dat"), archive);
+        r = run_child({"--version"}, o);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1.30\n");
+    }
 
     // Without the folders the game has no data at all.
     fs::remove(game.file("music"));

@@ -301,35 +301,6 @@ TEST_F(ZipArchive, AnArchiveThatCannotBeReadIsRefusedOrFailsToRead) {
 
 namespace {
 
-// A zip64 end record whose locator stands at the very start of the file, before the end record,
-// with the record itself in the end record's comment: 98 bytes.
-std::string locator_at_start() {
-    std::string out;
-    zipforge::put32(out, 0x07064b50);
-    zipforge::put32(out, 0);
-    zipforge::put64(out, 42);
-    zipforge::put32(out, 1);
-    zipforge::put32(out, 0x06054b50);
-    zipforge::put16(out, 0);
-    zipforge::put16(out, 0);
-    zipforge::put16(out, 0xFFFF);
-    zipforge::put16(out, 0xFFFF);
-    zipforge::put32(out, 0xFFFFFFFFu);
-    zipforge::put32(out, 0xFFFFFFFFu);
-    zipforge::put16(out, 56);
-    zipforge::put32(out, 0x06064b50);
-    zipforge::put64(out, 44);
-    zipforge::put16(out, 0x031E);
-    zipforge::put16(out, 45);
-    zipforge::put32(out, 0);
-    zipforge::put32(out, 0);
-    zipforge::put64(out, 0);
-    zipforge::put64(out, 0);
-    zipforge::put64(out, 0);
-    zipforge::put64(out, 0);
-    return out;
-}
-
 Archive with_entry(Entry e) {
     Archive a = plain();
     a.entries.push_back(std::move(e));
@@ -373,7 +344,7 @@ TEST_F(ZipArchive, WhatAModMayHold) {
         {"a file where a folder entry is", zipforge::build(with_entry(zipforge::stored("graphics", "x"))), REFUSED},
         {"a folder entry after its files", zipforge::build(with_entry(zipforge::folder("levels"))), MOUNTED},
         {"the same name twice", zipforge::build(with_entry(zipforge::stored("system/scenes", "again"))), REFUSED},
-        {"a zip64 locator at the start of the file", locator_at_start(), REFUSED},
+        {"a zip64 locator at the start of the file", zipforge::locator_at_start(), REFUSED},
         {"a stream longer than its entry", zipforge::build(with_entry(lying_short)), READ_FAILS},
         {"a stream shorter than its entry", zipforge::build(with_entry(lying_long)), READ_FAILS},
         {"a deflated entry that fails its checksum", zipforge::build(with_entry(bad_sum)), READ_FAILS},

@@ -338,18 +338,7 @@ TEST(LevelMap, LookupsWithoutAMapAnswerAnEmptyCell) {
 
 namespace {
 
-// The largest resident size a process has had, in kB (0 once it is gone).
-long peak_resident_kb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string word; status >> word;) {
-        if (word == "VmHWM:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    }
-    return 0;
-}
+using vektest::peak_resident_kb;
 
 // A mod of a quarter megabyte whose demo level is 256 MB of zeros: the built game in attract mode
 // ends with the level's error when the demo loads it, having read its first bytes only, so it never
