@@ -293,6 +293,8 @@ void editor_steps(int mask) {
 // Before the window is made anew: what the window system has down stays held through it, and the
 // Enter that toggled is used up until it is released (no accept, no menu repeat, whichever of Alt
 // and Enter is let go first), as a key held into a new screen is.
+// We deviate here from a plain re-creation, which lets the system release every held key and lets
+// Enter's auto-repeat press the selected button once Alt is up.
 void keys_through_toggle() {
     for (int scancode = 1; scancode < INPUT_KEY_COUNT; scancode++) {
         uint8_t &flags = input_raw.key_state[scancode];
