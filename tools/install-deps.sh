@@ -20,6 +20,7 @@ libbenchmark-dev
 xvfb
 xfonts-base
 xdotool
+x11-utils
 libgtk-3-dev
 libsdl2-mixer-dev
 libpixman-1-dev

@@ -15,6 +15,7 @@
 #include "engine/media/input_local.h"
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
+#include "engine/platform/keystate.h"
 
 namespace {
 
@@ -289,10 +290,29 @@ void editor_steps(int mask) {
     st.edit_cmd_bits2 = cmd2;
 }
 
+// Before the window is made anew: what the window system has down stays held through it, and the
+// Enter that toggled is used up until it is released (no accept, no menu repeat, whichever of Alt
+// and Enter is let go first), as a key held into a new screen is.
+// We deviate here from a plain re-creation, which lets the system release every held key and lets
+// Enter's auto-repeat press the selected button once Alt is up.
+void keys_through_toggle() {
+    for (int scancode = 1; scancode < INPUT_KEY_COUNT; scancode++) {
+        uint8_t &flags = input_raw.key_state[scancode];
+        if ((flags & KEY_HELD) && keystate_is_down(scancode) == 1) {
+            flags = static_cast<uint8_t>(flags | KEY_CARRIED | KEY_THROUGH);
+        }
+    }
+    uint8_t &enter = input_raw.key_state[SC_ENTER];
+    if (enter & KEY_HELD) enter = static_cast<uint8_t>(enter | KEY_CARRIED);
+}
+
 void toggle_fullscreen() {
     if (input_raw.loading_job) return;
+    keys_through_toggle();
     run(actions.effects.toggle_fullscreen);
-    actions.enter_in_doubt = (key_flags(SC_ENTER) & KEY_HELD) != 0;
+    // Without the window system's word on Enter, its next press may be the held key's auto-repeat.
+    const uint8_t enter = key_flags(SC_ENTER);
+    actions.enter_in_doubt = (enter & KEY_HELD) && !(enter & KEY_THROUGH);
 }
 
 // Alt+Enter toggles once per press of Enter, and again only after Enter has been released.
@@ -424,7 +444,7 @@ void input_switch_reset() {
 }
 
 void input_end_tick() {
-    for (uint8_t &flags : input_raw.key_state) flags = static_cast<uint8_t>(flags & (KEY_HELD | KEY_CARRIED));
+    for (uint8_t &flags : input_raw.key_state) flags = static_cast<uint8_t>(flags & (KEY_HELD | KEY_CARRIED | KEY_THROUGH));
     input_raw.key_state[SC_PAUSE] = static_cast<uint8_t>(input_raw.key_state[SC_PAUSE] & ~KEY_HELD);
     std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
     input_raw.raw_mouse_pressed = 0;
@@ -437,6 +457,7 @@ void input_end_tick() {
 void input_update() {
     InputState &st = input_state;
     if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickUpdate();
+    input_keys_sync_through();
     const int mask = modifier_mask();
 
     actions_step();

@@ -16,6 +16,7 @@
 #include "engine/media/sprite.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
+#include "engine/platform/keystate.h"
 
 InputState input_state;
 InputRaw input_raw;
@@ -242,6 +243,7 @@ void input_raw_to_logical(int *x, int *y) {
 
 void input_init() {
     SDL_StopTextInput();
+    keystate_start();
     if (!(settings.overrides & OPT_NO_JOYSTICK)) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
             mark_no_joystick();
@@ -263,6 +265,7 @@ void input_init() {
 }
 
 void input_deinit() {
+    keystate_stop();
     spriteset_free(input.cursor_set);
     input.cursor_set = nullptr;
     for (auto &sprite : input.cursor_sprites) sprite = nullptr;
@@ -290,7 +293,9 @@ void input_reset() {
     // that a button held through "Level editor" neither clicks nor draws in the editor and a held
     // switch neither taps nor holds. Held keys stay held for what only reads them as held (running,
     // a modifier, the editor's cursor keys).
-    for (uint8_t &flags : input_raw.key_state) flags = (flags & KEY_HELD) ? KEY_HELD | KEY_CARRIED : 0;
+    for (uint8_t &flags : input_raw.key_state) {
+        flags = (flags & KEY_HELD) ? static_cast<uint8_t>(KEY_HELD | KEY_CARRIED | (flags & KEY_THROUGH)) : 0;
+    }
     for (int b = 0; b < INPUT_JOY_ENTRIES; b++) input_raw.joy_button_carried[b] = input_raw.joy_button_state[b];
     input_raw.raw_mouse_carried =
         static_cast<uint8_t>((input_raw.raw_mouse_buttons | input_sdl_mouse_buttons()) & (RAW_LEFT | RAW_RIGHT | RAW_MIDDLE));
@@ -359,11 +364,16 @@ void input_on_key(int scancode, int down) {
     if (scancode < 0 || scancode >= INPUT_KEY_COUNT) return;
     uint8_t &flags = input_raw.key_state[scancode];
     if (!down) {
+        // Held through the toggle: this is SDL letting go of the old window's keys.
+        if (flags & KEY_THROUGH) return;
         // The press flags stay until the update has seen them, so a press and its release inside
         // one pump still count as one press.
         flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
         return;
     }
+    // SDL has it down again (the X server's auto-repeat, or the modifiers it gives back to the new
+    // window), so the key's release will be reported as usual.
+    flags = static_cast<uint8_t>(flags & ~KEY_THROUGH);
     // Held since before the screen began: its auto-repeats press nothing here.
     if (flags & KEY_CARRIED) return;
     const bool fresh = !(flags & KEY_HELD);
@@ -375,6 +385,15 @@ void input_on_key(int scancode, int down) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
+    }
+}
+
+void input_keys_sync_through() {
+    for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) {
+        uint8_t &flags = input_raw.key_state[scancode];
+        if ((flags & KEY_THROUGH) && keystate_is_down(scancode) != 1) {
+            flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED | KEY_THROUGH));
+        }
     }
 }
 

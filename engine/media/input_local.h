@@ -16,6 +16,10 @@ constexpr uint8_t KEY_HELD = 0x04;
 // its auto-repeats are no presses and it acts on nothing until released and pressed again.
 constexpr uint8_t KEY_CARRIED = 0x08;
 constexpr uint8_t KEY_REPEATED = 0x10;  // an auto-repeat came since the last update
+// Held when the fullscreen toggle made the window anew: the release SDL reports for it then is SDL
+// letting go of the old window's keys, not the player's, so the key goes up only when the window
+// system says it is up (checked every update) or when SDL, seeing it down again, reports its release.
+constexpr uint8_t KEY_THROUGH = 0x20;
 
 // raw_mouse_buttons
 constexpr uint8_t RAW_LEFT = 0x01;
@@ -81,6 +85,8 @@ void input_raw_to_logical(int *x, int *y);
 
 // Clears what lives for one update only (keys' press flags, latches, last codes, text).
 void input_end_tick();
+// Lets go of the keys held through a toggle that the window system now has up.
+void input_keys_sync_through();
 // The one-switch counters (part of the reset).
 void input_switch_reset();
 // What the fullscreen toggle remembers of Enter (not part of the reset: the toggle's own new window

@@ -28,6 +28,7 @@
 #include "engine/media/menu.h"
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
+#include "engine/platform/keystate.h"
 #include "engine/platform/module.h"
 #include "frontend/scene_select.h"
 #include "game/flow/cutscene.h"
@@ -124,6 +125,7 @@ void release_held_input() {
     input_raw.raw_mouse_buttons = 0;
     input_raw.raw_mouse_carried = 0;
     input_toggle_forget();
+    keystate_set_query(nullptr);
 }
 
 void reset_test_variables() {

@@ -15,7 +15,7 @@ extern char **environ;
 
 namespace vektest {
 
-XServer::XServer(const char *screen) {
+XServer::XServer(const char *screen, const char *font_path) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     // Xvfb picks a free display itself and writes its number into the pipe, so test programs that run
     // side by side never race for one.
@@ -23,14 +23,19 @@ XServer::XServer(const char *screen) {
     if (pipe(fds) != 0) return;
     char fd_text[16];
     std::snprintf(fd_text, sizeof fd_text, "%d", fds[1]);
-    const char *argv[] = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+    std::vector<const char *> argv = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp"};
+    if (font_path) {
+        argv.push_back("-fp");
+        argv.push_back(font_path);
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
+    const int spawned = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char **>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {

@@ -10,8 +10,9 @@ namespace vektest {
 class XServer {
 public:
     // Starts Xvfb with one screen of the given size; running() is false when Xvfb is not installed
-    // or would not start.
-    explicit XServer(const char *screen = "1024x768x24");
+    // or would not start. `font_path`, when given, replaces the server's font path (an empty folder
+    // leaves it only the fonts built into it, as on a machine without the X core fonts).
+    explicit XServer(const char *screen = "1024x768x24", const char *font_path = nullptr);
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;

@@ -9,6 +9,7 @@
 
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
+#include "engine/platform/keystate.h"
 #include "input_test_support.h"
 
 namespace {
@@ -418,6 +419,9 @@ void remake_window() {
     keyboard->window_remade();
 }
 
+// The X server's own word on the keys: what the hands hold.
+int keys_in_hands(int scancode) { return keyboard->hands.count(scancode) ? 1 : 0; }
+
 class InputAltEnter : public InputTest {
 protected:
     void SetUp() override {
@@ -425,19 +429,29 @@ protected:
         effects.toggle_fullscreen = remake_window;
         input_set_effects(&effects);
     }
-    // The input as the game starts, for the next case.
-    void restart() {
+    void TearDown() override {
+        keystate_set_query(nullptr);
+        keyboard = nullptr;
+        InputTest::TearDown();
+    }
+    // The input as the game starts, for the next case; `asks_x` lets the module ask the window
+    // system which keys are down, as it does under X.
+    void restart(Keyboard *keys, bool asks_x) {
         input_deinit();
         input_init();
         inputtest::pump();
         input_reset();
+        keyboard = keys;
+        toggle_ticks.clear();
+        keystate_set_query(asks_x ? keys_in_hands : nullptr);
     }
     InputEffects effects = inputtest::recorder;
 };
 
 // One toggle per press of Enter, and the next only after Enter was released: X's auto-repeat of a
 // held Enter reaching the new window is no new press, whenever it starts, while a press after a
-// release lost with the old window does toggle (by its release at the latest).
+// release lost with the old window does toggle: at once when the window system can say the key was
+// up, else by its release at the latest.
 TEST_F(InputAltEnter, OneTogglePerPressOfEnter) {
     // Alt held from tick 0 to 130 around the presses of Enter.
     struct Case {
@@ -445,36 +459,120 @@ TEST_F(InputAltEnter, OneTogglePerPressOfEnter) {
         int delay, interval, remake;
         std::vector<std::pair<int, int>> enter;  // (down, up) ticks of each press of Enter
         std::vector<int> toggles;                // the ticks at which the display toggles
+        std::vector<int> toggles_asking_x;       // the same when the window system is asked
     };
     const Case cases[] = {
         {"held, its auto-repeat already running when the new window comes", 40, 2, 60, {{1, 100}, {110, 112}},
+         {1, 110}, {1, 110}},
+        {"held, its auto-repeat starting after the new window came", 40, 2, 10, {{1, 100}, {110, 112}}, {1, 110},
          {1, 110}},
-        {"held, its auto-repeat starting after the new window came", 40, 2, 10, {{1, 100}, {110, 112}}, {1, 110}},
-        {"held with auto-repeat off", 0, 0, 10, {{1, 100}}, {1}},
-        {"tapped three times", 40, 2, 10, {{1, 6}, {50, 56}, {100, 106}}, {1, 56, 100}},
-        {"tapped, then pressed again and held without auto-repeat", 0, 0, 10, {{1, 6}, {50, 90}}, {1, 62}},
+        {"held with auto-repeat off", 0, 0, 10, {{1, 100}}, {1}, {1}},
+        {"tapped three times", 40, 2, 10, {{1, 6}, {50, 56}, {100, 106}}, {1, 56, 100}, {1, 50, 100}},
+        {"tapped, then pressed again and held without auto-repeat", 0, 0, 10, {{1, 6}, {50, 90}}, {1, 62},
+         {1, 50}},
+    };
+    for (const bool asks_x : {false, true}) {
+        for (const Case &c : cases) {
+            Keyboard keys;
+            keys.delay = c.delay;
+            keys.interval = c.interval;
+            keys.remake = c.remake;
+            restart(&keys, asks_x);
+            for (tick_now = 0; tick_now < 140; tick_now++) {
+                keys.tick();
+                if (tick_now == 0) keys.down(SC_LALT);
+                for (const auto &[down, up] : c.enter) {
+                    if (tick_now == down) keys.down(SC_ENTER);
+                    if (tick_now == up) keys.up(SC_ENTER);
+                }
+                if (tick_now == 130) keys.up(SC_LALT);
+                frame();
+            }
+            EXPECT_EQ(toggle_ticks, asks_x ? c.toggles_asking_x : c.toggles) << c.name << (asks_x ? ", asking X" : "");
+        }
+    }
+}
+
+// The Enter that toggled is used up until it is released, whichever key is let go first: its
+// auto-repeat accepts nothing and repeats no menu move, while the next press of Enter accepts.
+TEST_F(InputAltEnter, TheEnterThatToggledAcceptsNothingUntilReleased) {
+    struct Case {
+        const char *name;
+        int alt_up, enter_up;  // ticks; Alt and Enter went down at 0 and 1
+        int remake;
+    };
+    const Case cases[] = {
+        {"Alt let go first, past the repeat delay", 72, 90, 10},
+        {"Alt let go first, before the new window has the focus", 5, 90, 30},
+        {"Enter let go first", 80, 60, 10},
+        {"Enter let go while the window is made", 80, 8, 30},
     };
     for (const Case &c : cases) {
-        restart();
         Keyboard keys;
-        keys.delay = c.delay;
-        keys.interval = c.interval;
+        keys.delay = 30;
+        keys.interval = 2;
         keys.remake = c.remake;
-        keyboard = &keys;
-        toggle_ticks.clear();
-        for (tick_now = 0; tick_now < 140; tick_now++) {
+        restart(&keys, true);
+        std::vector<int> accepts;
+        for (tick_now = 0; tick_now < 130; tick_now++) {
             keys.tick();
             if (tick_now == 0) keys.down(SC_LALT);
-            for (const auto &[down, up] : c.enter) {
-                if (tick_now == down) keys.down(SC_ENTER);
-                if (tick_now == up) keys.up(SC_ENTER);
-            }
-            if (tick_now == 130) keys.up(SC_LALT);
+            if (tick_now == 1) keys.down(SC_ENTER);
+            if (tick_now == c.alt_up) keys.up(SC_LALT);
+            if (tick_now == c.enter_up) keys.up(SC_ENTER);
+            if (tick_now == 110) keys.down(SC_ENTER);
+            if (tick_now == 112) keys.up(SC_ENTER);
             frame();
+            if (input_state.menu_bits & MENU_ACCEPT) accepts.push_back(tick_now);
         }
-        EXPECT_EQ(toggle_ticks, c.toggles) << c.name;
+        EXPECT_EQ(toggle_ticks, std::vector<int>{1}) << c.name;
+        EXPECT_EQ(accepts, std::vector<int>{110}) << c.name;
     }
-    keyboard = nullptr;
+}
+
+// A key held through the toggle stays held, with no new press edge, until it is let go: in the old
+// window, while the new one has no focus yet, or in the new one, where SDL drops its release.
+TEST_F(InputAltEnter, KeysHeldThroughTheToggleStayHeld) {
+    constexpr int SC_RIGHT = 79;
+    struct Case {
+        const char *name;
+        int right_up;
+        int last_held;  // the last tick at which the run is held
+    };
+    const Case cases[] = {
+        {"held to the end", 200, 139},
+        {"let go while the new window has no focus", 20, 19},
+        {"let go in the new window", 80, 79},
+    };
+    for (const Case &c : cases) {
+        Keyboard keys;
+        keys.delay = 30;
+        keys.interval = 2;
+        keys.remake = 30;
+        restart(&keys, true);
+        int presses = 0;
+        int last_held = -1;
+        for (tick_now = 0; tick_now < 140; tick_now++) {
+            keys.tick();
+            if (tick_now == 0) keys.down(SC_RIGHT);
+            if (tick_now == 5) keys.down(SC_LALT);
+            if (tick_now == 6) keys.down(SC_ENTER);
+            if (tick_now == 9) keys.up(SC_ENTER);
+            if (tick_now == 12) keys.up(SC_LALT);
+            if (tick_now == c.right_up) keys.up(SC_RIGHT);
+            frame();
+            presses += input_state.pressed[ACTION_RIGHT];
+            if (input_state.held[ACTION_RIGHT]) {
+                last_held = tick_now;
+            } else if (tick_now < c.last_held) {
+                ADD_FAILURE() << c.name << ": the run stopped at tick " << tick_now;
+                break;
+            }
+        }
+        EXPECT_EQ(toggle_ticks, std::vector<int>{6}) << c.name;
+        EXPECT_EQ(presses, 1) << c.name;
+        EXPECT_EQ(last_held, c.last_held) << c.name;
+    }
 }
 
 TEST_F(InputKeyboard, ShiftAutoRepeatDoesNotRepeatTheReader) {

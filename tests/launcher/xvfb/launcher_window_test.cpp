@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -220,42 +223,95 @@ TEST_F(LauncherWindow, VekWithoutArgumentsOpensTheLauncherAndPlayStartsTheGame) 
     EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << "the logo screen did not speak\n" << r.out;
 }
 
-// "Play Mini Vek" in a game folder whose minivek.vekm is missing or damaged: the game ends with the
-// mod's error naming the file beside the game (the path once came out as freed memory).
-TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
-    for (const bool present : {false, true}) {
-        SCOPED_TRACE(present ? "damaged" : "missing");
-        vektest::TempDir folder;
-        std::filesystem::copy_file(VEK_BINARY, folder.file("vek"));
-        std::filesystem::create_symlink(VEK_OUTPUT_DIR "/tarvine.dat", folder.file("tarvine.dat"));
-        std::filesystem::create_symlink(VEK_OUTPUT_DIR "/vek_launcher.so", folder.file("vek_launcher.so"));
-        if (present) {
-            std::string cut = vektest::read_file(VEK_OUTPUT_DIR "/minivek.vekm");
-            ASSERT_GT(cut.size(), 1000u);
-            cut.resize(cut.size() / 2);
-            vektest::write_file(folder.file("minivek.vekm"), cut);
+// The top-level windows on the display just now, by name (xwininfo: xdotool cannot read the name SDL
+// gives its message box).
+std::vector<std::pair<std::string, std::string>> top_windows(const std::string &display) {
+    std::vector<std::pair<std::string, std::string>> windows;
+    const std::string command = "DISPLAY=" + display + " xwininfo -root -children 2>/dev/null";
+    if (FILE *out = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, out)) {
+            const std::string text = line;
+            const size_t id = text.find("0x");
+            const size_t open = text.find('"');
+            const size_t close = open == std::string::npos ? open : text.find("\":", open + 1);
+            if (id == std::string::npos || close == std::string::npos) continue;
+            windows.emplace_back(text.substr(id, text.find(' ', id) - id), text.substr(open + 1, close - open - 1));
         }
-        vektest::TempDir home;
-        vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                            "[gameplay]\nlanguage=english\n");
-        // Once the window has the focus, the first Tab reaches the play button and the second the
-        // Mini Vek button below it.
-        std::thread keys([] {
-            vektest::run_on_display(server->display(), {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                                                        "--name", "^Vek$", "windowfocus", "--sync", "key", "Tab",
-                                                        "Tab", "Return"});
-        });
-        vektest::ChildOptions options;
-        options.program = folder.file("vek");
-        options.home = home.path();
-        options.env["DISPLAY"] = server->display();
-        options.timeout_seconds = 25;
-        const vektest::ChildResult r = vektest::run_child({}, options);
-        keys.join();
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 1);
-        const std::string expected = "[Error] Could not load mod \"" + folder.file("minivek.vekm") + "\".\n";
-        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        pclose(out);
+    }
+    return windows;
+}
+
+// "Play Mini Vek" in a game folder whose minivek.vekm is missing or damaged: the game ends with the
+// mod's error naming the file beside the game (the path once came out as freed memory). Where the X
+// server has fonts to draw it, the error is a message box, which the player closes with Enter, and
+// nothing goes to standard error; on a server with only its built-in font the box may not be drawn,
+// and the message goes to standard error instead.
+TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
+    vektest::TempDir no_fonts;
+    XServer bare("1024x768x24", no_fonts.path().c_str());
+    ASSERT_TRUE(bare.running());
+    for (const XServer *display : {server, static_cast<const XServer *>(&bare)}) {
+        for (const bool present : {false, true}) {
+            SCOPED_TRACE(std::string(present ? "damaged" : "missing") +
+                         (display == server ? ", the server's fonts" : ", no font path"));
+            vektest::TempDir folder;
+            std::filesystem::copy_file(VEK_BINARY, folder.file("vek"));
+            std::filesystem::create_symlink(VEK_OUTPUT_DIR "/tarvine.dat", folder.file("tarvine.dat"));
+            std::filesystem::create_symlink(VEK_OUTPUT_DIR "/vek_launcher.so", folder.file("vek_launcher.so"));
+            if (present) {
+                std::string cut = vektest::read_file(VEK_OUTPUT_DIR "/minivek.vekm");
+                ASSERT_GT(cut.size(), 1000u);
+                cut.resize(cut.size() / 2);
+                vektest::write_file(folder.file("minivek.vekm"), cut);
+            }
+            vektest::TempDir home;
+            vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
+                                "[gameplay]\nlanguage=english\n");
+            const std::string name = display->display();
+            // Once the window has the focus, the first Tab reaches the play button and the second the
+            // Mini Vek button below it.
+            std::thread keys([&name] {
+                vektest::run_on_display(name, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                               "--name", "^Vek$", "windowfocus", "--sync", "key", "Tab", "Tab",
+                                               "Return"});
+            });
+            // What is on the screen while the box is up, and the box closed as a player would.
+            int boxes = 0;
+            std::vector<std::string> beside_box;
+            vektest::ChildOptions options;
+            options.program = folder.file("vek");
+            options.home = home.path();
+            options.env["DISPLAY"] = name;
+            options.timeout_seconds = 25;
+            options.watch = [&](int, double) {
+                std::string box;
+                std::vector<std::string> others;
+                for (const auto &[id, title] : top_windows(name)) {
+                    if (title == "Error") box = id;
+                    else others.push_back(title);
+                }
+                if (box.empty()) return true;
+                boxes++;
+                beside_box = others;
+                vektest::run_on_display(name, {"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+                return true;
+            };
+            const vektest::ChildResult r = vektest::run_child({}, options);
+            keys.join();
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.status, 1);
+            const std::string expected = "[Error] Could not load mod \"" + folder.file("minivek.vekm") + "\".\n";
+            if (boxes) {
+                for (const std::string &title : beside_box) EXPECT_NE(title, "Vek") << "the game and its launcher go first";
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+            }
+            std::printf("%s: %s\n", display == server ? "the server's fonts" : "no font path",
+                        boxes ? "message box" : "standard error");
+        }
     }
 }
 
