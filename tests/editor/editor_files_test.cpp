@@ -4,6 +4,7 @@
 // saves through links and over protected files, and the browser's links to folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,6 +100,21 @@ TEST_F(EditorFiles, ASaveOntoADeviceShowsThePopupAndLeavesTheDevice) {
     EXPECT_TRUE(fs::is_fifo(dir.file("pipe.vek")));
     EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"pipe.vek"});
     EXPECT_TRUE(marked_level_kept(20, 10));
+}
+
+// A named pipe is no level: its load shows the popup at once, rather than wait in the open for
+// something to write into it, and the open level stays.
+TEST_F(EditorFiles, ALoadOfANamedPipeShowsThePopupAtOnce) {
+    vektest::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe.vek").c_str(), 0666), 0);
+    const int result = vektest::run_with_headroom(256 * MB, [&] {
+        alarm(10);  // a load that waits for a writer ends the child here
+        make_level(20, 10);
+        browser_ok(DIALOG_LOAD, dir.path(), "pipe.vek");
+        return popup_says(TEXT_EDITOR_ERROR_LOAD_LEVEL) && marked_level_kept(20, 10) ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "1: no popup or the level lost, -1: the load waited for a writer";
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe.vek")));
 }
 
 // A load reads the cells straight into the grid: the level's own size and a little more. The level

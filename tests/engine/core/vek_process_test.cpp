@@ -289,6 +289,28 @@ TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACras
     }
 }
 
+// Sounds and music are read whole: in a folder mod, one larger than the largest file the game takes
+// fails to read (the game plays on without it) and is never held in memory.
+TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
+    namespace fs = std::filesystem;
+    const std::string mod = home.file("loud");
+    for (const char *file : {"sounds/beep.ogg", "music/title.ogg", "music/menu.ogg"}) {
+        fs::create_directories(fs::path(mod + "/" + file).parent_path());
+        vektest::write_file(mod + "/" + file, "OggS");
+        fs::resize_file(mod + "/" + file, (uint64_t{256} << 20) + 1);
+    }
+    long peak_kb = 0;
+    ChildOptions o = options();
+    o.watch = [&](int pid, double seconds) {
+        peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+        return seconds < 4;
+    };
+    const auto r = run_child({"-w", mod}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(peak_kb, 200 * 1024);
+}
+
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
     const std::string pipe = home.file("pipe.vekm");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -3,7 +3,9 @@
 // content hashes, the native mount, and the file handles with their line reader.
 #include <gtest/gtest.h>
 
+#include <physfs.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -478,6 +480,77 @@ TEST_F(VfsMods, AFolderInAModOpensAsNoFile) {
         EXPECT_EQ(file_open_game(path, FILE_READ), nullptr) << path;
     }
     EXPECT_EQ(read_game("levels/one.vek"), "level one");
+}
+
+// Only regular files of a folder mod are read: a named pipe, a socket's stand-in (a device) and a
+// link out of the mod open as no file, at once, and the rest of the mod reads as before; the data
+// folders' files, read through the same path, read whole.
+TEST_F(VfsMods, OnlyRegularFilesOfAFolderModAreOpened) {
+    const std::string folder = mod_folder("folder", "levels/two.vek", "level two");
+    ASSERT_EQ(mkfifo((folder + "/levels/one.vek").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder + "/levels/zero.vek");
+    std::filesystem::create_symlink(folder + "/levels/two.vek", folder + "/levels/link.vek");
+    const int result = vektest::run_with_headroom(512 << 20, [&] {
+        alarm(10);  // an open that waits for a writer ends the child here
+        vfs_add_mod(folder.c_str());
+        vfs_mount_mods();
+        int wrong = 0;
+        for (const char *path : {"levels/one.vek", "levels/zero.vek", "levels/link.vek"}) {
+            FileHandle *h = file_open_game(path, FILE_READ);
+            if (h) wrong++;
+            file_close(h);
+        }
+        if (read_game("levels/two.vek") != "level two") wrong++;
+        if (vfs_content_hashes().levels[0] != 0) wrong++;  // the pipe counts as no level
+        return wrong;
+    });
+    EXPECT_EQ(result, 0) << "-1: an open waited for a writer";
+}
+
+// A reader that says it read more than it was asked for (PhysFS's own zip reader did past 4 GiB)
+// fails the read, through the read-ahead and past it: no byte past the caller's buffer is taken.
+TEST(VfsFilesRead, ACountLargerThanAskedIsAFailedRead) {
+    ASSERT_TRUE(PHYSFS_init(nullptr));
+    static const PHYSFS_Io boastful = {
+        0, nullptr,
+        [](PHYSFS_Io *, void *, PHYSFS_uint64 n) -> PHYSFS_sint64 { return static_cast<PHYSFS_sint64>(n + 100); },
+        [](PHYSFS_Io *, const void *, PHYSFS_uint64) -> PHYSFS_sint64 { return -1; },
+        [](PHYSFS_Io *, PHYSFS_uint64) { return 1; }, [](PHYSFS_Io *) -> PHYSFS_sint64 { return 0; },
+        [](PHYSFS_Io *) -> PHYSFS_sint64 { return 1 << 20; }, [](PHYSFS_Io *) -> PHYSFS_Io * { return nullptr; },
+        [](PHYSFS_Io *) { return 1; }, [](PHYSFS_Io *) {}};
+    static const PHYSFS_Archiver archiver = {
+        0,
+        {"BOAST", "a reader that claims too much", "test", "", 0},
+        [](PHYSFS_Io *, const char *name, int, int *claimed) -> void * {
+            *claimed = std::strcmp(name, "x.boast") == 0;
+            return *claimed ? const_cast<PHYSFS_Io *>(&boastful) : nullptr;
+        },
+        [](void *, const char *, PHYSFS_EnumerateCallback, const char *, void *) { return PHYSFS_ENUM_OK; },
+        [](void *, const char *) { return const_cast<PHYSFS_Io *>(&boastful); },
+        [](void *, const char *) -> PHYSFS_Io * { return nullptr; },
+        [](void *, const char *) -> PHYSFS_Io * { return nullptr; },
+        [](void *, const char *) { return 0; }, [](void *, const char *) { return 0; },
+        [](void *, const char *path, PHYSFS_Stat *st) {
+            *st = {1 << 20, 0, 0, 0, std::strlen(path) ? PHYSFS_FILETYPE_REGULAR : PHYSFS_FILETYPE_DIRECTORY, 1};
+            return 1;
+        },
+        [](void *) {}};
+    ASSERT_TRUE(PHYSFS_registerArchiver(&archiver));
+    static PHYSFS_Io mount_io = boastful;
+    ASSERT_TRUE(PHYSFS_mountIo(&mount_io, "x.boast", "gamefs", 0));
+    FileHandle *h = file_open("gamefs/file", FILE_READ);
+    ASSERT_NE(h, nullptr);
+    unsigned char small[64];
+    EXPECT_EQ(file_read(h, small, sizeof small), 0u);
+    EXPECT_TRUE(file_read_failed(h));
+    file_close(h);
+    h = file_open("gamefs/file", FILE_READ);
+    std::vector<unsigned char> large(3 * FILE_BUFFER_SIZE);
+    EXPECT_EQ(file_read(h, large.data(), large.size()), 0u);
+    EXPECT_TRUE(file_read_failed(h));
+    file_close(h);
+    EXPECT_EQ(vfs_hash_file("file"), 1u) << "the hash of no bytes read";
+    PHYSFS_deinit();
 }
 
 // A data archive that lies, or a named pipe in its place, is not mounted: the seven folders are.

@@ -1,5 +1,6 @@
 // The level file reader and writer, the map lookups and what a build does with a level.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -368,6 +369,23 @@ TEST(LevelFileRun, AModLevelOfZerosEndsWithTheLevelsErrorWithoutReadingIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
     EXPECT_LT(peak_kb, long(ZEROS >> 11)) << "the game held half the file or more";
+}
+
+// A named pipe in a folder mod in a level's place: the start, which hashes every level of the scene
+// list, goes on at once, and the demo that loads the level ends with the level's error (the game
+// once waited in the open for a writer, before its first frame).
+TEST(LevelFileRun, ANamedPipeAsAModLevelEndsWithTheLevelsError) {
+    vektest::TempDir home;
+    const std::string mod = home.file("mod");
+    std::filesystem::create_directories(mod + "/levels");
+    ASSERT_EQ(mkfifo((mod + "/levels/park_hill.vek").c_str(), 0600), 0);
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.timeout_seconds = 60;
+    const vektest::ChildResult r = vektest::run_child({"--attract", "-ns", mod}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
