@@ -279,8 +279,11 @@ TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACras
                     if (cut) fs::resize_file(mod, garbage.size());
                     rewritten = true;
                 }
-                return seconds < at + 9;
+                // The demo's level is read some seconds in, later under the sanitizers: the game
+                // ends by itself once it fails; one that plays on is asked to quit in the end.
+                return seconds < at + 40;
             };
+            o.timeout_seconds = 90;
             const auto r = run_child({"--attract", "-ns", mod}, o);
             EXPECT_FALSE(r.timed_out);
             EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.err.find("[Error] ") != std::string::npos))
