@@ -1,17 +1,16 @@
-// A mod: the input is mounted over the game data as a mod archive (vfs_add_mod, vfs_mount_mods, with
-// the game's content hashes and tuning re-read), then every kind of file the game reads is read from
-// the tree it leaves, through the game's own readers: the scene list, its levels and cutscenes with
-// their texts, the language list and files, the font, the sprite sets of "graphics" with their
-// backgrounds and tile files, the sounds and the music. Each reader runs on its own, so one that
-// ends in a fatal error does not keep the others from their turn; every input starts from the game
-// data alone.
+// The mod fuzzers' mount and readers (mod_support.h): the mod is written to a path of its own,
+// queued and mounted as the game mounts its mods, and each reader runs guarded, mounting again when
+// an earlier one ended in a fatal error.
 #include <physfs.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
+#include "mod_support.h"
 #include "app/root.h"
 #include "engine/core/ini.h"
 #include "engine/core/language.h"
@@ -31,6 +30,8 @@ namespace {
 
 constexpr int MAX_LANGUAGES = 3;
 constexpr int MAX_GRAPHICS_FOLDERS = 16;
+constexpr size_t READ_CHUNK = 1000;  // not a power of two: reads straddle the file's buffer
+constexpr int MAX_FOLDER_DEPTH = 64;
 
 std::string mod_path;
 bool mounted = false;
@@ -51,6 +52,56 @@ bool is_folder(const std::string &path) {
     PHYSFS_Stat st;
     return PHYSFS_stat(("gamefs/" + path).c_str(), &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
+
+[[noreturn]] void broken(const char *what, const std::string &path) {
+    std::fprintf(stderr, "mod file %s: %s\n", path.c_str(), what);
+    std::abort();
+}
+
+// The bytes of one file of the mod, read whole through the game's file handle; they never pass its
+// length, and reach it unless a read failed. Then read again by position straight through PhysFS
+// (the middle, then the start again), which must give the same bytes.
+void read_whole(const std::string &path) {
+    FileHandle *h = file_open_game(path.c_str(), FILE_READ);
+    if (!h) return;
+    const int64_t length = file_length(h);
+    std::string bytes;
+    char chunk[READ_CHUNK];
+    for (size_t got; (got = file_read(h, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+    const bool failed = file_read_failed(h) != 0;
+    (void)file_close(h);
+    if (length < 0) broken("opened without a length", path);
+    if (bytes.size() > static_cast<uint64_t>(length)) broken("read past its length", path);
+    if (!failed && bytes.size() != static_cast<uint64_t>(length)) broken("ended short without a failed read", path);
+    if (failed || bytes.empty()) return;
+    PHYSFS_File *f = PHYSFS_openRead(("gamefs/" + path).c_str());
+    if (!f) broken("read once, then not opened", path);
+    for (const size_t at : {bytes.size() / 2, size_t{0}}) {
+        const size_t n = std::min(bytes.size() - at, sizeof chunk);
+        if (!PHYSFS_seek(f, at) || PHYSFS_readBytes(f, chunk, n) != static_cast<PHYSFS_sint64>(n) ||
+            std::memcmp(chunk, bytes.data() + at, n) != 0)
+            broken("read by position, other bytes", path);
+    }
+    PHYSFS_close(f);
+}
+
+// Every file below `folder` that the mod holds (not those of the game data beneath it).
+void read_mod_files(const std::string &folder, int depth) {
+    char **names = PHYSFS_enumerateFiles(("gamefs/" + folder).c_str());
+    if (!names) return;
+    for (char **name = names; *name; name++) {
+        const std::string path = folder.empty() ? *name : folder + "/" + *name;
+        if (is_folder(path)) {
+            if (depth < MAX_FOLDER_DEPTH) read_mod_files(path, depth + 1);
+            continue;
+        }
+        const char *from = PHYSFS_getRealDir(("gamefs/" + path).c_str());
+        if (from && mod_path == from) read_whole(path);
+    }
+    PHYSFS_freeList(names);
+}
+
+void read_every_file() { read_mod_files("", 0); }
 
 void read_scene_list() {
     scene_list_free();
@@ -140,7 +191,7 @@ struct Reader {
 };
 
 constexpr Reader READERS[] = {
-    {"scene list", read_scene_list}, {"levels", read_levels}, {"cutscenes", read_cutscenes},
+    {"every file", read_every_file}, {"scene list", read_scene_list}, {"levels", read_levels}, {"cutscenes", read_cutscenes},
     {"languages", read_languages},   {"font", read_font},     {"graphics", read_graphics},
     {"sounds", read_sounds},
 };
@@ -162,27 +213,26 @@ void forget_everything() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    vekfuzz::setup();
+namespace vekfuzz {
+
+void mod_setup() {
+    setup();
     app_install_hooks();
-    // What the game data gives when the mod does not: a language and a font, so those readers get
-    // as far as the mod's own files.
-    vekfuzz::write("system/languages", "en english \"English\"\n");
-    vekfuzz::write("languages/english.ini", "[error]\ntitle = Error\n");
-    vekfuzz::write("graphics/font/charset", "main\n- 0 0 8 > 41 42 43\n");
-    vekfuzz::write_png("graphics/font/main.png", 64, 32);
-    mod_path = vekfuzz::scratch("fuzz.vekm");
+    write("system/languages", "en english \"English\"\n");
+    write("languages/english.ini", "[error]\ntitle = Error\n");
+    write("graphics/font/charset", "main\n- 0 0 8 > 41 42 43\n");
+    write_png("graphics/font/main.png", 64, 32);
+    mod_path = scratch("fuzz.vekm");
     save_set_name("fuzz");
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    vekfuzz::write(mod_path, data, size);
+void mod_read(const uint8_t *data, size_t size) {
+    write(mod_path, data, size);
     mounted = false;
     // A mod that does not mount is fatal error 3, the end of this input.
-    if (vekfuzz::guarded([] { mount(); }) == 0) {
+    if (guarded([] { mount(); }) == 0) {
         for (const Reader &reader : READERS) {
-            if (vekfuzz::guarded([&] {
+            if (guarded([&] {
                     mount();
                     reader.read();
                 }))
@@ -190,5 +240,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     forget_everything();
-    return 0;
 }
+
+}  // namespace vekfuzz
