@@ -278,10 +278,10 @@ void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
             refusal = "out of memory";
         }
     }
-    zip_error_fini(&error);
     if (refusal) {
         static std::string reason;
         reason = refusal;
+        zip_error_fini(&error);
         state.refusal = reason.c_str();
         // The i/o stays PhysFS's when the archive is not taken.
         a->io = nullptr;
