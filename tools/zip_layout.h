@@ -7,8 +7,8 @@
 // as the fuzzer decodes them; `plan_archive` turns a plan into a zipforge::Archive.
 //
 // What a plan may make is bounded, so that one input stays fast under the sanitizers: at most
-// PLAN_ENTRIES_MAX entries, runs of zeros of at most PLAN_ZEROS_MAX bytes each and PLAN_ZEROS_TOTAL
-// together. An entry said to be larger than the largest file the game reads states that size in both
+// PLAN_ENTRIES_MAX entries, PLAN_TEXT_TOTAL bytes of content together (copies of an entry past it
+// are empty), runs of zeros of at most PLAN_ZEROS_MAX bytes each and PLAN_ZEROS_TOTAL together. An entry said to be larger than the largest file the game reads states that size in both
 // headers over at most PLAN_ZEROS_MAX zeros: the data itself never grows past the bounds.
 #pragma once
 
@@ -26,7 +26,8 @@ namespace ziplayout {
 
 constexpr size_t PLAN_ENTRIES_MAX = 4096;
 constexpr uint64_t PLAN_ZEROS_MAX = uint64_t{4} << 20;
-constexpr uint64_t PLAN_ZEROS_TOTAL = uint64_t{8} << 20;
+constexpr uint64_t PLAN_ZEROS_TOTAL = uint64_t{4} << 20;
+constexpr size_t PLAN_TEXT_TOTAL = size_t{1} << 20;
 constexpr size_t PLAN_NAME_MAX = 255;
 constexpr size_t PLAN_TEXT_MAX = 65535;
 
@@ -329,6 +330,7 @@ inline zipforge::Archive plan_archive(const Plan &plan) {
     default: break;
     }
     uint64_t zeros_left = PLAN_ZEROS_TOTAL;
+    size_t text_left = PLAN_TEXT_TOTAL;
     for (const PlanEntry &p : plan.entries) {
         const std::string name = plan_name(p);
         const size_t first = a.entries.size();
@@ -346,7 +348,10 @@ inline zipforge::Archive plan_archive(const Plan &plan) {
                 continue;
             }
             const bool link = (p.flags & ENTRY_LINK_TO_NEXT) && copy + 1 < count;
-            a.entries.push_back(plan_entry(p, name_of(copy), link ? name_of(copy + 1) : p.text, zeros_left));
+            const std::string text = link ? name_of(copy + 1) : p.text;
+            const bool room = text.size() <= text_left;
+            if (room) text_left -= text.size();
+            a.entries.push_back(plan_entry(p, name_of(copy), room ? text : "", zeros_left));
         }
     }
     return a;
