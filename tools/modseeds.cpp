@@ -157,13 +157,14 @@ const PlanSeed PLAN_SEEDS[] = {
          return p;
      },
      true},
+    // 256 links, each to the next, the last to "a/..".
     {"chain_of_links",
      [] {
          Plan p;
          PlanEntry link = layout_entry("system/scenes", ziplayout::METHOD_STORED, "a/..");
          link.external = ziplayout::EXTERNAL_UNIX_LINK;
          link.flags = ziplayout::ENTRY_LINK_TO_NEXT;
-         link.copies = 299;
+         link.copies = 255;
          p.entries = {link};
          return p;
      },
@@ -188,9 +189,14 @@ const PlanSeed PLAN_SEEDS[] = {
     {"many_entries",
      [] {
          Plan p = plan_campaign();
-         PlanEntry level = layout_entry("levels/one.vek", ziplayout::METHOD_STORED, "level one");
-         level.copies = 2999;
-         p.entries.push_back(level);
+         // 12 x 250 copies of a level; their names are numbered within each run of copies.
+         for (int run = 0; run < 12; run++) {
+             PlanEntry level = layout_entry("levels/one.vek", ziplayout::METHOD_STORED, "level one");
+             level.name = static_cast<uint8_t>(ziplayout::PLAN_NAME_COUNT);
+             level.raw_name = "levels/" + std::to_string(run) + "_";
+             level.copies = 249;
+             p.entries.push_back(level);
+         }
          return p;
      },
      true},

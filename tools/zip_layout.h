@@ -139,7 +139,7 @@ struct PlanEntry {
     uint8_t external = EXTERNAL_DEFAULT;
     uint32_t raw_external = 0;
     std::string central_extra;
-    uint16_t copies = 0;  // more entries like this one, their names numbered
+    uint8_t copies = 0;  // more entries like this one, their names numbered
 };
 
 struct Plan {
