@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -193,7 +194,7 @@ const char *build_tree(Archive &a) {
     const zip_int64_t count = zip_get_num_entries(a.zip, 0);
     if (count < 0) return "no directory";
     if (static_cast<uint64_t>(count) > ZIP_ENTRIES_MAX) return "too many entries";
-    a.nodes.reserve(static_cast<size_t>(count) + 1);
+    a.nodes.reserve(static_cast<size_t>(count) + 64);
     a.by_path.reserve(static_cast<size_t>(count) + 1);
     a.nodes.push_back(Node{"", true, 0, 0, -1, {}});
     std::vector<Span> spans;
@@ -278,10 +279,11 @@ void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
             refusal = "out of memory";
         }
     }
+    // libzip's message lives only as long as its error.
+    static std::string reason;
+    reason = refusal ? refusal : "";
+    zip_error_fini(&error);
     if (refusal) {
-        static std::string reason;
-        reason = refusal;
-        zip_error_fini(&error);
         state.refusal = reason.c_str();
         // The i/o stays PhysFS's when the archive is not taken.
         a->io = nullptr;
@@ -520,6 +522,11 @@ const PHYSFS_Archiver ARCHIVER = {
 }  // namespace
 
 bool zip_archive_install() {
+    // libzip turns every entry's time into the local time with mktime, and glibc's mktime looks at
+    // /etc/localtime again on every call while TZ is unset: naming the same zone once halves the time
+    // an archive of many entries takes to mount. A zone the player set stays. This runs at start-up,
+    // before any other thread could read the environment.
+    setenv("TZ", ":/etc/localtime", 0);
     // PhysFS keeps its own archiver until it is taken away; ours goes in under the same kind.
     PHYSFS_deregisterArchiver("ZIP");
     return PHYSFS_registerArchiver(&ARCHIVER) != 0;
