@@ -138,11 +138,12 @@ struct PlanSeed {
 const PlanSeed PLAN_SEEDS[] = {
     {"campaign", plan_campaign, false},
     {"zip64_campaign", [] { return zip64(plan_campaign()); }, false},
-    // 98 bytes: the zip64 locator at offset 0 and the end record at 20, whose comment is the zip64
-    // end record the locator points at.
+    // 98 bytes: the zip64 locator at offset 0 and the end record at 20 (its fields marked as in the
+    // zip64 record), whose comment is the zip64 end record the locator points at.
     {"zip64_locator_at_the_start",
      [] {
          Plan p;
+         p.flags = ziplayout::ARCHIVE_ZIP64_MARKS;
          p.prefix_kind = ziplayout::EXTRA_ZIP64_RECORD;
          p.prefix_record = 42;
          p.comment_kind = ziplayout::EXTRA_ZIP64_RECORD;

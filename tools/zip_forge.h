@@ -42,6 +42,7 @@ struct Entry {
 struct Archive {
     std::vector<Entry> entries;
     bool zip64_end = false;      // a zip64 end record and its locator before the end record
+    bool zip64_marks = false;    // the end record's fields marked "in the zip64 record" (0xFFFF...), with or without one
     int64_t locator_shift = 0;   // added to the locator's offset of the zip64 end record
     std::optional<uint64_t> claim_record;  // the locator's offset in place of the record's
     std::string comment;
@@ -157,21 +158,6 @@ inline Entry deflated_zeros(const std::string &name, uint64_t count, bool checks
     return e;
 }
 
-// The fields a local header and a central entry share, from the version needed to the extra
-// field's length.
-inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint64_t compressed, uint64_t uncompressed,
-                       const std::string &extra) {
-    put16(out, e.zip64 ? 45 : 20);
-    put16(out, 0);
-    put16(out, data.method);
-    put32(out, 0);
-    put32(out, data.crc);
-    put32(out, e.zip64 ? 0xFFFFFFFFu : compressed);
-    put32(out, e.zip64 ? 0xFFFFFFFFu : uncompressed);
-    put16(out, e.name.size());
-    put16(out, extra.size());
-}
-
 // The zip64 end record of a directory of `count` entries, `size` bytes long at `offset`.
 inline std::string zip64_end_record(uint64_t count, uint64_t size, uint64_t offset) {
     std::string out;
@@ -195,6 +181,47 @@ inline std::string zip64_locator(uint64_t record) {
     put32(out, 0);
     put64(out, record);
     put32(out, 1);
+    return out;
+}
+
+// The fields a local header and a central entry share, from the version needed to the extra
+// field's length.
+inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint64_t compressed, uint64_t uncompressed,
+                       const std::string &extra) {
+    put16(out, e.zip64 ? 45 : 20);
+    put16(out, 0);
+    put16(out, data.method);
+    put32(out, 0);
+    put32(out, data.crc);
+    put32(out, e.zip64 ? 0xFFFFFFFFu : compressed);
+    put32(out, e.zip64 ? 0xFFFFFFFFu : uncompressed);
+    put16(out, e.name.size());
+    put16(out, extra.size());
+}
+
+// A zip64 end record whose locator stands at the very start of the file, before the end record,
+// with the record itself in the end record's comment: 98 bytes, no entries.
+inline std::string locator_at_start() {
+    std::string out;
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, 42);  // the zip64 end record, inside the comment
+    put32(out, 1);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xFFFF);
+    put16(out, 0xFFFF);
+    put32(out, 0xFFFFFFFFu);
+    put32(out, 0xFFFFFFFFu);
+    put16(out, 56);
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 0x031E);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    for (int i = 0; i < 4; i++) put64(out, 0);
     return out;
 }
 
@@ -257,10 +284,11 @@ inline std::string build(const Archive &archive) {
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, archive.zip64_end ? 0xFFFF : count);
-    put16(out, archive.zip64_end ? 0xFFFF : count);
-    put32(out, archive.zip64_end ? 0xFFFFFFFFu : directory_size);
-    put32(out, archive.zip64_end ? 0xFFFFFFFFu : directory);
+    const bool marks = archive.zip64_end || archive.zip64_marks;
+    put16(out, marks ? 0xFFFF : count);
+    put16(out, marks ? 0xFFFF : count);
+    put32(out, marks ? 0xFFFFFFFFu : directory_size);
+    put32(out, marks ? 0xFFFFFFFFu : directory);
     put16(out, archive.claim_comment_length.value_or(archive.comment.size()));
     out += archive.comment;
     return out;

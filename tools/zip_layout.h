@@ -123,6 +123,7 @@ enum PlanArchiveFlag : uint8_t {
     ARCHIVE_LOCATOR_SHIFT = 1 << 2,
     ARCHIVE_CLAIM_RECORD = 1 << 3,
     ARCHIVE_CLAIM_COMMENT_LENGTH = 1 << 4,
+    ARCHIVE_ZIP64_MARKS = 1 << 5,  // the end record marked "in the zip64 record", with or without one
 };
 
 struct PlanEntry {
@@ -314,6 +315,7 @@ inline zipforge::Archive plan_archive(const Plan &plan) {
     zipforge::Archive a;
     a.zip64_end = plan.flags & ARCHIVE_ZIP64_END;
     a.prefix_counted = plan.flags & ARCHIVE_PREFIX_COUNTED;
+    a.zip64_marks = plan.flags & ARCHIVE_ZIP64_MARKS;
     a.locator_shift = plan.locator_shift;
     if (plan.flags & ARCHIVE_CLAIM_RECORD) a.claim_record = plan.claim_record;
     if (plan.flags & ARCHIVE_CLAIM_COMMENT_LENGTH) a.claim_comment_length = plan.claim_comment_length;
