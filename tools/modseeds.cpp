@@ -1,7 +1,10 @@
 // modseeds: writes the mod fuzzer's zip64 seeds and its hostile archives into a folder, from files of
 // the built game data (tools/zip_forge.h makes the zip archives byte by byte), and a 7z archive that
-// claims more memory than a player's machine may give.
-// Usage: modseeds <built data folder> <output folder>   (the output: fuzz/corpus/mod)
+// claims more memory than a player's machine may give; and the seeds of the layout fuzzer, the
+// descriptions of archives (tools/zip_layout.h), most of them written as archives for the mod fuzzer
+// too.
+// Usage: modseeds <built data folder> <mod seeds> <layout seeds>
+//        (fuzz/corpus/mod and fuzz/corpus/zip_layout)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "tools/zip_forge.h"
+#include "tools/zip_layout.h"
 
 namespace {
 
@@ -82,15 +86,208 @@ void write_seed(const std::string &folder, const char *name, const zipforge::Arc
     write_bytes(folder, name, zipforge::build(archive));
 }
 
+using ziplayout::Plan;
+using ziplayout::PlanEntry;
+
+// The plan entry of PLAN_NAMES' `name`.
+PlanEntry layout_entry(const char *name, uint8_t method, const std::string &text = "") {
+    for (size_t i = 0; i < ziplayout::PLAN_NAME_COUNT; i++) {
+        if (std::string(ziplayout::PLAN_NAMES[i]) != name) continue;
+        PlanEntry e;
+        e.name = static_cast<uint8_t>(i);
+        e.method = method;
+        e.text = text;
+        return e;
+    }
+    std::fprintf(stderr, "modseeds: %s is no name of the layout's table\n", name);
+    std::exit(1);
+}
+
+PlanEntry layout_zeros(const char *name, uint32_t count) {
+    PlanEntry e = layout_entry(name, ziplayout::METHOD_ZEROS);
+    e.zeros = count;
+    return e;
+}
+
+// A campaign as campaign64 holds it, for the layout fuzzer's readers to get far.
+Plan plan_campaign() {
+    Plan p;
+    p.entries = {
+        layout_entry("system/scenes", ziplayout::METHOD_DEFLATED, "cutscene drain\nlevel sewer_drain \"Drain\"\nend\n"),
+        layout_entry("levels/sewer_drain.vek", ziplayout::METHOD_STORED, read_data("levels/sewer_drain.vek")),
+        layout_entry("cutscenes/drain", ziplayout::METHOD_DEFLATED, read_data("cutscenes/drain")),
+        layout_entry("cutscenes/drain.en", ziplayout::METHOD_STORED, read_data("cutscenes/drain.en")),
+        layout_entry("system/tweaks.ini", ziplayout::METHOD_STORED, "[player]\njump = 1500\n"),
+        layout_entry("graphics/level_sewer/", ziplayout::METHOD_STORED),
+    };
+    return p;
+}
+
+Plan zip64(Plan p) {
+    p.flags |= ziplayout::ARCHIVE_ZIP64_END;
+    for (PlanEntry &e : p.entries) e.flags |= ziplayout::ENTRY_ZIP64;
+    return p;
+}
+
+struct PlanSeed {
+    const char *name;
+    Plan (*plan)();
+    bool as_mod;  // also written as an archive for the mod fuzzer
+};
+
+const PlanSeed PLAN_SEEDS[] = {
+    {"campaign", plan_campaign, false},
+    {"zip64_campaign", [] { return zip64(plan_campaign()); }, false},
+    // 98 bytes: the zip64 locator at offset 0 and the end record at 20 (its fields marked as in the
+    // zip64 record), whose comment is the zip64 end record the locator points at.
+    {"zip64_locator_at_the_start",
+     [] {
+         Plan p;
+         p.flags = ziplayout::ARCHIVE_ZIP64_MARKS;
+         p.prefix_kind = ziplayout::EXTRA_ZIP64_RECORD;
+         p.prefix_record = 42;
+         p.comment_kind = ziplayout::EXTRA_ZIP64_RECORD;
+         return p;
+     },
+     true},
+    {"scene_list_linked_to_a_parent",
+     [] {
+         Plan p = plan_campaign();
+         p.entries[0] = layout_entry("system/scenes", ziplayout::METHOD_STORED, "a/..");
+         p.entries[0].external = ziplayout::EXTERNAL_UNIX_LINK;
+         return p;
+     },
+     true},
+    // 256 links, each to the next, the last to "a/..".
+    {"chain_of_links",
+     [] {
+         Plan p;
+         PlanEntry link = layout_entry("system/scenes", ziplayout::METHOD_STORED, "a/..");
+         link.external = ziplayout::EXTERNAL_UNIX_LINK;
+         link.flags = ziplayout::ENTRY_LINK_TO_NEXT;
+         link.copies = 255;
+         p.entries = {link};
+         return p;
+     },
+     true},
+    {"scene_list_of_zeros_past_the_largest_file",
+     [] {
+         Plan p;
+         p.entries = {layout_zeros("system/scenes", ziplayout::PLAN_ZEROS_MAX)};
+         p.entries[0].flags = ziplayout::ENTRY_PAST_LARGEST_FILE;
+         return zip64(p);
+     },
+     true},
+    {"scene_list_stated_small_inflating_further",
+     [] {
+         Plan p;
+         p.entries = {layout_zeros("system/scenes", ziplayout::PLAN_ZEROS_MAX)};
+         p.entries[0].flags = ziplayout::ENTRY_CLAIM_UNCOMPRESSED | ziplayout::ENTRY_CLAIM_IN_LOCAL;
+         p.entries[0].claim_uncompressed = 64;
+         return zip64(p);
+     },
+     true},
+    {"many_entries",
+     [] {
+         Plan p = plan_campaign();
+         // 12 x 250 copies of a level; their names are numbered within each run of copies.
+         for (int run = 0; run < 12; run++) {
+             PlanEntry level = layout_entry("levels/one.vek", ziplayout::METHOD_STORED, "level one");
+             level.name = static_cast<uint8_t>(ziplayout::PLAN_NAME_COUNT);
+             level.raw_name = "levels/" + std::to_string(run) + "_";
+             level.copies = 249;
+             p.entries.push_back(level);
+         }
+         return p;
+     },
+     true},
+    {"entries_sharing_one_stream",
+     [] {
+         Plan p = plan_campaign();
+         PlanEntry copy = layout_entry("levels/one.vek", ziplayout::METHOD_STORED);
+         copy.same_data_as = 1;
+         copy.copies = 33;
+         p.entries.push_back(layout_zeros("levels/sewer_drain.vek", ziplayout::PLAN_ZEROS_MAX));
+         p.entries.push_back(copy);
+         return zip64(p);
+     },
+     false},
+    // A stored level whose content is another entry's local header and data, where that entry's
+    // central record points: the two streams overlap, and libzip finds both consistent.
+    {"entry_inside_another",
+     [] {
+         Plan p;
+         const zipforge::Entry inner = zipforge::stored("levels/one.vek", "level one");
+         zipforge::Archive alone;
+         alone.entries = {inner};
+         const std::string archive = zipforge::build(alone);
+         PlanEntry outer = layout_entry("levels/sewer_drain.vek", ziplayout::METHOD_STORED,
+                                        archive.substr(0, 30 + inner.name.size() + inner.data.size()));
+         PlanEntry pointing = layout_entry("levels/one.vek", ziplayout::METHOD_STORED, inner.data);
+         pointing.flags = ziplayout::ENTRY_CLAIM_OFFSET;
+         pointing.claim_offset = 30 + std::string(ziplayout::PLAN_NAMES[outer.name]).size();
+         p.entries = {outer, pointing};
+         return p;
+     },
+     true},
+    {"sounds_zip64",
+     [] {
+         Plan p;
+         p.entries = {layout_entry("sounds/jump.ogg", ziplayout::METHOD_STORED, read_data("sounds/jump.ogg")),
+                      layout_entry("sounds/hurt.ogg", ziplayout::METHOD_DEFLATED, read_data("sounds/hurt.ogg"))};
+         p.comment_kind = ziplayout::EXTRA_BYTES;
+         p.comment = "sounds";
+         return zip64(p);
+     },
+     true},
+    {"scene_list_as_a_folder",
+     [] {
+         Plan p = zip64(plan_campaign());
+         p.entries[0] = layout_entry("system/scenes/", ziplayout::METHOD_STORED);
+         return p;
+     },
+     false},
+    {"dos_names",
+     [] {
+         Plan p = plan_campaign();
+         for (PlanEntry &e : p.entries) e.host = 0;
+         p.entries[0].name = layout_entry("system\\scenes", 0).name;
+         return p;
+     },
+     false},
+    {"scene_list_as_a_file_and_a_folder",
+     [] {
+         Plan p = plan_campaign();
+         p.entries.push_back(layout_entry("system/scenes/x", ziplayout::METHOD_STORED, "x"));
+         return p;
+     },
+     false},
+};
+
+void write_plan_seed(const std::string &mods, const std::string &layouts, const PlanSeed &seed) {
+    const Plan plan = seed.plan();
+    const std::string archive = zipforge::build(ziplayout::plan_archive(plan));
+    const std::string described = ziplayout::plan_write(plan);
+    // The fuzzer reads the description back into the very archive.
+    const Plan read = ziplayout::plan_read(reinterpret_cast<const uint8_t *>(described.data()), described.size());
+    if (zipforge::build(ziplayout::plan_archive(read)) != archive) {
+        std::fprintf(stderr, "modseeds: the plan %s does not read back as written\n", seed.name);
+        std::exit(1);
+    }
+    write_bytes(layouts, (std::string(seed.name) + ".plan").c_str(), described);
+    if (seed.as_mod) write_bytes(mods, (std::string(seed.name) + ".vekm").c_str(), archive);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: modseeds <built data folder> <output folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: modseeds <built data folder> <mod seeds> <layout seeds>\n");
         return 2;
     }
     data_folder = argv[1];
     const std::string out = argv[2];
+    const std::string layouts = argv[3];
     write_seed(out, "zip64_campaign.vekm", campaign64());
     write_seed(out, "zip64_language.vekm", language64());
 
@@ -117,5 +314,7 @@ int main(int argc, char **argv) {
     folder.entries[0] = zipforge::folder("system/scenes");
     write_seed(out, "scene_list_as_a_folder.vekm", folder);
     write_bytes(out, "7z_header_claiming_3gib.vekm", sevenzip_claiming_3gib());
+
+    for (const PlanSeed &seed : PLAN_SEEDS) write_plan_seed(out, layouts, seed);
     return 0;
 }

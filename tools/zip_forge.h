@@ -31,7 +31,7 @@ struct Entry {
     bool zip64 = false;         // sizes and offset in the zip64 extra field only
     // What the central directory says in place of the truth, for hostile archives.
     std::optional<uint64_t> claim_compressed, claim_uncompressed, claim_offset;
-    bool claim_in_local = false;         // the local header says the same as the central entry
+    bool claim_in_local = false;         // the local header (its zip64 field too) says the same as the central entry
     std::optional<size_t> same_data_as;  // no data of its own: the central entry points at that entry's
     bool omit_zip64_offset = false;      // marked as in the zip64 field, but left out of it
     std::string central_extra;           // more extra fields after the central entry's own
@@ -42,6 +42,7 @@ struct Entry {
 struct Archive {
     std::vector<Entry> entries;
     bool zip64_end = false;      // a zip64 end record and its locator before the end record
+    bool zip64_marks = false;    // the end record's fields marked "in the zip64 record" (0xFFFF...), with or without one
     int64_t locator_shift = 0;   // added to the locator's offset of the zip64 end record
     std::optional<uint64_t> claim_record;  // the locator's offset in place of the record's
     std::string comment;
@@ -157,6 +158,32 @@ inline Entry deflated_zeros(const std::string &name, uint64_t count, bool checks
     return e;
 }
 
+// The zip64 end record of a directory of `count` entries, `size` bytes long at `offset`.
+inline std::string zip64_end_record(uint64_t count, uint64_t size, uint64_t offset) {
+    std::string out;
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 0x031E);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, count);
+    put64(out, count);
+    put64(out, size);
+    put64(out, offset);
+    return out;
+}
+
+// The locator of a zip64 end record at `record`.
+inline std::string zip64_locator(uint64_t record) {
+    std::string out;
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record);
+    put32(out, 1);
+    return out;
+}
+
 // The fields a local header and a central entry share, from the version needed to the extra
 // field's length.
 inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint64_t compressed, uint64_t uncompressed,
@@ -208,16 +235,16 @@ inline std::string build(const Archive &archive) {
             continue;
         }
         offsets.push_back(out.size() - base);
+        const uint64_t local_compressed = e.claim_in_local ? e.claim_compressed.value_or(e.data.size()) : e.data.size();
+        const uint64_t local_uncompressed = e.claim_in_local ? e.claim_uncompressed.value_or(e.uncompressed) : e.uncompressed;
         std::string extra;
         if (e.zip64) {
             put16(extra, 1);
             put16(extra, 16);
-            put64(extra, e.uncompressed);
-            put64(extra, e.data.size());
+            put64(extra, local_uncompressed);
+            put64(extra, local_compressed);
         }
         put32(out, 0x04034b50);
-        const uint64_t local_compressed = e.claim_in_local ? e.claim_compressed.value_or(e.data.size()) : e.data.size();
-        const uint64_t local_uncompressed = e.claim_in_local ? e.claim_uncompressed.value_or(e.uncompressed) : e.uncompressed;
         put_fields(out, e, e, local_compressed, local_uncompressed, extra);
         out += e.name + extra + e.data;
     }
@@ -243,7 +270,7 @@ inline std::string build(const Archive &archive) {
         put16(out, 0);
         put16(out, 0);
         put16(out, 0);
-        put32(out, e.external.value_or(e.name.back() == '/' ? 0x41ED0010u : 0x81A40000u));
+        put32(out, e.external.value_or(!e.name.empty() && e.name.back() == '/' ? 0x41ED0010u : 0x81A40000u));
         put32(out, e.zip64 ? 0xFFFFFFFFu : offset);
         out += e.name + extra;
     }
@@ -251,28 +278,17 @@ inline std::string build(const Archive &archive) {
     const uint64_t count = archive.entries.size();
     if (archive.zip64_end) {
         const uint64_t record = out.size() - base;
-        put32(out, 0x06064b50);
-        put64(out, 44);
-        put16(out, 0x031E);
-        put16(out, 45);
-        put32(out, 0);
-        put32(out, 0);
-        put64(out, count);
-        put64(out, count);
-        put64(out, directory_size);
-        put64(out, directory);
-        put32(out, 0x07064b50);
-        put32(out, 0);
-        put64(out, archive.claim_record.value_or(record + static_cast<uint64_t>(archive.locator_shift)));
-        put32(out, 1);
+        out += zip64_end_record(count, directory_size, directory);
+        out += zip64_locator(archive.claim_record.value_or(record + static_cast<uint64_t>(archive.locator_shift)));
     }
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, archive.zip64_end ? 0xFFFF : count);
-    put16(out, archive.zip64_end ? 0xFFFF : count);
-    put32(out, archive.zip64_end ? 0xFFFFFFFFu : directory_size);
-    put32(out, archive.zip64_end ? 0xFFFFFFFFu : directory);
+    const bool marks = archive.zip64_end || archive.zip64_marks;
+    put16(out, marks ? 0xFFFF : count);
+    put16(out, marks ? 0xFFFF : count);
+    put32(out, marks ? 0xFFFFFFFFu : directory_size);
+    put32(out, marks ? 0xFFFFFFFFu : directory);
     put16(out, archive.claim_comment_length.value_or(archive.comment.size()));
     out += archive.comment;
     return out;
