@@ -1,6 +1,6 @@
 // Zip archives made byte by byte, sound or hostile: stored and deflated entries, the zip64 extra
 // field, the zip64 end record and its locator, a comment, bytes before the archive, and central
-// directory fields that say something else than the data (for the directory check's tests and the
+// directory fields that say something else than the data (for the zip archiver's tests and the
 // mod fuzzer's seeds). Deflated data is written without a compressor: stored deflate blocks, or runs
 // of zeros as back-references, so a few kilobytes can stand for megabytes.
 #pragma once
@@ -202,11 +202,7 @@ inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint
 // A zip64 end record whose locator stands at the very start of the file, before the end record,
 // with the record itself in the end record's comment: 98 bytes, no entries.
 inline std::string locator_at_start() {
-    std::string out;
-    put32(out, 0x07064b50);
-    put32(out, 0);
-    put64(out, 42);  // the zip64 end record, inside the comment
-    put32(out, 1);
+    std::string out = zip64_locator(42);  // the zip64 end record, inside the comment
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
@@ -215,14 +211,7 @@ inline std::string locator_at_start() {
     put32(out, 0xFFFFFFFFu);
     put32(out, 0xFFFFFFFFu);
     put16(out, 56);
-    put32(out, 0x06064b50);
-    put64(out, 44);
-    put16(out, 0x031E);
-    put16(out, 45);
-    put32(out, 0);
-    put32(out, 0);
-    for (int i = 0; i < 4; i++) put64(out, 0);
-    return out;
+    return out + zip64_end_record(0, 0, 0);
 }
 
 inline std::string build(const Archive &archive) {

@@ -19,8 +19,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -36,7 +36,7 @@ constexpr uint32_t UNIX_LINK = 0120000;
 constexpr size_t SKIP_CHUNK = 16384;
 
 struct Node {
-    std::string path;        // within the archive, no trailing "/"; "" for the root
+    std::string path;  // within the archive, no trailing "/"; "" for the root
     bool folder = false;
     zip_uint64_t index = 0;  // libzip's entry, for files
     uint64_t size = 0;
@@ -78,58 +78,58 @@ void release(Archive *a) {
 zip_int64_t source_call(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
     Archive *a = static_cast<Archive *>(userdata);
     switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        a->position = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const uint64_t left = a->io_size - a->position;
-        const uint64_t n = std::min<uint64_t>(len, left);
-        if (n == 0) return 0;
-        if (!a->io->seek(a->io, a->position)) {
-            zip_error_set(&a->error, ZIP_ER_SEEK, 0);
-            return -1;
+        case ZIP_SOURCE_OPEN:
+            a->position = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const uint64_t left = a->io_size - a->position;
+            const uint64_t n = std::min<uint64_t>(len, left);
+            if (n == 0) return 0;
+            if (!a->io->seek(a->io, a->position)) {
+                zip_error_set(&a->error, ZIP_ER_SEEK, 0);
+                return -1;
+            }
+            const PHYSFS_sint64 got = a->io->read(a->io, data, n);
+            if (got < 0 || static_cast<uint64_t>(got) > n) {
+                zip_error_set(&a->error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            a->last_read_at = a->position;
+            a->position += static_cast<uint64_t>(got);
+            return got;
         }
-        const PHYSFS_sint64 got = a->io->read(a->io, data, n);
-        if (got < 0 || static_cast<uint64_t>(got) > n) {
-            zip_error_set(&a->error, ZIP_ER_READ, 0);
-            return -1;
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (len < sizeof(zip_stat_t)) {
+                zip_error_set(&a->error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            zip_stat_t *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            st->size = a->io_size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
         }
-        a->last_read_at = a->position;
-        a->position += static_cast<uint64_t>(got);
-        return got;
-    }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        if (len < sizeof(zip_stat_t)) {
-            zip_error_set(&a->error, ZIP_ER_INVAL, 0);
-            return -1;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&a->error, data, len);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(a->position, a->io_size, data, len, &a->error);
+            if (to < 0) return -1;
+            a->position = static_cast<uint64_t>(to);
+            return 0;
         }
-        zip_stat_t *st = static_cast<zip_stat_t *>(data);
-        zip_stat_init(st);
-        st->size = a->io_size;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&a->error, data, len);
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(a->position, a->io_size, data, len, &a->error);
-        if (to < 0) return -1;
-        a->position = static_cast<uint64_t>(to);
-        return 0;
-    }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(a->position);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        zip_error_set(&a->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(a->position);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&a->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
     }
 }
 
@@ -451,8 +451,16 @@ PHYSFS_Io *new_reading(Archive *a, const Node *node, uint64_t at) {
         PHYSFS_setErrorCode(PHYSFS_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    r->io = {0,            r,           reading_read,      reading_write, reading_seek,
-             reading_tell, reading_length, reading_duplicate, reading_flush, reading_destroy};
+    r->io = {0,
+             r,
+             reading_read,
+             reading_write,
+             reading_seek,
+             reading_tell,
+             reading_length,
+             reading_duplicate,
+             reading_flush,
+             reading_destroy};
     r->archive = a;
     r->node = node;
     r->file = nullptr;
@@ -483,8 +491,8 @@ PHYSFS_Io *open_read(void *opaque, const char *path) {
             return nullptr;
         }
     }
-    const bool method_known = (st.valid & ZIP_STAT_COMP_METHOD) &&
-                              (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
+    const bool method_known =
+        (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
     const bool plain = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE;
     if (!method_known || !plain) {
         PHYSFS_setErrorCode(PHYSFS_ERR_UNSUPPORTED);

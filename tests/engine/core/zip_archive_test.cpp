@@ -3,6 +3,8 @@
 // hostile or cut-off shape is refused at the mount, or, where only reading can tell, its file fails to
 // read; other kinds are not mounted; and an archive reads the same through a source read by position
 // as over memory.
+#include "engine/core/zip_archive.h"
+
 #include <gtest/gtest.h>
 #include <physfs.h>
 
@@ -13,8 +15,8 @@
 
 #include "engine/core/memory_archive.h"
 #include "engine/core/vfs.h"
-#include "engine/core/zip_archive.h"
 #include "tools/zip_forge.h"
+#include "vektest.h"
 
 namespace {
 
@@ -285,7 +287,8 @@ TEST_F(ZipArchive, AnArchiveThatCannotBeReadIsRefusedOrFailsToRead) {
     int refused = 0;
     for (int fail_after = 0; fail_after < 40; fail_after++) {
         reads_left = fail_after;
-        const Verdict v = judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0));
+        const Verdict v =
+            judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0));
         if (v == REFUSED) refused++;
         if (v == MOUNTED) {
             EXPECT_GT(fail_after, 10) << "read whole after " << fail_after << " reads";
@@ -294,7 +297,8 @@ TEST_F(ZipArchive, AnArchiveThatCannotBeReadIsRefusedOrFailsToRead) {
     }
     EXPECT_GT(refused, 0);
     reads_left = 100000;
-    EXPECT_EQ(judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0)), MOUNTED);
+    EXPECT_EQ(judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0)),
+              MOUNTED);
 }
 
 }  // namespace
@@ -328,23 +332,29 @@ TEST_F(ZipArchive, WhatAModMayHold) {
     const Case cases[] = {
         {"a symbolic link", zipforge::build(with_entry(zipforge::symlink("system/scenes", "a/.."))), REFUSED},
         {"a link to a link",
-         zipforge::build(with(plain(), [](Archive &a) {
-             a.entries.push_back(zipforge::symlink("levels/a.vek", "b.vek"));
-             a.entries.push_back(zipforge::symlink("levels/b.vek", "a.vek"));
-         })),
+         zipforge::build(with(plain(),
+                              [](Archive &a) {
+                                  a.entries.push_back(zipforge::symlink("levels/a.vek", "b.vek"));
+                                  a.entries.push_back(zipforge::symlink("levels/b.vek", "a.vek"));
+                              })),
          REFUSED},
-        {"a link's mode from a system that keeps none", zipforge::build(with(plain(), [](Archive &a) {
-             a.entries.push_back(zipforge::symlink("levels/dos.vek", "x"));
-             a.entries.back().made_by = 0x0014;
-         })),
+        {"a link's mode from a system that keeps none",
+         zipforge::build(with(plain(),
+                              [](Archive &a) {
+                                  a.entries.push_back(zipforge::symlink("levels/dos.vek", "x"));
+                                  a.entries.back().made_by = 0x0014;
+                              })),
          MOUNTED},
         {"an entry past the largest file", zipforge::build(with_entry(too_large)), REFUSED},
-        {"a file and a folder of one name",
-         zipforge::build(with_entry(zipforge::stored("levels/one.vek/inside", "x"))), REFUSED},
+        {"a file and a folder of one name", zipforge::build(with_entry(zipforge::stored("levels/one.vek/inside", "x"))),
+         REFUSED},
         {"a file where a folder entry is", zipforge::build(with_entry(zipforge::stored("graphics", "x"))), REFUSED},
         {"a folder entry after its files", zipforge::build(with_entry(zipforge::folder("levels"))), MOUNTED},
         {"the same name twice", zipforge::build(with_entry(zipforge::stored("system/scenes", "again"))), REFUSED},
         {"a zip64 locator at the start of the file", zipforge::locator_at_start(), REFUSED},
+        // libzip's message for this one is made for the error, and was once read after it was freed.
+        {"a zip64 directory past 2^64",
+         vektest::read_file(std::string(VEK_SOURCE_DIR) + "/fuzz/corpus/mod/zip64_directory_past_2p64.vekm"), REFUSED},
         {"a stream longer than its entry", zipforge::build(with_entry(lying_short)), READ_FAILS},
         {"a stream shorter than its entry", zipforge::build(with_entry(lying_long)), READ_FAILS},
         {"a deflated entry that fails its checksum", zipforge::build(with_entry(bad_sum)), READ_FAILS},
@@ -370,9 +380,14 @@ TEST_F(ZipArchive, NamesAndFoldersReadAsTheArchiveSpellsThem) {
         const char *path;
         bool file, folder;
     } cases[] = {
-        {"m/Levels/Hill.vek", true, false},  {"m/levels/hill.vek", false, false}, {"m/Levels", false, true},
-        {"m/system/scenes", false, false},   {"m/graphics/tiles.png", true, false}, {"m/graphics", false, true},
-        {"m/music/empty", false, true},      {"m/music", false, true},
+        {"m/Levels/Hill.vek", true, false},
+        {"m/levels/hill.vek", false, false},
+        {"m/Levels", false, true},
+        {"m/system/scenes", false, false},
+        {"m/graphics/tiles.png", true, false},
+        {"m/graphics", false, true},
+        {"m/music/empty", false, true},
+        {"m/music", false, true},
     };
     for (const auto &c : cases) {
         PHYSFS_Stat st;
@@ -426,7 +441,8 @@ TEST_F(ZipArchive, TheMemoryGoesWithTheLastUser) {
     static int released = 0;
     released = 0;
     const std::string bytes = zipforge::build(plain());
-    ASSERT_TRUE(memory_archive_mount("archive.zip", bytes.data(), bytes.size(), [](void *) { released++; }, "m", 0));
+    ASSERT_TRUE(memory_archive_mount(
+        "archive.zip", bytes.data(), bytes.size(), [](void *) { released++; }, "m", 0));
     PHYSFS_File *f = PHYSFS_openRead("m/levels/one.vek");
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(PHYSFS_unmount("archive.zip")) << "PhysFS keeps an archive with an open file";
@@ -434,7 +450,8 @@ TEST_F(ZipArchive, TheMemoryGoesWithTheLastUser) {
     EXPECT_TRUE(PHYSFS_unmount("archive.zip"));
     EXPECT_EQ(released, 1);
     const std::string refused = zipforge::build(with_entry(zipforge::symlink("a", "b")));
-    EXPECT_FALSE(memory_archive_mount("refused.zip", refused.data(), refused.size(), [](void *) { released++; }, "m", 0));
+    EXPECT_FALSE(memory_archive_mount(
+        "refused.zip", refused.data(), refused.size(), [](void *) { released++; }, "m", 0));
     EXPECT_EQ(released, 1);
 }
 
