@@ -310,6 +310,10 @@ void toggle_fullscreen() {
     if (input_raw.loading_job) return;
     keys_through_toggle();
     run(actions.effects.toggle_fullscreen);
+    // Making the window may take seconds on a slow machine, and a key let go meanwhile never says so
+    // to the new window: asked now, before the next pump, a press made again in that time reaches the
+    // game as a press of its own instead of as the held key coming back.
+    input_keys_sync_through();
     // Without the window system's word on Enter, its next press may be the held key's auto-repeat.
     const uint8_t enter = key_flags(SC_ENTER);
     actions.enter_in_doubt = (enter & KEY_HELD) && !(enter & KEY_THROUGH);

@@ -226,6 +226,7 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
+                if (i == 0 && options.output) options.output(std::string(buffer, static_cast<size_t>(n)));
                 (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
             } else {
                 close(fds[i].fd);

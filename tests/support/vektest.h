@@ -52,6 +52,8 @@ struct ChildOptions {
     // Called about every 100 ms while the child runs, with its process id and the seconds since its
     // start; returning false asks it to quit (SIGTERM, which the game takes as a window close).
     std::function<bool(int pid, double seconds)> watch;
+    // Called with each piece of the child's standard output as it comes, before it is added to `out`.
+    std::function<void(const std::string &piece)> output;
 };
 
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard

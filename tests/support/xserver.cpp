@@ -63,7 +63,16 @@ XServer::~XServer() { stop(); }
 void XServer::stop() {
     if (!pid_) return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    // A busy Xvfb has been seen to sit on SIGTERM for minutes: after ten seconds it is killed.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; i++) {
+        gone = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!gone) usleep(100000);
+    }
+    if (!gone) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     pid_ = 0;
 }
 

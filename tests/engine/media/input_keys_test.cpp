@@ -575,6 +575,42 @@ TEST_F(InputAltEnter, KeysHeldThroughTheToggleStayHeld) {
     }
 }
 
+// On a slow machine the new window may take seconds to make, and the player, seeing nothing yet,
+// lets go of Alt+Enter and taps Enter again, Alt held: the tap reaches the new window in its first
+// pump, key-down and key-up together, and toggles the display again instead of passing for the
+// toggled Enter still held. The first toggle's window is made so.
+void remake_window_tapped_again() {
+    remake_window();
+    if (toggle_ticks.size() != 1) return;
+    keyboard->up(SC_ENTER);
+    keyboard->up(SC_LALT);
+    keyboard->down(SC_LALT);
+    keyboard->down(SC_ENTER);
+    keyboard->up(SC_ENTER);
+}
+
+TEST_F(InputAltEnter, ATapMadeWhileTheWindowIsMadeTogglesAgain) {
+    effects.toggle_fullscreen = remake_window_tapped_again;
+    input_set_effects(&effects);
+    for (const bool asks_x : {false, true}) {
+        Keyboard keys;
+        keys.delay = 30;
+        keys.interval = 2;
+        restart(&keys, asks_x);
+        int accepts = 0;
+        for (tick_now = 0; tick_now < 60; tick_now++) {
+            keys.tick();
+            if (tick_now == 0) keys.down(SC_LALT);
+            if (tick_now == 1) keys.down(SC_ENTER);
+            if (tick_now == 4) keys.up(SC_LALT);
+            frame();
+            accepts += (input_state.menu_bits & MENU_ACCEPT) != 0;
+        }
+        EXPECT_EQ(toggle_ticks, (std::vector<int>{1, 2})) << (asks_x ? "asking X" : "without X");
+        EXPECT_EQ(accepts, 0) << (asks_x ? "asking X" : "without X");
+    }
+}
+
 TEST_F(InputKeyboard, ShiftAutoRepeatDoesNotRepeatTheReader) {
     input_on_key(SC_LSHIFT, 1);
     input_update();

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,6 +38,39 @@ std::set<std::string> game_windows(const std::string &display) {
     return ids;
 }
 
+// What the game shows while it runs, gathered as it comes: the windows named "Vek" seen so far
+// and the reader's lines on standard output. The player's side waits on them, since on a busy
+// machine the game may take many seconds to reach a screen or to make a window anew.
+struct Sight {
+    std::mutex lock;
+    std::set<std::string> windows;
+    std::string out = "\n";
+
+    void look(const std::string &display) {
+        const std::set<std::string> now = game_windows(display);
+        const std::lock_guard<std::mutex> hold(lock);
+        windows.insert(now.begin(), now.end());
+    }
+    void hear(const std::string &piece) {
+        const std::lock_guard<std::mutex> hold(lock);
+        out += piece;
+    }
+    size_t window_count() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return windows.size();
+    }
+    bool said(const std::string &line) {
+        const std::lock_guard<std::mutex> hold(lock);
+        return out.find("\n" + line + "\n") != std::string::npos;
+    }
+};
+
+// Waits until `ready` holds, for at most a minute; whether it did.
+bool wait_for(const std::function<bool()> &ready) {
+    for (int i = 0; i < 600 && !ready(); i++) usleep(100000);
+    return ready();
+}
+
 void keys(const std::string &display, const char *action, const char *key) {
     vektest::run_on_display(display, {"xdotool", action, key});
 }
@@ -57,68 +92,79 @@ TEST(AltEnterUnderX, AHeldPressTogglesOnceAndEachNewPressAgain) {
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     const std::string display = server.display();
     vektest::TempDir home;
-    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini", "[gameplay]\nlanguage=english\n");
+    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
+                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
 
-    std::set<std::string> seen;
+    // The presses on the title (a loading screen takes no Alt+Enter), each once the window of the
+    // one before has come.
+    Sight sight;
+    std::string stuck;
     std::atomic<bool> done = false;
     std::thread player([&] {
-        vektest::run_on_display(display, {"sh", "-c", "timeout 20 xdotool search --sync --onlyvisible --name '^Vek$' >/dev/null"});
-        usleep(1000000);
-        alt_enter(display, 1500);  // long past the X server's auto-repeat delay
-        usleep(3000000);
-        alt_enter(display, 100);  // a quick press: its release is lost while the window is made anew
-        usleep(3000000);
-        alt_enter(display, 100);
-        usleep(3000000);
+        const auto windows = [&](size_t n) { return [&sight, n] { return sight.window_count() >= n; }; };
+        if (!wait_for([&] { return sight.said("Start"); })) {
+            stuck = "the title never came";
+        } else {
+            alt_enter(display, 1500);  // long past the X server's auto-repeat delay
+            if (!wait_for(windows(2))) stuck = "no window for the long press";
+        }
+        // Quick presses: each one's release is lost while the window is made anew.
+        for (size_t n = 3; n <= 4 && stuck.empty(); n++) {
+            usleep(1000000);
+            alt_enter(display, 100);
+            if (!wait_for(windows(n))) stuck = "no window for quick press " + std::to_string(n - 2);
+        }
+        usleep(2000000);  // time for a toggle too many to show
         done = true;
     });
     vektest::ChildOptions options;
     options.home = home.path();
     options.env["DISPLAY"] = display;
     options.env["SDL_VIDEODRIVER"] = "x11";
-    options.timeout_seconds = 40;
+    options.timeout_seconds = 250;
     options.watch = [&](int, double) {
-        for (const std::string &id : game_windows(display)) seen.insert(id);
+        sight.look(display);
         return !done;
     };
+    options.output = [&](const std::string &piece) { sight.hear(piece); };
     const vektest::ChildResult r = vektest::run_child({"-w"}, options);
     player.join();
     EXPECT_FALSE(r.timed_out) << r.err;
+    EXPECT_EQ(stuck, "") << r.out;
     // The first window, one for the long press, one for each quick press.
-    EXPECT_EQ(seen.size(), 4u) << r.err;
+    EXPECT_EQ(sight.windows.size(), 4u) << r.err;
 }
 
-// The game as a player starts it, on a display of its own, until `play` has done; each case's
-// home says English and speaks the reader's lines on standard output.
+// The game as a player starts it, on a display of its own, from its title until `play` has done;
+// each case's home says English and speaks the reader's lines on standard output.
 struct Session {
     XServer server;
     vektest::TempDir home;
-    std::set<std::string> windows;
+    Sight sight;
     bool ended_by_itself = false;
+    bool reached_title = false;
     vektest::ChildResult result;
 
-    void run(void (*play)(const std::string &display)) {
+    void run(void (*play)(const std::string &display, Sight &sight)) {
         vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
                             "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
         const std::string display = server.display();
         std::atomic<bool> done = false;
         std::thread player([&] {
-            vektest::run_on_display(display, {"sh", "-c", "timeout 20 xdotool search --sync --onlyvisible --name '^Vek$' >/dev/null"});
-            usleep(3000000);
-            keys(display, "key", "Return");  // past the logo
-            usleep(1500000);
-            play(display);
+            reached_title = wait_for([&] { return sight.said("Start"); });  // the logo ends by itself
+            if (reached_title) play(display, sight);
             done = true;
         });
         vektest::ChildOptions options;
         options.home = home.path();
         options.env["DISPLAY"] = display;
         options.env["SDL_VIDEODRIVER"] = "x11";
-        options.timeout_seconds = 50;
+        options.timeout_seconds = 140;
         options.watch = [&](int, double) {
-            for (const std::string &id : game_windows(display)) windows.insert(id);
+            sight.look(display);
             return !done;
         };
+        options.output = [&](const std::string &piece) { sight.hear(piece); };
         result = vektest::run_child({"-w"}, options);
         ended_by_itself = !done;
         player.join();
@@ -130,9 +176,9 @@ struct Session {
 TEST(AltEnterUnderX, TheEnterThatToggledPressesNoButton) {
     struct Case {
         const char *button;
-        void (*play)(const std::string &display);
+        void (*play)(const std::string &display, Sight &sight);
     };
-    static auto hold_alt_enter_alt_first = [](const std::string &display) {
+    static auto hold_alt_enter_alt_first = [](const std::string &display, Sight &sight) {
         keys(display, "keydown", "alt");
         usleep(50000);
         keys(display, "keydown", "Return");
@@ -140,22 +186,23 @@ TEST(AltEnterUnderX, TheEnterThatToggledPressesNoButton) {
         keys(display, "keyup", "alt");
         usleep(300000);
         keys(display, "keyup", "Return");
-        usleep(2000000);
+        wait_for([&] { return sight.window_count() >= 2; });
+        usleep(2000000);  // time for the button to be pressed, were it
     };
     const Case cases[] = {
         {"Quit",
-         [](const std::string &display) {
+         [](const std::string &display, Sight &sight) {
              keys(display, "key", "Left");
-             usleep(500000);
-             hold_alt_enter_alt_first(display);
+             wait_for([&] { return sight.said("Quit"); });
+             hold_alt_enter_alt_first(display, sight);
          }},
         {"Options",
-         [](const std::string &display) {
+         [](const std::string &display, Sight &sight) {
              keys(display, "key", "Left");
-             usleep(300000);
+             wait_for([&] { return sight.said("Quit"); });
              keys(display, "key", "Left");
-             usleep(500000);
-             hold_alt_enter_alt_first(display);
+             wait_for([&] { return sight.said("Options"); });
+             hold_alt_enter_alt_first(display, sight);
          }},
     };
     for (const Case &c : cases) {
@@ -166,26 +213,28 @@ TEST(AltEnterUnderX, TheEnterThatToggledPressesNoButton) {
         session.run(c.play);
         const vektest::ChildResult &r = session.result;
         EXPECT_FALSE(r.timed_out) << r.err;
+        EXPECT_TRUE(session.reached_title) << r.out;
         EXPECT_FALSE(session.ended_by_itself) << "the game ended: " << r.out;
         EXPECT_NE(r.out.find(std::string("\n") + c.button + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Gameplay"), std::string::npos) << "the options screen opened\n" << r.out;
-        EXPECT_EQ(session.windows.size(), 2u) << "one toggle";
+        EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
     }
 }
 
 std::string shots_home;  // the home of the session that takes screenshots
 
 // The game's own screenshot of the frame it drew last (Shift+F12), moved aside as shot<n>.png, since
-// the game names them by the second; pressed again until one comes (the new window may not have the
-// focus yet). Whether one came.
+// the game names them by the second; pressed again every few seconds until one comes (the new window
+// may not have the focus yet, and a busy machine is slow to write it). Whether one came.
 bool screenshot(const std::string &display, int n) {
     const std::filesystem::path folder = shots_home + "/Pictures";
-    for (int tries = 0; tries < 10; tries++) {
-        keys(display, "key", "shift+F12");
+    for (int tries = 0; tries < 300; tries++) {
+        if (tries % 20 == 0) keys(display, "key", "shift+F12");
         usleep(200000);
         if (!std::filesystem::is_directory(folder)) continue;
         for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().filename().string().rfind("tarvine_", 0) != 0) continue;
+            usleep(200000);  // written whole
             std::filesystem::rename(entry.path(), shots_home + "/shot" + std::to_string(n) + ".png");
             return true;
         }
@@ -200,7 +249,7 @@ TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
     if (!session.server.running()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     shots_home = session.home.path();
-    session.run([](const std::string &display) {
+    session.run([](const std::string &display, Sight &sight) {
         keys(display, "key", "Return");  // Start: the first cutscene
         usleep(2000000);
         keys(display, "key", "Escape");  // skipped
@@ -210,15 +259,19 @@ TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
         keys(display, "keydown", "Right");
         usleep(400000);
         alt_enter(display, 100);
+        wait_for([&] { return sight.window_count() >= 2; });
         usleep(500000);
         if (screenshot(display, 0)) {
             usleep(600000);
+            // A shot asked for again above may come late: only one asked for now counts.
+            std::filesystem::remove_all(shots_home + "/Pictures");
             screenshot(display, 1);
         }
         keys(display, "keyup", "Right");
     });
     EXPECT_FALSE(session.result.timed_out) << session.result.err;
-    EXPECT_EQ(session.windows.size(), 2u) << "one toggle";
+    EXPECT_TRUE(session.reached_title) << session.result.out;
+    EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
     Sprite *first = image_load_png_native((shots_home + "/shot0.png").c_str());
     Sprite *second = image_load_png_native((shots_home + "/shot1.png").c_str());
     ASSERT_TRUE(first && second) << "no screenshots\n" << session.result.out;
