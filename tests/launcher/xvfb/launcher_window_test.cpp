@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -272,10 +273,15 @@ TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
             const std::string name = display->display();
             // Once the window has the focus, the first Tab reaches the play button and the second the
             // Mini Vek button below it.
+            // On a busy machine xdotool has been seen to fail to reach the server at once ("Can't open
+            // display"): it is tried again until the keys are sent or 20 s have gone.
             std::thread keys([&name] {
-                vektest::run_on_display(name, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                                               "--name", "^Vek$", "windowfocus", "--sync", "key", "Tab", "Tab",
-                                               "Return"});
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (vektest::run_on_display(name, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                                      "--name", "^Vek$", "windowfocus", "--sync", "key", "Tab", "Tab",
+                                                      "Return"}) != 0 &&
+                       std::chrono::steady_clock::now() < until)
+                    usleep(200000);
             });
             // What is on the screen while the box is up, and the box closed as a player would.
             int boxes = 0;
