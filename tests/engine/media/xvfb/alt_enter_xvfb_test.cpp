@@ -110,7 +110,10 @@ TEST(AltEnterUnderX, AHeldPressTogglesOnceAndEachNewPressAgain) {
         }
         // Quick presses: each one's release is lost while the window is made anew.
         for (size_t n = 3; n <= 4 && stuck.empty(); n++) {
-            usleep(1000000);
+            // A window is seen before the game has finished making it and before it has the X
+            // server's focus (keys sent earlier go nowhere): on a busy machine, under the
+            // sanitizers, that takes seconds.
+            usleep(4000000);
             alt_enter(display, 100);
             if (!wait_for(windows(n))) stuck = "no window for quick press " + std::to_string(n - 2);
         }
@@ -250,8 +253,9 @@ TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     shots_home = session.home.path();
     session.run([](const std::string &display, Sight &sight) {
-        keys(display, "key", "Return");  // Start: the first cutscene
-        usleep(2000000);
+        keys(display, "key", "Return");  // Start: the first cutscene, once it has loaded and speaks
+        wait_for([&] { return sight.said("Vek! Not a cloud in the sky."); });
+        usleep(500000);
         keys(display, "key", "Escape");  // skipped
         usleep(1000000);
         keys(display, "key", "Return");
