@@ -1,6 +1,6 @@
 // Archives mounted from memory the program holds (a mapped or copied file), so that PhysFS's many
 // small reads of an archive's directory and entries are copies, not system calls; and archives read
-// by position from a file the program holds open, so that PhysFS reads what was checked.
+// by position from a file the program holds open, so that the archive read is the file opened.
 #pragma once
 
 #include <cstddef>
