@@ -3,7 +3,6 @@
 // line on standard error), and the built vek started with arguments or without a display never maps
 // GTK or the module (the dynamic loader's own record of what it loaded).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,14 +33,18 @@ public:
         for (const auto &[name, value] : values) {
             const char *old = std::getenv(name);
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value) setenv(name, value, 1);
-            else unsetenv(name);
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
         }
     }
     ~EnvGuard() {
         for (const auto &[name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
         gui_set_module_path(nullptr);
     }
@@ -54,9 +57,9 @@ size_t line_count(const std::string &text) { return static_cast<size_t>(std::cou
 
 struct OpenCase {
     const char *name;
-    const char *display;  // null: no display named at all
-    std::string module;   // empty: the one beside the executable
-    std::string line;     // what the one line on standard error begins with
+    const char *display;                 // null: no display named at all
+    std::string module;                  // empty: the one beside the executable
+    std::string line;                    // what the one line on standard error begins with
     const char *program_link = nullptr;  // read in place of the executable's own link; null: its own
 };
 
@@ -102,6 +105,12 @@ std::string loader_record(const std::string &home) {
     return all;
 }
 
+// A home whose settings have the reader speak on standard output, so a started game shows on it.
+void speaking_home(const vektest::TempDir &home) {
+    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
+                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
+}
+
 struct StartCase {
     const char *name;
     std::vector<std::string> args;
@@ -116,16 +125,16 @@ TEST(LauncherModule, StartsThatDoNotOpenTheLauncherNeverLoadTheToolkit) {
     };
     for (const StartCase &c : cases) {
         vektest::TempDir home;
-        vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini", "[gameplay]\nlanguage=english\n");
+        speaking_home(home);
         vektest::ChildOptions options;
         options.home = home.path();
         options.env["LD_DEBUG"] = "files";
         options.env["LD_DEBUG_OUTPUT"] = home.path() + "/ld";
-        options.timeout_seconds = 30;
-        // A game that started runs until stopped: well past its first frame is enough.
-        options.watch = [](int, double seconds) { return seconds < 2.0; };
+        // A game that started runs until stopped: its logo screen has spoken by then.
+        vektest::quit_once_said(options, "Tarvine Games", 90);
         const vektest::ChildResult r = vektest::run_child(c.args, options);
         EXPECT_FALSE(r.timed_out) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         const std::string loaded = loader_record(home.path());
         EXPECT_NE(loaded.find("libSDL2"), std::string::npos) << c.name << ": the loader kept no record";
         EXPECT_EQ(loaded.find("libgtk-3"), std::string::npos) << c.name;
@@ -150,12 +159,6 @@ struct GameFolder {
     std::string vek() const { return folder.file("vek"); }
 };
 
-// A home whose settings have the reader speak on standard output, so a started game shows on it.
-void speaking_home(const vektest::TempDir &home) {
-    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
-}
-
 TEST(LauncherModule, VekWithItsModuleCutOffStartsTheGameWithOneLine) {
     const std::string whole = vektest::read_file(MODULE_PATH);
     for (size_t cut : {size_t{1000}, size_t{12000}, size_t{23000}}) {
@@ -167,13 +170,12 @@ TEST(LauncherModule, VekWithItsModuleCutOffStartsTheGameWithOneLine) {
         options.home = home.path();
         // A display is named, so the launcher goes as far as loading its module; none answers.
         options.env["DISPLAY"] = ":97";
-        options.timeout_seconds = 30;
-        // The logo speaks well within this.
-        options.watch = [](int, double seconds) { return seconds < 3; };
+        vektest::quit_once_said(options, "Tarvine Games", 90);
         const vektest::ChildResult r = vektest::run_child({}, options);
         EXPECT_FALSE(r.timed_out) << cut;
         EXPECT_EQ(r.status, 0) << cut << ": ended by a signal or an error\n" << r.err;
-        EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << cut << ": the logo screen did not speak\n" << r.out;
+        EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << cut << ": the logo screen did not speak\n"
+                                                                  << r.out;
         const std::string line = "No launcher window (" + game.folder.file("vek_launcher.so") +
                                  ": cut off inside its loadable segments); starting the game\n";
         const size_t at = r.err.find(line);
@@ -223,11 +225,12 @@ TEST(LauncherModule, VekThatCannotTellItsFolderLoadsNothingFromElsewhere) {
     options.env["DISPLAY"] = ":97";
     options.env["LD_LIBRARY_PATH"] = ":" + here.path();
     options.env["VEK_FOREIGN_MARKER"] = marker;
-    options.timeout_seconds = 30;
-    options.watch = [](int, double seconds) { return seconds < 10; };
+    // It ends by itself; one that started with data not its own would speak its logo.
+    vektest::quit_once_said(options, "Tarvine Games", 90);
     // Started by its absolute path, from which a guess at its folder would have been right.
     const vektest::ChildResult r = vektest::run_child(
-        {"-m", "--propagation", "private", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", game.vek()}, options);
+        {"-m", "--propagation", "private", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", game.vek()},
+        options);
     EXPECT_FALSE(r.timed_out);
     EXPECT_FALSE(vektest::file_exists(marker)) << "a foreign library ran inside the game";
     // Without its folder the game has no data of its own, and says so rather than take another's.

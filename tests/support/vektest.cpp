@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -39,8 +40,8 @@ TempDir::~TempDir() {
     for (auto it = std::filesystem::recursive_directory_iterator(
              path_, std::filesystem::directory_options::skip_permission_denied, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     }
     std::filesystem::remove_all(path_, ec);
 }
@@ -197,17 +198,16 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     }
 
     ChildResult result;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_count = 2;
     char buffer[4096];
     const auto started = std::chrono::steady_clock::now();
     bool watching = static_cast<bool>(options.watch);
     while (open_count > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             kill(pid, SIGKILL);
             result.timed_out = true;
@@ -242,6 +242,19 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     waitpid(pid, &status, 0);
     result.status = (!result.timed_out && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void quit_once_said(ChildOptions &options, const std::string &text, double seconds) {
+    const auto heard = std::make_shared<std::string>();
+    options.output = [heard, before = options.output](const std::string &piece) {
+        if (before) before(piece);
+        *heard += piece;
+    };
+    options.watch = [heard, text, seconds, before = options.watch](int pid, double at) {
+        if (before && !before(pid, at)) return false;
+        return heard->find(text) == std::string::npos && at < seconds;
+    };
+    options.timeout_seconds = std::max(options.timeout_seconds, seconds + 30);
 }
 
 long peak_resident_kb(int pid) {

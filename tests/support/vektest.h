@@ -44,10 +44,10 @@ struct ChildResult {
 
 struct ChildOptions {
     std::string program = VEK_BINARY;
-    std::string home;                          // HOME and the XDG folders go under it; required
-    std::map<std::string, std::string> env;    // added to or replacing the child's environment
-    std::vector<std::string> unset;            // removed from the child's environment
-    std::string working_dir;                   // empty: the test's own
+    std::string home;                        // HOME and the XDG folders go under it; required
+    std::map<std::string, std::string> env;  // added to or replacing the child's environment
+    std::vector<std::string> unset;          // removed from the child's environment
+    std::string working_dir;                 // empty: the test's own
     double timeout_seconds = 60;
     // Called about every 100 ms while the child runs, with its process id and the seconds since its
     // start; returning false asks it to quit (SIGTERM, which the game takes as a window close).
@@ -59,6 +59,10 @@ struct ChildOptions {
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard
 // output and standard error, and kills it after the timeout.
 ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options);
+// Has the child asked to quit once its standard output holds `text` (a game whose reader speaks
+// there says what its first screen shows: it has started and takes SIGTERM as a closed window),
+// or after `seconds` without it; what `options` watched and heard before goes on as it did.
+void quit_once_said(ChildOptions &options, const std::string &text, double seconds);
 // The largest resident size the process `pid` has had, in kB (0 once it is gone).
 long peak_resident_kb(int pid);
 
@@ -66,7 +70,8 @@ long peak_resident_kb(int pid);
 // no texts, default settings, no state, nothing loaded or mounted, the game's hooks installed.
 // The test main runs it before each test suite.
 void reset_program_state();
-// Ends what a test's own run leaves (play, the edited level, fades, state requests, input) and keeps what a suite's set-up shares; the test main runs it before each test.
+// Ends what a test's own run leaves (play, the edited level, fades, state requests, input) and keeps what a suite's
+// set-up shares; the test main runs it before each test.
 void reset_test_state();
 
 // Reads a whole file; empty when it cannot be read.
@@ -78,8 +83,8 @@ std::vector<std::string> folder_names(const std::string &path);
 
 // Runs `body` in a forked child whose address space may grow by at most `headroom` bytes beyond what
 // this process holds now (RLIMIT_AS), and returns what `body` returned, 121 when it threw (an uncaught
-// allocation failure, say), or -1 when the child died of a signal (an abort). Under the address sanitizer, which reserves terabytes up front, the child runs
-// without a limit.
+// allocation failure, say), or -1 when the child died of a signal (an abort). Under the address sanitizer, which
+// reserves terabytes up front, the child runs without a limit.
 int run_with_headroom(size_t headroom, const std::function<int()> &body);
 // Inside such a child: the limit set again, `headroom` beyond what the child holds now.
 void limit_headroom(size_t headroom);

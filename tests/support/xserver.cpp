@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 extern char **environ;
@@ -35,7 +37,8 @@ XServer::XServer(const char *screen, const char *font_path) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char **>(argv.data()), environ);
+    const int spawned =
+        posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char **>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
@@ -113,6 +116,45 @@ void start_on_display(const std::string &display, const std::vector<std::string>
 void reap_helpers() {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+}
+
+namespace {
+
+std::string shell_output(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string first_line(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+}  // namespace
+
+std::string display_report(const std::string &display, int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string report = "windows on " + display + ":\n" +
+                         shell_output("DISPLAY=" + display + " timeout 20 xwininfo -root -tree | head -40");
+    if (!std::filesystem::exists(proc)) return report + "process " + std::to_string(pid) + " is gone\n";
+    report += "threads of " + std::to_string(pid) + " (name: kernel wait):\n";
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(proc + "/task", error)) {
+        const std::string at = task.path().string();
+        report += "  " + first_line(at + "/comm") + ": " + first_line(at + "/wchan") + "\n";
+    }
+    // Where a debugger may attach (as root, or where ptrace is open), the stacks say more.
+    if (access("/usr/bin/gdb", X_OK) == 0)
+        report += shell_output("timeout 60 gdb -p " + std::to_string(pid) +
+                               " -batch -ex 'thread apply all bt 14' | grep -E '^(#|Thread)' | head -120");
+    return report;
 }
 
 }  // namespace vektest

@@ -32,4 +32,8 @@ int run_on_display(const std::string &display, const std::vector<std::string> &a
 void start_on_display(const std::string &display, const std::vector<std::string> &args);
 void reap_helpers();
 
+// For a test whose program showed no window on `display` in time: the windows the server has, with
+// their names (a message box shows there), and where each of the program's threads waits.
+std::string display_report(const std::string &display, int pid);
+
 }  // namespace vektest

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +36,10 @@ std::string marked_level() {
     return bytes;
 }
 
-// One xdotool command on the server's display and what it printed.
+// One xdotool command on the server's display and what it printed; one that a stalled server keeps
+// waiting is stopped.
 std::string xdo(const std::string &display, const std::string &args) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
+    const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>/dev/null";
     std::string out;
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -49,6 +51,13 @@ std::string xdo(const std::string &display, const std::string &args) {
 }
 
 void pause_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+// Waits are measured on the clock: on a busy machine each xdotool call may take most of a second.
+struct Deadline {
+    std::chrono::steady_clock::time_point end;
+    explicit Deadline(int seconds) : end(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
+    bool passed() const { return std::chrono::steady_clock::now() >= end; }
+};
 
 struct Shot {
     Sprite *image = nullptr;
@@ -64,8 +73,9 @@ struct Player {
     std::string failure;
 
     std::string title() const { return xdo(display, "getwindowname " + window); }
+    // The game's window; a sanitizer build among many others has been seen to take more than a minute to show it.
     bool find_window(int pid) {
-        for (int i = 0; i < 200 && window.empty(); i++, pause_ms(100)) {
+        for (const Deadline limit(120); window.empty() && !limit.passed(); pause_ms(100)) {
             const std::string found = xdo(display, "search --onlyvisible --pid " + std::to_string(pid));
             window = found.substr(0, found.find('\n'));
         }
@@ -80,7 +90,7 @@ struct Player {
         return ww > 0;
     }
     bool wait_title(const std::string &part, int seconds) const {
-        for (int i = 0; i < seconds * 20; i++, pause_ms(50))
+        for (const Deadline limit(seconds); !limit.passed(); pause_ms(50))
             if (title().find(part) != std::string::npos) return true;
         return false;
     }
@@ -102,7 +112,7 @@ struct Player {
         if (park) point(W - 50, 120);
         // Shift held over a few ticks: the game reads the modifiers when it takes the key.
         xdo(display, "keydown shift sleep 0.1 keydown F12 sleep 0.1 keyup F12 sleep 0.1 keyup shift");
-        for (int i = 0; i < 40; i++, pause_ms(100)) {
+        for (const Deadline limit(30); !limit.passed(); pause_ms(100)) {
             for (const auto &entry : fs::recursive_directory_iterator(home)) {
                 const std::string file = entry.path().filename().string();
                 if (file.rfind("tarvine_", 0) != 0 || entry.path().extension() != ".png") continue;
@@ -151,7 +161,8 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     vektest::ChildOptions options;
     options.home = home.path();
     options.env = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}};
-    options.timeout_seconds = 120;
+    // Past the longest session a loaded machine has been seen to give it, within the test's own limit.
+    options.timeout_seconds = 270;
     // Runs the whole session at the first look, then asks the game to quit.
     options.watch = [&](int pid, double) {
         ran = true;
@@ -159,7 +170,7 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
             p.failure = why;
             return false;
         };
-        if (!p.find_window(pid)) return fail("no window");
+        if (!p.find_window(pid)) return fail("no window\n" + vektest::display_report(p.display, pid));
         p.point(CX, CY);
         if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
         p.tap();

@@ -129,10 +129,11 @@ TEST_F(VekProcess, ASettingsFileThatIsAFolderStartsAndQuitsWhenAsked) {
     const std::string options_ini = home.path() + "/.local/share/veltrano/tarvine/options.ini";
     std::filesystem::create_directories(options_ini + "/inside");
     ChildOptions o = options();
-    o.watch = [](int, double seconds) { return seconds < 3; };
-    const auto r = run_child({"-w"}, o);
+    vektest::quit_once_said(o, "English\n", 90);  // the language screen, the first without settings
+    const auto r = run_child({"-w", "-sr4"}, o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
     EXPECT_TRUE(std::filesystem::is_directory(options_ini + "/inside"));
 }
 
@@ -304,13 +305,18 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
     }
     long peak_kb = 0;
     ChildOptions o = options();
-    o.watch = [&](int pid, double seconds) {
+    o.watch = [&](int pid, double) {
         peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-        return seconds < 4;
+        return true;
     };
-    const auto r = run_child({"-w", mod}, o);
+    // The sounds are read at the start, the title's music for the title screen, which speaks its
+    // first button.
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
+    vektest::quit_once_said(o, "\nStart\n", 90);
+    const auto r = run_child({"-w", "-sr4", mod}, o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
     EXPECT_LT(peak_kb, 200 * 1024);
 }
 
@@ -323,10 +329,11 @@ TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
 
 TEST_F(VekProcess, ASoundZip64ModIsPlayed) {
     ChildOptions o = options();
-    o.watch = [](int, double seconds) { return seconds < 2; };
-    const auto r = run_child({"-w", write_mod("sound.vekm", zipforge::build(mod64()))}, o);
+    vektest::quit_once_said(o, "English\n", 90);
+    const auto r = run_child({"-w", "-sr4", write_mod("sound.vekm", zipforge::build(mod64()))}, o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
 }
 
 // A copy of the game beside the shipped data folders and a data archive it must not trust: one whose

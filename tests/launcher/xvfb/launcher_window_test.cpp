@@ -3,13 +3,11 @@
 // without arguments opening the launcher, whose play button starts the game. A program of its own,
 // because the toolkit is set up once per process.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -65,12 +63,16 @@ Script script;
 void on_shown(GuiWidget *dialog) {
     if (launcher_widget("lang_ok")) {
         script.language_shown++;
-        if (script.language) script.language();
-        else gui_request_close(dialog);
+        if (script.language)
+            script.language();
+        else
+            gui_request_close(dialog);
     } else {
         script.main_shown++;
-        if (script.main) script.main(dialog);
-        else gui_request_close(dialog);
+        if (script.main)
+            script.main(dialog);
+        else
+            gui_request_close(dialog);
     }
 }
 
@@ -180,13 +182,13 @@ void close_after_change(GuiWidget *dialog) {
 
 struct QuitCase {
     const char *name;
-    bool press_quit;           // else the window is closed
-    const char *tap_in_file;   // what the settings file says after
+    bool press_quit;          // else the window is closed
+    const char *tap_in_file;  // what the settings file says after
 };
 
 TEST_F(LauncherWindow, QuitSavesTheControlsClosingSavesWhatWasLoaded) {
-    for (const QuitCase &c : {QuitCase{"quit button", true, "tap_delay=77"},
-                              QuitCase{"window closed", false, "tap_delay=9"}}) {
+    for (const QuitCase &c :
+         {QuitCase{"quit button", true, "tap_delay=77"}, QuitCase{"window closed", false, "tap_delay=9"}}) {
         ShippedHome home;
         home.write_options("[gameplay]\nlanguage=english\n");
         script = {};
@@ -211,8 +213,8 @@ TEST_F(LauncherWindow, VekWithoutArgumentsOpensTheLauncherAndPlayStartsTheGame) 
     // Enter presses the play button, which has the focus; the launcher is the only X window, since the
     // game itself runs on the dummy video driver.
     std::thread keys([] {
-        vektest::run_on_display(server->display(), {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                                    "^Vek$", "windowfocus", "--sync", "key", "Return"});
+        vektest::run_on_display(server->display(), {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                                    "--name", "^Vek$", "windowfocus", "--sync", "key", "Return"});
     });
     vektest::ChildOptions options;
     options.home = home.path();
@@ -277,9 +279,9 @@ TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
             // display"): it is tried again until the keys are sent or 20 s have gone.
             std::thread keys([&name] {
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (vektest::run_on_display(name, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                                                      "--name", "^Vek$", "windowfocus", "--sync", "key", "Tab", "Tab",
-                                                      "Return"}) != 0 &&
+                while (vektest::run_on_display(
+                           name, {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vek$",
+                                  "windowfocus", "--sync", "key", "Tab", "Tab", "Return"}) != 0 &&
                        std::chrono::steady_clock::now() < until)
                     usleep(200000);
             });
@@ -295,8 +297,10 @@ TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
                 std::string box;
                 std::vector<std::string> others;
                 for (const auto &[id, title] : top_windows(name)) {
-                    if (title == "Error") box = id;
-                    else others.push_back(title);
+                    if (title == "Error")
+                        box = id;
+                    else
+                        others.push_back(title);
                 }
                 if (box.empty()) return true;
                 boxes++;
@@ -310,7 +314,8 @@ TEST_F(LauncherWindow, PlayMiniVekWithoutAWholeModNamesItsPath) {
             EXPECT_EQ(r.status, 1);
             const std::string expected = "[Error] Could not load mod \"" + folder.file("minivek.vekm") + "\".\n";
             if (boxes) {
-                for (const std::string &title : beside_box) EXPECT_NE(title, "Vek") << "the game and its launcher go first";
+                for (const std::string &title : beside_box)
+                    EXPECT_NE(title, "Vek") << "the game and its launcher go first";
                 EXPECT_EQ(r.err, "");
             } else {
                 EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
@@ -334,8 +339,7 @@ TEST_F(LauncherWindow, VekWithoutItsModuleStartsTheGameWithOneLine) {
     options.program = folder.file("vek");
     options.home = home.path();
     options.env["DISPLAY"] = server->display();
-    options.timeout_seconds = 25;
-    options.watch = [](int, double seconds) { return seconds < 10; };
+    vektest::quit_once_said(options, "Tarvine Games", 90);
     const vektest::ChildResult r = vektest::run_child({}, options);
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(r.out.find("Tarvine Games"), std::string::npos) << "the logo screen did not speak\n" << r.out;
