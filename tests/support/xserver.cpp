@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 extern char **environ;
@@ -141,19 +142,25 @@ std::string first_line(const std::string &path) {
 
 std::string display_report(const std::string &display, int pid) {
     const std::string proc = "/proc/" + std::to_string(pid);
-    std::string report = "windows on " + display + ":\n" +
-                         shell_output("DISPLAY=" + display + " timeout 20 xwininfo -root -tree | head -40");
+    std::string report =
+        "windows on " + display + ":\n" +
+        shell_output("DISPLAY=" + display + " timeout 20 xwininfo -root -tree | grep -E '^ +0x' | head -12");
     if (!std::filesystem::exists(proc)) return report + "process " + std::to_string(pid) + " is gone\n";
-    report += "threads of " + std::to_string(pid) + " (name: kernel wait):\n";
+    // Its threads by name and what the kernel has them wait on, like ones counted once.
+    std::map<std::string, int> waits;
     std::error_code error;
     for (const auto &task : std::filesystem::directory_iterator(proc + "/task", error)) {
         const std::string at = task.path().string();
-        report += "  " + first_line(at + "/comm") + ": " + first_line(at + "/wchan") + "\n";
+        waits[first_line(at + "/comm") + " in " + first_line(at + "/wchan")]++;
     }
-    // Where a debugger may attach (as root, or where ptrace is open), the stacks say more.
+    report += "threads:";
+    for (const auto &[wait, count] : waits) report += " " + std::to_string(count) + " " + wait + ";";
+    report += "\n";
+    // Where a debugger may attach (as root, or where ptrace is open): the main thread's stack.
     if (access("/usr/bin/gdb", X_OK) == 0)
         report += shell_output("timeout 60 gdb -p " + std::to_string(pid) +
-                               " -batch -ex 'thread apply all bt 14' | grep -E '^(#|Thread)' | head -120");
+                               " -batch -ex 'set print frame-arguments none' -ex 'thread apply 1 bt 16'"
+                               " | grep -E '^#' | cut -c1-160");
     return report;
 }
 

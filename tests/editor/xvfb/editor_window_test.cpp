@@ -143,9 +143,12 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     vektest::TempDir home;
-    // Titles spoken into the window's title bar; the title screen's scan slow enough to catch.
+    // Titles spoken into the window's title bar; the title screen's scan slow enough to catch; the
+    // frame wait sleeping between looks at the clock, so the game leaves the X server and xdotool
+    // their share of a busy machine.
     vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"),
-                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n");
+                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n"
+                        "[advanced]\ntiming=power\n");
     const std::string docs = home.file("Documents");
     vektest::write_file(docs + "/marked.vek", marked_level());
     chmod((docs + "/marked.vek").c_str(), 0444);

@@ -4,7 +4,6 @@
 // however long it is held after Alt; a run held through the toggle goes on. Each toggle makes a new
 // window, so the windows named "Vek" seen while it runs count the toggles.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -93,7 +92,7 @@ TEST(AltEnterUnderX, AHeldPressTogglesOnceAndEachNewPressAgain) {
     const std::string display = server.display();
     vektest::TempDir home;
     vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
+                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n[advanced]\ntiming=power\n");
 
     // The presses on the title (a loading screen takes no Alt+Enter), each once the window of the
     // one before has come.
@@ -150,7 +149,7 @@ struct Session {
 
     void run(void (*play)(const std::string &display, Sight &sight)) {
         vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                            "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
+                            "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n[advanced]\ntiming=power\n");
         const std::string display = server.display();
         std::atomic<bool> done = false;
         std::thread player([&] {
