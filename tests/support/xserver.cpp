@@ -26,7 +26,11 @@ XServer::XServer(const char *screen, const char *font_path) {
     if (pipe(fds) != 0) return;
     char fd_text[16];
     std::snprintf(fd_text, sizeof fd_text, "%d", fds[1]);
-    std::vector<const char *> argv = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp"};
+    // -noreset: a server resets when its last client leaves, and a client that connects meanwhile
+    // (the game while xdotool looks for its window) may be refused; the game then shows only the
+    // message box of a failed start.
+    std::vector<const char *> argv = {"Xvfb", "-displayfd", fd_text, "-screen", "0",
+                                      screen, "-nolisten",  "tcp",   "-noreset"};
     if (font_path) {
         argv.push_back("-fp");
         argv.push_back(font_path);
