@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/app.h"
@@ -45,7 +46,7 @@ namespace {
 constexpr const char *DATA_ARCHIVE = "tarvine.dat";
 constexpr const char *DATA_FOLDERS[] = {"cutscenes", "graphics", "languages", "levels", "music", "sounds", "system"};
 constexpr const char *THEME_FOLDERS[] = {
-    "gamefs/graphics/level_sewer", "gamefs/graphics/level_harbor", "gamefs/graphics/level_desert",
+    "gamefs/graphics/level_sewer", "gamefs/graphics/level_harbor",  "gamefs/graphics/level_desert",
     "gamefs/graphics/level_cave",  "gamefs/graphics/level_factory", "gamefs/graphics/level_carnival",
 };
 
@@ -79,6 +80,9 @@ struct VfsState {
     VfsContentHashes hashes = {};
     int (*scene_count)() = nullptr;
     const char *(*scene_level_name)(int) = nullptr;
+    // Every handle not yet closed: shutting the file system down ends them all, as PhysFS ends its
+    // own files, so a fatal error that leaves handles behind leaves no descriptor open.
+    std::unordered_set<FileHandle *> handles;
 };
 
 VfsState vfs;
@@ -152,8 +156,8 @@ void mount_player_folders() {
     std::string shots = pictures ? pictures : "";
     std::free(pictures);
     const std::string canonical = folders_canonical(shots);
-    if (!pref.empty() && (shots.empty() || canonical == folders_canonical(pref) ||
-                          canonical == folders_canonical(videos))) {
+    if (!pref.empty() &&
+        (shots.empty() || canonical == folders_canonical(pref) || canonical == folders_canonical(videos))) {
         shots = pref + "screenshots";
         folders_make(shots);
     }
@@ -179,8 +183,8 @@ bool mount_open_file(const std::string &path, const char *point, int append) {
     const int fd = mapped_file_open(path.c_str(), &size);
     if (fd < 0) return false;
     void *context = reinterpret_cast<void *>(static_cast<intptr_t>(fd));
-    if (mounted(memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point,
-                                            append)))
+    if (mounted(
+            memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point, append)))
         return true;
     mapped_file_close(fd);
     return false;
@@ -286,6 +290,7 @@ FileHandle *new_handle(int mode, PHYSFS_File *file) {
     h->read_failed = false;
     h->buffered = 0;
     h->buffer_at = 0;
+    vfs.handles.insert(h);
     return h;
 }
 
@@ -299,7 +304,8 @@ bool at_end(FileHandle *h) {
 // (which would run past `out`).
 size_t read_through(FileHandle *h, void *out, size_t n) {
     if (h->read_failed) return 0;
-    const int64_t got = h->file ? PHYSFS_readBytes(h->file, out, n) : mapped_file_read_some(h->native, h->native_at, out, n);
+    const int64_t got =
+        h->file ? PHYSFS_readBytes(h->file, out, n) : mapped_file_read_some(h->native, h->native_at, out, n);
     if (got < 0 || static_cast<uint64_t>(got) > n) {
         h->read_failed = true;
         return 0;
@@ -538,6 +544,11 @@ void vfs_unmount_drives() {
 }
 
 void vfs_deinit() {
+    for (FileHandle *h : vfs.handles) {
+        mapped_file_close(h->native);
+        std::free(h);
+    }
+    vfs.handles.clear();
     if (vfs.started && PHYSFS_isInit()) PHYSFS_deinit();
     for (char *p : vfs.owned_mod_paths) std::free(p);
     std::string keep_base = vfs.base_dir_override;
@@ -642,6 +653,7 @@ int file_close(FileHandle *h) {
     if (!h) return 0;
     const int ok = h->file ? PHYSFS_close(h->file) : 1;
     mapped_file_close(h->native);
+    vfs.handles.erase(h);
     std::free(h);
     return ok ? 0 : -1;
 }

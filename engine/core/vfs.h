@@ -31,7 +31,7 @@ struct FileHandle {
     // A read came short before the end (a folder opened as a file, a damaged archive entry): the
     // file reads as ended from then on, and file_read_failed says so.
     bool read_failed;
-    size_t buffered;    // bytes of `buffer` still to be handed out, from `buffer_at`
+    size_t buffered;  // bytes of `buffer` still to be handed out, from `buffer_at`
     size_t buffer_at;
     unsigned char buffer[FILE_BUFFER_SIZE];
 };
@@ -41,9 +41,9 @@ constexpr int VFS_HASH_SCENES_MAX = 256;
 
 // The content hashes that tell whether a mod changed the campaign: 0 means the file is missing.
 struct VfsContentHashes {
-    uint64_t scenes;  // "system/scenes"
-    uint64_t tweaks;  // "system/tweaks.ini"
-    int level_count;  // scene-list entries hashed below
+    uint64_t scenes;                       // "system/scenes"
+    uint64_t tweaks;                       // "system/tweaks.ini"
+    int level_count;                       // scene-list entries hashed below
     uint64_t levels[VFS_HASH_SCENES_MAX];  // "levels/<name>.vek" of level and bonus entries, else 0
 };
 
@@ -61,7 +61,8 @@ void vfs_mount_mods();
 // it cannot be mounted.
 void vfs_mount_drives();
 void vfs_unmount_drives();
-// Harmless when never started and when called twice.
+// Harmless when never started and when called twice. Every handle still open is closed and freed
+// with it (a fatal error's shut-down leaves none behind); none may be used afterwards.
 void vfs_deinit();
 // The content hash of "gamefs/<path>"; 0 when it cannot be opened.
 uint64_t vfs_hash_file(const char *path);

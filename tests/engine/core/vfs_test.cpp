@@ -1,8 +1,9 @@
 // The virtual file system over a small data tree: where game data comes from (archive or folders),
 // the fatal errors of a broken tree, the player's three folders and the write path, mods and the
 // content hashes, the native mount, and the file handles with their line reader.
-#include <gtest/gtest.h>
+#include "engine/core/vfs.h"
 
+#include <gtest/gtest.h>
 #include <physfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,6 @@
 #include "engine/core/app.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
-#include "engine/core/vfs.h"
 #include "engine/media/image.h"
 #include "engine/media/video.h"
 #include "tools/zip_forge.h"
@@ -295,9 +295,9 @@ TEST(VfsSaveWhole, TheShippedGameWritesItsOptionsThroughTheOnePlace) {
     const auto first = vektest::run_child({"-w", "--version"}, options);
     umask(saved_umask);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(std::filesystem::status(pref + "options.ini").permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::filesystem::status(pref + "options.ini").permissions(), std::filesystem::perms::owner_read |
+                                                                               std::filesystem::perms::owner_write |
+                                                                               std::filesystem::perms::group_read);
 
     const std::string kept = home.path() + "/dotfiles/options.ini";
     std::filesystem::create_directories(home.path() + "/dotfiles");
@@ -507,17 +507,39 @@ TEST_F(VfsMods, OnlyRegularFilesOfAFolderModAreOpened) {
     EXPECT_EQ(result, 0) << "-1: an open waited for a writer";
 }
 
+// A fatal error shuts the file system down while the reader that met it still holds its files: their
+// descriptors close with it, so a run that goes on (a test, a fuzz run) is not left holding them.
+TEST_F(VfsMods, ShuttingDownClosesTheFilesLeftOpen) {
+    const auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    const std::string folder = mod_folder("folder", "levels/two.vek", "level two");
+    vfs_add_mod(folder.c_str());
+    vfs_mount_mods();
+    const auto before = descriptors();
+    for (const char *path : {"levels/two.vek", "levels/one.vek", "system/tweaks.ini"})
+        ASSERT_NE(file_open_game(path, FILE_READ), nullptr) << path;
+    EXPECT_EQ(descriptors(), before + 3) << "each file of a folder is a descriptor of its own";
+    vfs_deinit();
+    EXPECT_LE(descriptors(), before);
+}
+
 // A reader that says it read more than it was asked for (PhysFS's own zip reader did past 4 GiB)
 // fails the read, through the read-ahead and past it: no byte past the caller's buffer is taken.
 TEST(VfsFilesRead, ACountLargerThanAskedIsAFailedRead) {
     ASSERT_TRUE(PHYSFS_init(nullptr));
     static const PHYSFS_Io boastful = {
-        0, nullptr,
+        0,
+        nullptr,
         [](PHYSFS_Io *, void *, PHYSFS_uint64 n) -> PHYSFS_sint64 { return static_cast<PHYSFS_sint64>(n + 100); },
         [](PHYSFS_Io *, const void *, PHYSFS_uint64) -> PHYSFS_sint64 { return -1; },
-        [](PHYSFS_Io *, PHYSFS_uint64) { return 1; }, [](PHYSFS_Io *) -> PHYSFS_sint64 { return 0; },
-        [](PHYSFS_Io *) -> PHYSFS_sint64 { return 1 << 20; }, [](PHYSFS_Io *) -> PHYSFS_Io * { return nullptr; },
-        [](PHYSFS_Io *) { return 1; }, [](PHYSFS_Io *) {}};
+        [](PHYSFS_Io *, PHYSFS_uint64) { return 1; },
+        [](PHYSFS_Io *) -> PHYSFS_sint64 { return 0; },
+        [](PHYSFS_Io *) -> PHYSFS_sint64 { return 1 << 20; },
+        [](PHYSFS_Io *) -> PHYSFS_Io * { return nullptr; },
+        [](PHYSFS_Io *) { return 1; },
+        [](PHYSFS_Io *) {}};
     static const PHYSFS_Archiver archiver = {
         0,
         {"BOAST", "a reader that claims too much", "test", "", 0},
@@ -529,7 +551,8 @@ TEST(VfsFilesRead, ACountLargerThanAskedIsAFailedRead) {
         [](void *, const char *) { return const_cast<PHYSFS_Io *>(&boastful); },
         [](void *, const char *) -> PHYSFS_Io * { return nullptr; },
         [](void *, const char *) -> PHYSFS_Io * { return nullptr; },
-        [](void *, const char *) { return 0; }, [](void *, const char *) { return 0; },
+        [](void *, const char *) { return 0; },
+        [](void *, const char *) { return 0; },
         [](void *, const char *path, PHYSFS_Stat *st) {
             *st = {1 << 20, 0, 0, 0, std::strlen(path) ? PHYSFS_FILETYPE_REGULAR : PHYSFS_FILETYPE_DIRECTORY, 1};
             return 1;
