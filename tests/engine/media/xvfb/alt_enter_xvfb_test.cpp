@@ -145,6 +145,7 @@ struct Session {
     Sight sight;
     bool ended_by_itself = false;
     bool reached_title = false;
+    std::vector<std::string> args = {"-w"};
     vektest::ChildResult result;
 
     void run(void (*play)(const std::string &display, Sight &sight)) {
@@ -167,7 +168,7 @@ struct Session {
             return !done;
         };
         options.output = [&](const std::string &piece) { sight.hear(piece); };
-        result = vektest::run_child({"-w"}, options);
+        result = vektest::run_child(args, options);
         ended_by_itself = !done;
         player.join();
     }
@@ -244,12 +245,46 @@ bool screenshot(const std::string &display, int n) {
     return false;
 }
 
+// A folder mod whose first level is ground 400 cells long with low bumps (a ramp up and a ramp
+// down, run over at a run's speed) at uneven spaces, so a player who keeps running right still runs
+// however late a busy machine finishes the toggle (the shipped first level stops a run at a step
+// within two seconds), and the scene never looks the same from one place to the next. The folder's
+// path, or empty.
+std::string flat_first_level(const vektest::TempDir &home) {
+    const int width = 400;
+    std::string source =
+        "theme park\nlegend a nesw_2\nlegend b nesw_1\nlegend c nwse_1\nlegend d nwse_2\n"
+        "legend + empty heart\nlegend G empty goal\nmap\n";
+    for (int row = 0; row < 6; row++) source += std::string(width, '.') + "\n";
+    std::string run(width, '.');
+    run[2] = '@';
+    for (int x = 12; x < width - 12; x += 9 + x % 7) {
+        run.replace(static_cast<size_t>(x), 5, "ab#cd");
+        if (x % 3 == 0) run[static_cast<size_t>(x) + 7] = '+';
+    }
+    run[width - 3] = 'G';
+    source += run + "\n";
+    for (int row = 0; row < 3; row++) source += std::string(width, '#') + "\n";
+    vektest::write_file(home.file("flat.level"), source);
+    const std::string mod = home.file("flat");
+    std::filesystem::create_directories(mod + "/levels");
+    vektest::ChildOptions options;
+    options.program = std::string(VEK_OUTPUT_DIR) + "/tools/levelc";
+    options.home = home.path();
+    const vektest::ChildResult made =
+        vektest::run_child({home.file("flat.level"), mod + "/levels/park_gate.vek"}, options);
+    return made.status == 0 ? mod : "";
+}
+
 // In the first level, Right held from the start and through Alt+Enter: after the toggle the player
 // still runs, so two screenshots a second apart show the scene scrolled.
 TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
     Session session;
     if (!session.server.running()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
+    const std::string mod = flat_first_level(session.home);
+    ASSERT_FALSE(mod.empty()) << "the flat level could not be made";
+    session.args.push_back(mod);
     shots_home = session.home.path();
     session.run([](const std::string &display, Sight &sight) {
         keys(display, "key", "Return");  // Start: the first cutscene, once it has loaded and speaks
