@@ -15,11 +15,11 @@
 #include <sstream>
 #include <string>
 
-#include "fuzz_support.h"
 #include "engine/core/settings.h"
 #include "engine/media/draw.h"
 #include "engine/media/sprite.h"
 #include "engine/media/video.h"
+#include "fuzz_support.h"
 
 namespace {
 constexpr const char *SET = "graphics/fuzzimg";
@@ -56,7 +56,9 @@ void write_images(const std::string &listing) {
         std::string name;
         int w = 0, h = 0;
         if (!(words >> name >> w >> h)) continue;
-        if (name == "." || name == ".." || name.size() > MAX_FILE_NAME || name.find('/') != std::string::npos)
+        // A file name holds no "/" and no NUL (a NUL would end the path before the name).
+        if (name == "." || name == ".." || name.size() > MAX_FILE_NAME ||
+            name.find_first_of(std::string("/\0", 2)) != std::string::npos)
             continue;
         if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) continue;
         const std::string relative = std::string(SET) + "/" + name;
