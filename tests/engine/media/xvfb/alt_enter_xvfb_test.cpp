@@ -85,58 +85,6 @@ void alt_enter(const std::string &display, int hold_ms) {
     keys(display, "keyup", "alt");
 }
 
-TEST(AltEnterUnderX, AHeldPressTogglesOnceAndEachNewPressAgain) {
-    XServer server;
-    if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
-    const std::string display = server.display();
-    vektest::TempDir home;
-    vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                        "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n[advanced]\ntiming=power\n");
-
-    // The presses on the title (a loading screen takes no Alt+Enter), each once the window of the
-    // one before has come.
-    Sight sight;
-    std::string stuck;
-    std::atomic<bool> done = false;
-    std::thread player([&] {
-        const auto windows = [&](size_t n) { return [&sight, n] { return sight.window_count() >= n; }; };
-        if (!wait_for([&] { return sight.said("Start"); })) {
-            stuck = "the title never came";
-        } else {
-            alt_enter(display, 1500);  // long past the X server's auto-repeat delay
-            if (!wait_for(windows(2))) stuck = "no window for the long press";
-        }
-        // Quick presses: each one's release is lost while the window is made anew.
-        for (size_t n = 3; n <= 4 && stuck.empty(); n++) {
-            // A window is seen before the game has finished making it and before it has the X
-            // server's focus (keys sent earlier go nowhere): on a busy machine, under the
-            // sanitizers, that takes seconds.
-            usleep(4000000);
-            alt_enter(display, 100);
-            if (!wait_for(windows(n))) stuck = "no window for quick press " + std::to_string(n - 2);
-        }
-        usleep(2000000);  // time for a toggle too many to show
-        done = true;
-    });
-    vektest::ChildOptions options;
-    options.home = home.path();
-    options.env["DISPLAY"] = display;
-    options.env["SDL_VIDEODRIVER"] = "x11";
-    options.timeout_seconds = 250;
-    options.watch = [&](int, double) {
-        sight.look(display);
-        return !done;
-    };
-    options.output = [&](const std::string &piece) { sight.hear(piece); };
-    const vektest::ChildResult r = vektest::run_child({"-w"}, options);
-    player.join();
-    EXPECT_FALSE(r.timed_out) << r.err;
-    EXPECT_EQ(stuck, "") << r.out;
-    // The first window, one for the long press, one for each quick press.
-    EXPECT_EQ(sight.windows.size(), 4u) << r.err;
-}
-
 // The game as a player starts it, on a display of its own, from its title until `play` has done;
 // each case's home says English and speaks the reader's lines on standard output.
 struct Session {
@@ -146,9 +94,10 @@ struct Session {
     bool ended_by_itself = false;
     bool reached_title = false;
     std::vector<std::string> args = {"-w"};
+    double timeout_seconds = 140;
     vektest::ChildResult result;
 
-    void run(void (*play)(const std::string &display, Sight &sight)) {
+    void run(const std::function<void(const std::string &display, Sight &sight)> &play) {
         vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
                             "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n[advanced]\ntiming=power\n");
         const std::string display = server.display();
@@ -162,7 +111,7 @@ struct Session {
         options.home = home.path();
         options.env["DISPLAY"] = display;
         options.env["SDL_VIDEODRIVER"] = "x11";
-        options.timeout_seconds = 140;
+        options.timeout_seconds = timeout_seconds;
         options.watch = [&](int, double) {
             sight.look(display);
             return !done;
@@ -173,6 +122,37 @@ struct Session {
         player.join();
     }
 };
+
+TEST(AltEnterUnderX, AHeldPressTogglesOnceAndEachNewPressAgain) {
+    Session session;
+    if (!session.server.running()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
+    // The presses on the title (a loading screen takes no Alt+Enter), each once the window of the
+    // one before has come.
+    std::string stuck;
+    session.timeout_seconds = 250;
+    session.run([&](const std::string &display, Sight &sight) {
+        const auto windows = [&](size_t n) { return [&sight, n] { return sight.window_count() >= n; }; };
+        alt_enter(display, 1500);  // long past the X server's auto-repeat delay
+        if (!wait_for(windows(2))) stuck = "no window for the long press";
+        // Quick presses: each one's release is lost while the window is made anew.
+        for (size_t n = 3; n <= 4 && stuck.empty(); n++) {
+            // A window is seen before the game has finished making it and before it has the X
+            // server's focus (keys sent earlier go nowhere): on a busy machine, under the
+            // sanitizers, that takes seconds.
+            usleep(4000000);
+            alt_enter(display, 100);
+            if (!wait_for(windows(n))) stuck = "no window for quick press " + std::to_string(n - 2);
+        }
+        usleep(2000000);  // time for a toggle too many to show
+    });
+    const vektest::ChildResult &r = session.result;
+    EXPECT_FALSE(r.timed_out) << r.err;
+    EXPECT_TRUE(session.reached_title) << "the title never came\n" << r.out;
+    EXPECT_EQ(stuck, "") << r.out;
+    // The first window, one for the long press, one for each quick press.
+    EXPECT_EQ(session.sight.windows.size(), 4u) << r.err;
+}
 
 // On the title with Quit or Options selected: Alt+Enter held past the repeat delay, Alt let go
 // first, then Enter. The display toggles once and the selected button is not pressed.
