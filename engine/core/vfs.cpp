@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -86,6 +87,8 @@ struct VfsState {
 };
 
 VfsState vfs;
+// Files are opened and closed on the loading thread as well as on the main thread.
+std::mutex handles_lock;
 
 void *checked_malloc(size_t size) {
     void *p = std::malloc(size ? size : 1);
@@ -290,7 +293,10 @@ FileHandle *new_handle(int mode, PHYSFS_File *file) {
     h->read_failed = false;
     h->buffered = 0;
     h->buffer_at = 0;
-    vfs.handles.insert(h);
+    {
+        const std::lock_guard<std::mutex> hold(handles_lock);
+        vfs.handles.insert(h);
+    }
     return h;
 }
 
@@ -544,11 +550,14 @@ void vfs_unmount_drives() {
 }
 
 void vfs_deinit() {
-    for (FileHandle *h : vfs.handles) {
-        mapped_file_close(h->native);
-        std::free(h);
+    {
+        const std::lock_guard<std::mutex> hold(handles_lock);
+        for (FileHandle *h : vfs.handles) {
+            mapped_file_close(h->native);
+            std::free(h);
+        }
+        vfs.handles.clear();
     }
-    vfs.handles.clear();
     if (vfs.started && PHYSFS_isInit()) PHYSFS_deinit();
     for (char *p : vfs.owned_mod_paths) std::free(p);
     std::string keep_base = vfs.base_dir_override;
@@ -653,7 +662,10 @@ int file_close(FileHandle *h) {
     if (!h) return 0;
     const int ok = h->file ? PHYSFS_close(h->file) : 1;
     mapped_file_close(h->native);
-    vfs.handles.erase(h);
+    {
+        const std::lock_guard<std::mutex> hold(handles_lock);
+        vfs.handles.erase(h);
+    }
     std::free(h);
     return ok ? 0 : -1;
 }
