@@ -310,8 +310,14 @@ bool at_end(FileHandle *h) {
 // (which would run past `out`).
 size_t read_through(FileHandle *h, void *out, size_t n) {
     if (h->read_failed) return 0;
-    const int64_t got =
-        h->file ? PHYSFS_readBytes(h->file, out, n) : mapped_file_read_some(h->native, h->native_at, out, n);
+    int64_t got = -1;
+    if (h->file) {
+        got = PHYSFS_readBytes(h->file, out, n);
+    } else if (h->native_at <= h->native_size) {
+        // A file of a folder has the size it had when opened: up to there every byte must come.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(n, h->native_size - h->native_at));
+        if (mapped_file_read_at(h->native, h->native_at, out, want)) got = static_cast<int64_t>(want);
+    }
     if (got < 0 || static_cast<uint64_t>(got) > n) {
         h->read_failed = true;
         return 0;
@@ -359,6 +365,27 @@ int read_byte(FileHandle *h) {
 
 enum Holder { HELD_BY_ARCHIVE, HELD_BY_FOLDER, HELD_NOWHERE };
 
+// Whether `tree_path` lies below the mount point `point` (empty parts dropped, as PhysFS drops them);
+// then `native` is its path inside the native folder `folder` mounted there, or empty when it names
+// the mount point itself or a part is "." or ".." (PhysFS refuses those, and no path leaves its
+// folder).
+bool inside_mount(const std::string &tree_path, const std::string &point, const std::string &folder,
+                  std::string &native) {
+    const std::vector<std::string> parts = folders_path_parts(tree_path);
+    const std::vector<std::string> mount = folders_path_parts(point);
+    if (parts.size() < mount.size() || !std::equal(mount.begin(), mount.end(), parts.begin())) return false;
+    native.clear();
+    if (parts.size() == mount.size()) return true;
+    std::string path = folder;
+    for (size_t i = mount.size(); i < parts.size(); i++) {
+        if (parts[i] == "." || parts[i] == "..") return true;
+        if (path.empty() || path.back() != '/') path += '/';
+        path += parts[i];
+    }
+    native = path;
+    return true;
+}
+
 // Where PhysFS finds `tree_path`: in an archive (or nowhere), or in a mounted folder, and then the
 // native path of the file there.
 Holder folder_holding(const char *tree_path, std::string &native) {
@@ -366,32 +393,24 @@ Holder folder_holding(const char *tree_path, std::string &native) {
     if (!real) return HELD_NOWHERE;
     if (std::find(vfs.folders.begin(), vfs.folders.end(), real) == vfs.folders.end()) return HELD_BY_ARCHIVE;
     const char *mount_point = PHYSFS_getMountPoint(real);
-    if (!mount_point) return HELD_NOWHERE;
-    // The tree path's parts after the mount point's, empty parts dropped as PhysFS drops them.
-    std::vector<std::string> parts, point;
-    auto split = [](const std::string &text, std::vector<std::string> &out) {
-        for (size_t start = 0; start <= text.size();) {
-            size_t end = text.find('/', start);
-            if (end == std::string::npos) end = text.size();
-            if (end > start) out.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-    };
-    split(tree_path, parts);
-    split(mount_point, point);
-    if (parts.size() <= point.size() || !std::equal(point.begin(), point.end(), parts.begin())) return HELD_NOWHERE;
-    native = real;
-    for (size_t i = point.size(); i < parts.size(); i++) {
-        if (parts[i] == "." || parts[i] == "..") return HELD_NOWHERE;
-        if (native.empty() || native.back() != '/') native += '/';
-        native += parts[i];
-    }
+    if (!mount_point || !inside_mount(tree_path, mount_point, real, native) || native.empty()) return HELD_NOWHERE;
     return HELD_BY_FOLDER;
 }
 
-FileHandle *open_native_file(const std::string &native) {
+// The player's folder ("savefs/...") that holds `tree_path`, and the native path of the file there
+// (empty when the path would leave its folder); null for any other path. The player's own files are
+// found here, not through PhysFS, so that they are read through links as they are written.
+const WritableMount *player_folder_holding(const std::string &tree_path, std::string &native) {
+    for (int i = 0; i < vfs.writable_count; i++) {
+        const WritableMount &m = vfs.writable[i];
+        if (m.point != MOUNT_NATIVE && inside_mount(tree_path, m.point, m.native, native)) return &m;
+    }
+    return nullptr;
+}
+
+FileHandle *open_native_file(const std::string &native, bool follow_links) {
     uint64_t size = 0;
-    const int fd = mapped_file_open_reading(native.c_str(), PHYSFS_symbolicLinksPermitted() != 0, &size);
+    const int fd = mapped_file_open_reading(native.c_str(), follow_links, &size);
     if (fd < 0) return nullptr;
     FileHandle *h = new_handle(FILE_READ, nullptr);
     h->native = fd;
@@ -408,15 +427,16 @@ FileHandle *open_prefixed(const char *prefix, const char *path, int mode) {
 FileHandle *open_for_write(const char *tree_path) {
     std::string tree = tree_path;
     while (!tree.empty() && tree[0] == '/') tree.erase(0, 1);
-    const size_t slash = tree.rfind('/');
-    if (slash == std::string::npos) return nullptr;
+    std::string folder, name;
+    folders_split(tree, &folder, &name);
+    if (folder == ".") return nullptr;
     // A player folder deleted while the game runs (the pictures folder, say) is made again here;
     // PhysFS neither finds nor writes into a mount whose folder is gone.
     for (int i = 0; i < vfs.writable_count; i++) {
         const WritableMount &m = vfs.writable[i];
         if (tree.compare(0, m.point.size(), m.point) == 0 && tree[m.point.size()] == '/') folders_make(m.native);
     }
-    const char *real = PHYSFS_getRealDir(tree.substr(0, slash).c_str());
+    const char *real = PHYSFS_getRealDir(folder.c_str());
     if (!real) return nullptr;
     for (int i = 0; i < vfs.writable_count; i++) {
         const WritableMount &m = vfs.writable[i];
@@ -433,48 +453,31 @@ FileHandle *open_for_write(const char *tree_path) {
     return nullptr;
 }
 
-// The native path of "savefs/<path>" inside the writable mount that holds it, or empty. The
-// mount's folder is made again when it was deleted while the game runs. "." and ".." are refused as
-// PhysFS refuses them, so no path leaves its folder.
+// The native path of "savefs/<path>" inside the player's folder that holds it, or empty. The
+// folder is made again when it was deleted while the game runs.
 std::string native_save_path(const char *path) {
     if (!path) return {};
-    const std::string tree = std::string("savefs/") + path;
-    for (size_t start = 0; start <= tree.size();) {
-        size_t end = tree.find('/', start);
-        if (end == std::string::npos) end = tree.size();
-        const std::string part = tree.substr(start, end - start);
-        if (part == "." || part == "..") return {};
-        start = end + 1;
-    }
-    for (int i = 0; i < vfs.writable_count; i++) {
-        const WritableMount &m = vfs.writable[i];
-        if (tree.compare(0, m.point.size(), m.point) != 0 || tree.size() <= m.point.size() + 1 ||
-            tree[m.point.size()] != '/')
-            continue;
-        folders_make(m.native);
-        std::string native = m.native;
-        if (native.empty() || native.back() != '/') native += '/';
-        return native + tree.substr(m.point.size() + 1);
-    }
-    return {};
+    std::string native;
+    const WritableMount *m = player_folder_holding(std::string("savefs/") + path, native);
+    if (!m || native.empty()) return {};
+    folders_make(m->native);
+    return native;
 }
 
-// The one road of every whole-file write. The temporary file is written through PhysFS, with its
-// folder as the write folder, so the writers keep their FileHandle; which file may be replaced, and
-// how, is the platform layer's decision.
+// The one road of every whole-file write. The writers fill a FileHandle that writes straight into
+// the descriptor that made the temporary file: opened again by its name, the file could be another
+// by then. Which file may be replaced, and how, is the platform layer's decision.
 int save_native_whole(const std::string &native, int (*write)(FileHandle *h, void *context), void *context) {
     if (native.empty() || !write || !PHYSFS_isInit()) return -1;
     ReplaceJob job;
     if (replace_begin(native.c_str(), &job) != REPLACE_OK) return -1;
-    PHYSFS_File *file = PHYSFS_setWriteDir(job.folder.c_str()) ? PHYSFS_openWrite(job.temp_name.c_str()) : nullptr;
-    if (!file) {
-        replace_abort(&job);
-        return -1;
-    }
-    FileHandle *h = new_handle(FILE_WRITE, file);
+    FileHandle *h = new_handle(FILE_WRITE, nullptr);
+    h->native = job.fd;
     const bool written = write(h, context) == 0;
-    const bool closed = file_close(h) == 0;
-    if (!written || !closed) {
+    // The descriptor stays the job's: the commit knows the file again by it.
+    h->native = -1;
+    file_close(h);
+    if (!written) {
         replace_abort(&job);
         return -1;
     }
@@ -601,12 +604,13 @@ FileHandle *file_open(const char *tree_path, int mode) {
     if (!tree_path || !PHYSFS_isInit()) return nullptr;
     if (mode == FILE_WRITE) return open_for_write(tree_path);
     if (mode != FILE_READ) return nullptr;
+    std::string native;
+    if (player_folder_holding(tree_path, native)) return native.empty() ? nullptr : open_native_file(native, true);
     // A folder is no file, whatever kind of mount holds it: a zip's folder entry would read as an
     // empty file, a real folder as a failed read.
     if (tree_is_folder(tree_path)) return nullptr;
-    std::string native;
     const Holder holder = folder_holding(tree_path, native);
-    if (holder == HELD_BY_FOLDER) return open_native_file(native);
+    if (holder == HELD_BY_FOLDER) return open_native_file(native, PHYSFS_symbolicLinksPermitted() != 0);
     if (holder == HELD_NOWHERE) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
@@ -636,6 +640,7 @@ size_t file_read(FileHandle *h, void *buffer, size_t n) {
 int file_write(FileHandle *h, const void *buffer, size_t n) {
     if (!h || h->mode != FILE_WRITE) return -1;
     if (n == 0) return 0;
+    if (!h->file) return h->native >= 0 && replace_write(h->native, buffer, n) ? 0 : -1;
     return PHYSFS_writeBytes(h->file, buffer, n) == static_cast<PHYSFS_sint64>(n) ? 0 : -1;
 }
 

@@ -23,7 +23,8 @@ struct FileHandle {
     int mode;
     // The PhysFS file; none for a file of a mounted folder, which is read from `native` (a descriptor
     // of a regular file, opened without blocking: PhysFS would open a named pipe in its place and
-    // wait for a writer).
+    // wait for a writer), and none for a whole-file write, which goes into `native`, the descriptor
+    // that made its temporary file.
     PHYSFS_File *file;
     int native;
     uint64_t native_size;

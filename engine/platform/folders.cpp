@@ -126,3 +126,23 @@ FollowKind folders_follow_kind(const std::string &path) {
     if (stat(path.c_str(), &st) != 0) return FOLLOW_MISSING;
     return S_ISDIR(st.st_mode) ? FOLLOW_FOLDER : FOLLOW_OTHER;
 }
+
+std::vector<std::string> folders_path_parts(const std::string &path) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+void folders_split(const std::string &path, std::string *folder, std::string *name) {
+    std::vector<std::string> parts = folders_path_parts(path);
+    *name = parts.empty() ? std::string() : parts.back();
+    if (!parts.empty()) parts.pop_back();
+    std::string joined = !path.empty() && path[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < parts.size(); i++) joined += (i ? "/" : "") + parts[i];
+    *folder = joined.empty() ? "." : joined;
+}

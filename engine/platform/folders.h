@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // $HOME, or the password database's entry when HOME is unset or empty; "/" when neither gives one.
 std::string folders_home();
@@ -31,3 +32,9 @@ std::string folders_user_dir_ready(const char *key, const char *fallback_name, c
 // the virtual file system reports as a link and nothing more.
 enum FollowKind : int { FOLLOW_MISSING = 0, FOLLOW_FOLDER, FOLLOW_OTHER };
 [[nodiscard]] FollowKind folders_follow_kind(const std::string &path);
+
+// The names between the "/" of `path`, in order; a leading, trailing or doubled "/" adds no name.
+// The one splitter of every path into its folders and name, tree paths and native paths alike.
+std::vector<std::string> folders_path_parts(const std::string &path);
+// The folder that holds `path` ("/" for a name at the root, "." for a bare name) and its name.
+void folders_split(const std::string &path, std::string *folder, std::string *name);

@@ -30,20 +30,6 @@ struct MappedState {
 
 MappedState files;
 
-// An open descriptor of the regular, non-empty file `path` and its size, or -1.
-int open_regular(const char *path, size_t *size) {
-    if (!path) return -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        close(fd);
-        return -1;
-    }
-    *size = static_cast<size_t>(st.st_size);
-    return fd;
-}
-
 bool read_all(int fd, unsigned char *out, size_t size) {
     size_t done = 0;
     while (done < size) {
@@ -76,8 +62,8 @@ void *keep(const Held &h) {
 }  // namespace
 
 void *mapped_file_map(const char *path, size_t *size) {
-    size_t length = 0;
-    const int fd = open_regular(path, &length);
+    uint64_t length = 0;
+    const int fd = mapped_file_open(path, &length);
     if (fd < 0) return nullptr;
     void *data = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
@@ -88,8 +74,8 @@ void *mapped_file_map(const char *path, size_t *size) {
 }
 
 void *mapped_file_copy(const char *path, size_t max_size, size_t *size) {
-    size_t length = 0;
-    const int fd = open_regular(path, &length);
+    uint64_t length = 0;
+    const int fd = mapped_file_open(path, &length);
     if (fd < 0) return nullptr;
     void *data = length <= max_size ? std::malloc(length) : nullptr;
     const bool whole = data && read_all(fd, static_cast<unsigned char *>(data), length);
@@ -113,9 +99,14 @@ MappedKind mapped_file_kind(const char *path, uint64_t *size) {
 }
 
 int mapped_file_open(const char *path, uint64_t *size) {
-    size_t length = 0;
-    const int fd = open_regular(path, &length);
-    if (fd >= 0) *size = length;
+    uint64_t length = 0;
+    const int fd = mapped_file_open_reading(path, true, &length);
+    if (fd < 0) return -1;
+    if (length == 0) {
+        close(fd);
+        return -1;
+    }
+    *size = length;
     return fd;
 }
 
@@ -130,16 +121,6 @@ int mapped_file_open_reading(const char *path, bool follow_links, uint64_t *size
     }
     *size = static_cast<uint64_t>(st.st_size);
     return fd;
-}
-
-int64_t mapped_file_read_some(int fd, uint64_t offset, void *out, size_t n) {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return -1;
-    for (;;) {
-        const ssize_t got = pread(fd, out, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || static_cast<size_t>(got) > n) return -1;
-        return got;
-    }
 }
 
 bool mapped_file_read_at(int fd, uint64_t offset, void *out, size_t n) {

@@ -12,16 +12,16 @@ enum MappedKind : int { MAPPED_MISSING, MAPPED_REGULAR, MAPPED_FOLDER, MAPPED_OT
 // is ever opened. For a regular file, *size (when given) is its size.
 MappedKind mapped_file_kind(const char *path, uint64_t *size);
 
-// Opens the regular, non-empty file `path` for mapped_file_read_at: its descriptor and *size, or -1.
-int mapped_file_open(const char *path, uint64_t *size);
 // Opens `path` for reading when it is a regular file (empty or not): looked at before the open, opened
 // without blocking and looked at again, so that a named pipe, a device or a socket is never read.
 // Links are followed only when `follow_links` (the last part of the path is then no link). The
-// descriptor and *size, or -1.
+// descriptor and *size, or -1. Every file this module reads is opened here.
 int mapped_file_open_reading(const char *path, bool follow_links, uint64_t *size);
-// Reads up to `n` bytes at `offset`: how many (never more than `n`; 0 at the end), or -1.
-int64_t mapped_file_read_some(int fd, uint64_t offset, void *out, size_t n);
-// Reads exactly `n` bytes at `offset`; false when they cannot all be read.
+// The same, links followed, for a file to be held in memory or read by position whole: -1 also when
+// it is empty.
+int mapped_file_open(const char *path, uint64_t *size);
+// Reads exactly `n` bytes at `offset`; false when they cannot all be read (the end came first, or a
+// read failed).
 bool mapped_file_read_at(int fd, uint64_t offset, void *out, size_t n);
 void mapped_file_close(int fd);
 

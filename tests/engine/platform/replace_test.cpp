@@ -69,9 +69,25 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
              fs::create_symlink("sub/mid.vek", f + "/a.vek");
          },
          "a.vek", REPLACE_OK, "sub/real.vek", {"a.vek", "sub"}},
-        {"a link to a missing file makes that file",
-         [](const std::string &f) { fs::create_symlink("made.vek", f + "/a.vek"); }, "a.vek", REPLACE_OK, "made.vek",
-         {"a.vek", "made.vek"}},
+        // Read, such a link gives no file; a write makes none through it either.
+        {"a link to a missing file",
+         [](const std::string &f) { fs::create_symlink("made.vek", f + "/a.vek"); }, "a.vek", REPLACE_DANGLING, nullptr,
+         {"a.vek"}},
+        {"a link to a missing file in a missing folder",
+         [](const std::string &f) { fs::create_symlink("gone/made.vek", f + "/a.vek"); }, "a.vek", REPLACE_DANGLING,
+         nullptr, {"a.vek"}},
+        {"a link to a named pipe",
+         [](const std::string &f) {
+             mkfifo((f + "/pipe").c_str(), 0600);
+             fs::create_symlink("pipe", f + "/a.vek");
+         },
+         "a.vek", REPLACE_NOT_A_FILE, nullptr, {"a.vek", "pipe"}},
+        {"a link to a folder",
+         [](const std::string &f) {
+             fs::create_directories(f + "/sub");
+             fs::create_symlink("sub", f + "/a.vek");
+         },
+         "a.vek", REPLACE_NOT_A_FILE, nullptr, {"a.vek", "sub"}},
         {"a link to a read-only file",
          [](const std::string &f) {
              vektest::write_file(f + "/real.vek", "old");
@@ -140,6 +156,9 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
         if (link) {
             EXPECT_TRUE(fs::is_symlink(folder.file("a.vek"))) << "the link keeps its place";
             EXPECT_EQ(fs::read_symlink(folder.file("a.vek")), link_target);
+        }
+        if (std::string(c.name) == "a link to a folder") {
+            EXPECT_TRUE(fs::is_empty(folder.file("sub"))) << "nothing is made inside the folder";
         }
         if (std::string(c.name).find("leftovers") != std::string::npos) {
             EXPECT_EQ(vektest::read_file(folder.file("a.vek.tmp")), "someone's");
