@@ -1,7 +1,8 @@
 // The editor's files where they meet the machine: a load or a save costs the level's own grid and no
 // copy of it (children with a bounded address space), a device or a file whose header claims more
 // than it holds allocates nothing, a grid that cannot be had is fatal error 1 and never an abort,
-// saves through links and over protected files, and the browser's links to folders.
+// saves through links and over protected files, a temporary name swapped for a link while a save
+// works, and the browser's links to folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "engine/core/language.h"
 #include "engine/core/paths.h"
 #include "engine/core/vfs.h"
+#include "engine/platform/replace.h"
 #include "game/world/level.h"
 #include "tests/editor/editor_fixture.h"
 #include "vektest.h"
@@ -189,6 +191,37 @@ TEST_F(EditorFiles, ASaveNeedsNoCopyOfTheLevelAndWithoutMemoryShowsThePopup) {
     });
     EXPECT_EQ(starved, 0) << "1: no popup or the level lost, -1: a crash";
     EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"big.vek"});
+}
+
+// Someone who may rename files in a shared level folder swaps the save's temporary file for a link
+// to another file between its making and the first byte: no byte reaches the linked file, the save
+// shows its popup, the old level stays whole and the open level unchanged. Without the swap the same
+// save goes through.
+TEST_F(EditorFiles, ATemporaryNameSwappedForALinkWritesNothingThroughIt) {
+    vektest::TempDir dir;
+    make_level(20, 10);
+    vektest::write_file(dir.file("level.vek"), "the old level");
+    vektest::write_file(dir.file("notes.txt"), "someone's notes");
+    static std::string planted;
+    replace_set_begun_hook([](const ReplaceJob &job) {
+        planted = job.folder + "/" + job.temp_name;
+        fs::remove(planted);
+        fs::create_symlink("notes.txt", planted);
+    });
+    browser_ok(DIALOG_SAVE, dir.path(), "level.vek");
+    replace_set_begun_hook(nullptr);
+    EXPECT_TRUE(popup_says(TEXT_EDITOR_ERROR_SAVE_LEVEL));
+    EXPECT_EQ(vektest::read_file(dir.file("notes.txt")), "someone's notes");
+    EXPECT_EQ(vektest::read_file(dir.file("level.vek")), "the old level");
+    EXPECT_TRUE(marked_level_kept(20, 10));
+    EXPECT_TRUE(fs::is_symlink(planted)) << "what was put there is not the editor's to remove";
+    fs::remove(planted);
+    editor_popup_close();
+
+    browser_ok(DIALOG_SAVE, dir.path(), "level.vek");
+    EXPECT_FALSE(editor.popup.shown);
+    EXPECT_EQ(vektest::read_file(dir.file("level.vek")).size(), LEVEL_HEADER_BYTES + size_t{3} * 20 * 10);
+    EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"level.vek", "notes.txt"}));
 }
 
 // A designer's levels live elsewhere and are linked in: the browser lists the linked folder as a

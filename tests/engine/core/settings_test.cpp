@@ -277,6 +277,28 @@ TEST_F(SettingsFile, UnlistedLanguageIsKeptAndWrittenBackUnchanged) {
     EXPECT_EQ(saved().find("language"), std::string::npos);
 }
 
+// Options kept in a folder of the player's own and linked into the save folder: they are read from
+// the file the link points to, and written back into it, the link kept.
+TEST_F(SettingsFile, ALinkedSettingsFileIsReadAndWrittenThroughTheLink) {
+    const std::string kept = tree.home() + "/dotfiles/options.ini";
+    vektest::write_file(kept, "[gameplay]\nlanguage = modlang\ndifficulty = hard\n[sound]\nbgm_volume = 12\n");
+    std::filesystem::create_symlink(kept, options_path());
+    settings_defaults();
+    settings_load();
+    EXPECT_EQ(settings.difficulty, DIFFICULTY_HARD);
+    EXPECT_EQ(settings.bgm_volume, 12);
+    settings.sfx_volume = 33;
+    settings_save();
+    EXPECT_TRUE(std::filesystem::is_symlink(options_path()));
+    IniFile *store = ini_load("savedata/options.ini");
+    EXPECT_STREQ(ini_get(store, "gameplay", "language", nullptr), "modlang");
+    EXPECT_STREQ(ini_get(store, "gameplay", "difficulty", nullptr), "hard");
+    EXPECT_STREQ(ini_get(store, "sound", "bgm_volume", nullptr), "12");
+    EXPECT_STREQ(ini_get(store, "sound", "sfx_volume", nullptr), "33");
+    ini_free(store);
+    EXPECT_NE(vektest::read_file(kept).find("sfx_volume=33\n"), std::string::npos);
+}
+
 TEST_F(SettingsFile, DeviceFailuresAreNotSavedAsChoices) {
     settings_defaults();
     settings.overrides |= OPT_NO_SOUND | OPT_NO_JOYSTICK;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +315,127 @@ TEST(VfsSaveWhole, TheShippedGameWritesItsOptionsThroughTheOnePlace) {
     ASSERT_EQ(vektest::run_child({"-w", "--version"}, options).status, 0);
     EXPECT_EQ(vektest::read_file(kept), before);
     EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"options.ini"});
+}
+
+std::string read_save(const char *path) {
+    FileHandle *h = file_open_save(path, FILE_READ);
+    if (!h) return "<none>";
+    std::string text;
+    char buffer[256];
+    for (size_t n; (n = file_read(h, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    file_close(h);
+    return text;
+}
+
+// The player's own files are read through a link as they are written through it, in each of the
+// three folders and through a linked folder; game data and mods keep refusing links.
+TEST(VfsSaveLinks, ThePlayersOwnFilesReadThroughLinksGameDataDoesNot) {
+    DataTree tree;
+    tree.start();
+    const std::string kept = tree.home() + "/dotfiles";
+    vektest::write_file(kept + "/file", "kept");
+    std::filesystem::create_directories(kept + "/folder");
+    vektest::write_file(kept + "/folder/inner", "inside");
+    const struct {
+        const char *path;
+        std::string link;
+    } cases[] = {
+        {"savedata/options.ini", tree.pref() + "options.ini"},
+        {"screenshots/shot.png", tree.home() + "/Pictures/shot.png"},
+        {"videos/0001.png", tree.pref() + "videos/0001.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::filesystem::create_symlink(kept + "/file", c.link);
+        EXPECT_EQ(read_save(c.path), "kept");
+    }
+    std::filesystem::create_directory_symlink(kept + "/folder", tree.pref() + "synced");
+    EXPECT_EQ(read_save("savedata/synced/inner"), "inside");
+    EXPECT_EQ(read_save("savedata/../savedata/options.ini"), "<none>") << "no path leaves its folder";
+    EXPECT_EQ(read_save("savedata"), "<none>");
+
+    std::filesystem::create_symlink(tree.base() + "/levels/one.vek", tree.base() + "/levels/linked.vek");
+    EXPECT_EQ(read_game("levels/one.vek"), "level one");
+    EXPECT_EQ(read_game("levels/linked.vek"), "<none>");
+}
+
+// A link that reads as no file (to nothing, to a named pipe, to a folder) is not written through
+// either: the read gives nothing at once, the save fails, the link stays as it was and nothing is
+// made where it points.
+TEST(VfsSaveLinks, ALinkThatReadsAsNoFileIsNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char *what;
+        void (*arrange)(const std::string &target);
+        bool (*unchanged)(const std::string &target);
+    } cases[] = {
+        {"a link to nothing", [](const std::string &) {},
+         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
+        {"a link to a missing folder", [](const std::string &) {},
+         [](const std::string &t) { return !fs::exists(fs::path(t).parent_path()); }},
+        {"a link to a named pipe", [](const std::string &t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
+         [](const std::string &t) { return fs::is_fifo(t); }},
+        {"a link to a folder", [](const std::string &t) { fs::create_directories(t); },
+         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
+    };
+    auto write = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataTree tree;
+        tree.start();
+        fs::create_directories(tree.home() + "/dotfiles");
+        const bool in_missing_folder = std::string(c.what).find("missing folder") != std::string::npos;
+        const std::string target = tree.home() + (in_missing_folder ? "/gone/options.ini" : "/dotfiles/options.ini");
+        c.arrange(target);
+        const std::string link = tree.pref() + "options.ini";
+        fs::create_symlink(target, link);
+        const int result = vektest::run_with_headroom(64 << 20, [&] {
+            alarm(10);  // a read that waits for a writer ends the child here
+            return read_save("savedata/options.ini") == "<none>" ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0) << "1: read as a file, -1: the read waited";
+        EXPECT_EQ(file_save_whole("savedata/options.ini", write, nullptr), -1);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), target);
+        EXPECT_TRUE(c.unchanged(target));
+        EXPECT_EQ(vektest::folder_names(tree.pref()), (std::vector<std::string>{"options.ini", "videos"}));
+    }
+}
+
+// A save killed between its temporary file and the rename leaves the old file whole and its
+// temporary file behind; the file's next save, killed or not, removes that leftover, so killed saves
+// never pile up.
+TEST(VfsSaveWhole, AKilledSaveLeavesTheOldFileAndTheNextSaveItsLeftover) {
+    DataTree tree;
+    tree.start();
+    const std::string file = tree.pref() + "options.ini";
+    vektest::write_file(file, "old=1\n");
+    vektest::write_file(tree.pref() + "vek.sav", "progress");
+    for (int kill = 0; kill < 3; kill++) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto half = [](FileHandle *h, void *) {
+                (void)file_write(h, "new=", 4);
+                raise(SIGKILL);
+                return 0;
+            };
+            (void)file_save_whole("savedata/options.ini", half, nullptr);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    EXPECT_EQ(vektest::read_file(file), "old=1\n");
+    int leftovers = 0;
+    for (const std::string &name : vektest::folder_names(tree.pref()))
+        leftovers += name.rfind(".options.ini.", 0) == 0 && name.size() == 25 && name.substr(21) == ".tmp";
+    EXPECT_EQ(leftovers, 1) << "each killed save took the one before it away";
+    auto whole = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
+    EXPECT_EQ(file_save_whole("savedata/options.ini", whole, nullptr), 0);
+    EXPECT_EQ(vektest::read_file(file), "new=2\n");
+    EXPECT_EQ(vektest::folder_names(tree.pref()), (std::vector<std::string>{"options.ini", "vek.sav", "videos"}));
 }
 
 // The screenshot goes through the same path: a failed one is fatal as before, and a picture of the

@@ -1,8 +1,10 @@
 // Replacing a file whole: what may be replaced (protected files, links, folders, leftovers under
-// temporary-looking names), the permissions the new file gets, and a temporary file swapped while
-// it was written. The cases hold for root as for a user: a protected file, or folder, is one whose
+// temporary-looking names), the permissions the new file gets, a temporary file swapped while it was
+// written, and the leftovers of killed saves. The cases hold for root as for a user: a protected file, or folder, is one whose
 // owner took the write permission away, which binds root here too.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,10 @@ int replace_with(const std::string &path, const std::string &bytes) {
     ReplaceJob job;
     const int begun = replace_begin(path.c_str(), &job);
     if (begun != REPLACE_OK) return begun;
-    vektest::write_file(job.folder + "/" + job.temp_name, bytes);
+    if (!replace_write(job.fd, bytes.data(), bytes.size())) {
+        replace_abort(&job);
+        return -1;
+    }
     return replace_commit(&job);
 }
 
@@ -191,7 +196,7 @@ TEST_F(Replace, TwoWritersBesideOneFileGetTemporaryFilesOfTheirOwn) {
     EXPECT_NE(first.temp_name, second.temp_name);
     EXPECT_EQ(vektest::folder_names(dir.path()).size(), 2u);
     replace_abort(&first);
-    vektest::write_file(second.folder + "/" + second.temp_name, "second");
+    EXPECT_TRUE(replace_write(second.fd, "second", 6));
     EXPECT_EQ(replace_commit(&second), REPLACE_OK);
     EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"a.vek"});
     EXPECT_EQ(vektest::read_file(file("a.vek")), "second");
@@ -208,6 +213,91 @@ TEST_F(Replace, ATemporaryFileSwappedWhileWrittenIsNotRenamedOverTheTarget) {
     vektest::write_file(temp, "planted");
     EXPECT_EQ(replace_commit(&job), REPLACE_CHANGED);
     EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
+}
+
+// What a killed save left beside the file goes with the file's next save, and only that: a plain
+// file of exactly our temporary name for this file, held by no writer. Names that only look like
+// ours, another file's leftovers, a folder or a link under our name, and a writer's file in progress
+// all stay.
+TEST_F(Replace, TheNextSaveRemovesOnlyOurOwnLeftovers) {
+    enum Kind { PLAIN, FOLDER, LINK, HELD };
+    struct Leftover {
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const std::string base(230, 'n');  // cut to 200 in the temporary names
+    const std::string cut = base.substr(0, 200);
+    const Leftover leftovers[] = {
+        {".a.vek.AbCd1234.tmp", PLAIN, true},
+        {".a.vek.zzzzzzzz.tmp", PLAIN, true},
+        {"." + cut + ".09AZaz09.tmp", PLAIN, true},
+        {".a.vek.AbCd123.tmp", PLAIN, false},
+        {".a.vek.AbCd12345.tmp", PLAIN, false},
+        {".a.vek.AbCd-234.tmp", PLAIN, false},
+        {"a.vek.AbCd1234.tmp", PLAIN, false},
+        {".a.vek.AbCd1234.tmpx", PLAIN, false},
+        {".a.vek.AbCd1234.TMP", PLAIN, false},
+        {".b.vek.AbCd1234.tmp", PLAIN, false},
+        {".a.vek.AbCd1234", PLAIN, false},
+        {"." + base + ".09AZaz09.tmp", PLAIN, false},
+        {".a.vek.Folder00.tmp", FOLDER, false},
+        {".a.vek.LinkLink.tmp", LINK, false},
+        {".a.vek.HeldHeld.tmp", HELD, false},
+    };
+    vektest::write_file(file("a.vek"), "old");
+    vektest::write_file(file("linked"), "someone's");
+    std::vector<int> held;
+    for (const Leftover &l : leftovers) {
+        const std::string path = file(l.name);
+        if (l.kind == FOLDER) fs::create_directory(path);
+        if (l.kind == LINK) fs::create_symlink("linked", path);
+        if (l.kind == PLAIN || l.kind == HELD) vektest::write_file(path, "half a fi");
+        if (l.kind == HELD) {
+            held.push_back(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(flock(held.back(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    ASSERT_EQ(replace_with(file("a.vek"), "new"), REPLACE_OK);
+    ASSERT_EQ(replace_with(file(base), "new"), REPLACE_OK);
+    for (const Leftover &l : leftovers) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(file(l.name))), !l.removed) << l.name;
+    }
+    EXPECT_EQ(vektest::read_file(file("a.vek")), "new");
+    EXPECT_EQ(vektest::read_file(file("linked")), "someone's");
+    EXPECT_EQ(vektest::read_file(file(".a.vek.HeldHeld.tmp")), "half a fi");
+    for (int fd : held) close(fd);
+}
+
+// Another program swaps the temporary file's name for a link to a file of the user's between its
+// making and the first byte (a folder others may rename in): the bytes still go into the file the
+// job made, the linked file keeps every byte, the target stays, and what was put under the name is
+// not the job's to remove.
+TEST_F(Replace, ATemporaryNameSwappedForALinkSendsNoByteThroughIt) {
+    vektest::write_file(file("a.vek"), "old");
+    vektest::write_file(file("victim"), "the user's");
+    static std::string planted;
+    replace_set_begun_hook([](const ReplaceJob &job) {
+        planted = job.folder + "/" + job.temp_name;
+        fs::remove(planted);
+        fs::create_symlink("victim", planted);
+    });
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "given up");
+        ReplaceJob job;
+        ASSERT_EQ(replace_begin(file("a.vek").c_str(), &job), REPLACE_OK);
+        EXPECT_TRUE(replace_write(job.fd, "new bytes", 9));
+        if (commit)
+            EXPECT_EQ(replace_commit(&job), REPLACE_CHANGED);
+        else
+            replace_abort(&job);
+        EXPECT_EQ(vektest::read_file(file("victim")), "the user's");
+        EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
+        EXPECT_TRUE(fs::is_symlink(planted));
+        fs::remove(planted);
+    }
+    replace_set_begun_hook(nullptr);
+    EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"a.vek", "victim"}));
 }
 
 }  // namespace

@@ -218,6 +218,50 @@ TEST_F(Savegame, AFailedWriteLeavesTheOldFileWhole) {
     }
 }
 
+// A savegame kept elsewhere (a synced folder) and linked into the save folder is the player's
+// progress: it is read through the link and written back into the file it points to. A link that
+// reads as no file (to nothing, to a named pipe, to a folder) loads as a fresh start, and the
+// writes that follow leave it and what it points to as they were.
+TEST_F(Savegame, ALinkedSavegameIsReadAndWrittenThroughTheLink) {
+    namespace fs = std::filesystem;
+    const std::string kept = tree.home() + "/synced/test.sav";
+    vektest::write_file(kept, std::string(WITH_CHECKPOINT.begin(), WITH_CHECKPOINT.end()));
+    fs::create_symlink(kept, file());
+    save_load();
+    EXPECT_TRUE(same(record(), {5, 3, 0x0123, 0x4567})) << show(record());
+    save_set_scene(4);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    const std::string bytes = vektest::read_file(kept);
+    ASSERT_EQ(bytes.size(), SAVE_FILE_SIZE);
+    EXPECT_EQ(uint8_t(bytes[8]), 5u) << "highest";
+    EXPECT_EQ(uint8_t(bytes[9]), 4u) << "current";
+
+    const struct {
+        const char *what;
+        void (*arrange)(const std::string &target);
+        bool (*unchanged)(const std::string &target);
+    } cases[] = {
+        {"a link to nothing", [](const std::string &) {},
+         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
+        {"a link to a named pipe", [](const std::string &t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
+         [](const std::string &t) { return fs::is_fifo(t); }},
+        {"a link to a folder", [](const std::string &t) { fs::create_directories(t); },
+         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = tree.home() + "/synced/" + c.what;
+        c.arrange(target);
+        fs::remove(file());
+        fs::create_symlink(target, file());
+        save_load();
+        EXPECT_TRUE(same(record(), {0, 0, NONE, NONE})) << show(record());
+        save_set_scene(2);
+        EXPECT_EQ(fs::read_symlink(file()), target);
+        EXPECT_TRUE(c.unchanged(target));
+    }
+}
+
 TEST_F(Savegame, StartingScenesUnlocksUpToTheNextPlayableOne) {
     use_scenes({"level a \"A\"", "cutscene b \"B\"", "level c \"C\"", "cutscene d \"D\"", "cutscene e \"E\"",
                 "level f \"F\"", "bonus g \"G\"", "cutscene h \"H\"", "end"});
