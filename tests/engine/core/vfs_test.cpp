@@ -438,6 +438,58 @@ TEST(VfsSaveWhole, AKilledSaveLeavesTheOldFileAndTheNextSaveItsLeftover) {
     EXPECT_EQ(vektest::folder_names(tree.pref()), (std::vector<std::string>{"options.ini", "vek.sav", "videos"}));
 }
 
+// A player's options kept as a link, as the shipped game meets them: a start reads what the linked
+// file holds and writes it back there, the link kept; a link that reads as no file (to nothing, to a
+// named pipe, to a folder) does not stop the start, and stays as it was with nothing made where it
+// points.
+TEST(VfsSaveLinks, TheShippedGameKeepsWhatALinkedOptionsFileHeld) {
+    namespace fs = std::filesystem;
+    vektest::TempDir home;
+    vektest::ChildOptions options;
+    options.home = home.path();
+    const std::string pref = home.path() + "/.local/share/veltrano/tarvine/";
+    const std::string kept = home.path() + "/dotfiles/options.ini";
+    fs::create_directories(pref);
+    vektest::write_file(kept, "[gameplay]\nlanguage=nederlands\ndifficulty=hard\n[sound]\nbgm_volume=12\n");
+    fs::create_symlink(kept, pref + "options.ini");
+    for (int start = 1; start <= 2; start++) {
+        SCOPED_TRACE(start);
+        const auto r = vektest::run_child({"-w", "--version"}, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(pref + "options.ini"));
+        const std::string text = vektest::read_file(kept);
+        for (const char *line : {"\nlanguage=nederlands\n", "\ndifficulty=hard\n", "\nbgm_volume=12\n"})
+            EXPECT_NE(("\n" + text).find(line), std::string::npos) << line << " in\n" << text;
+    }
+    EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"options.ini"});
+
+    const struct {
+        const char *what;
+        void (*arrange)(const std::string &target);
+        bool (*unchanged)(const std::string &target);
+    } cases[] = {
+        {"a link to nothing", [](const std::string &) {},
+         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
+        {"a link to a named pipe", [](const std::string &t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
+         [](const std::string &t) { return fs::is_fifo(t); }},
+        {"a link to a folder", [](const std::string &t) { fs::create_directories(t); },
+         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
+    };
+    options.timeout_seconds = 60;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = home.path() + "/dotfiles/" + c.what;
+        c.arrange(target);
+        fs::remove(pref + "options.ini");
+        fs::create_symlink(target, pref + "options.ini");
+        const auto r = vektest::run_child({"-w", "--version"}, options);
+        EXPECT_FALSE(r.timed_out) << "the start waited on the link";
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::read_symlink(pref + "options.ini"), target);
+        EXPECT_TRUE(c.unchanged(target));
+    }
+}
+
 // The screenshot goes through the same path: a failed one is fatal as before, and a picture of the
 // same name (a second shot within the second) is not cut off by it.
 TEST(VfsSaveWhole, AFailedScreenshotLeavesThePictureOfTheSameNameWhole) {
