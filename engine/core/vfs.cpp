@@ -16,7 +16,10 @@
 //
 // Only regular files are read. A file of a mounted folder is opened here, not by PhysFS, which would
 // open a named pipe put there and wait in `open` for a writer: the kind is looked at before the open,
-// the open does not block, and the kind is looked at again on the descriptor.
+// the open does not block, and the kind is looked at again on the descriptor. The player's own files
+// (the save, pictures and capture folders) are found through our table of writable mounts rather
+// than PhysFS, which refuses links: a player who keeps the options or the savegame as a link must
+// have them read through it, as they are written through it.
 #include "engine/core/vfs.h"
 
 #include <physfs.h>
@@ -365,10 +368,16 @@ int read_byte(FileHandle *h) {
 
 enum Holder { HELD_BY_ARCHIVE, HELD_BY_FOLDER, HELD_NOWHERE };
 
+// A name PhysFS takes in a tree path: not "." or "..", no ":" and no back-slash. The names of the
+// player's files and of the files saved whole follow the same rule as the rest of the tree, so a
+// name the editor's browser lists but cannot open cannot be saved either (the save popup).
+bool tree_name_allowed(const std::string &name) {
+    return name != "." && name != ".." && name.find_first_of(":\\") == std::string::npos;
+}
+
 // Whether `tree_path` lies below the mount point `point` (empty parts dropped, as PhysFS drops them);
 // then `native` is its path inside the native folder `folder` mounted there, or empty when it names
-// the mount point itself or a part is "." or ".." (PhysFS refuses those, and no path leaves its
-// folder).
+// the mount point itself or a part is a name PhysFS refuses (so that no path leaves its folder).
 bool inside_mount(const std::string &tree_path, const std::string &point, const std::string &folder,
                   std::string &native) {
     const std::vector<std::string> parts = folders_path_parts(tree_path);
@@ -378,7 +387,7 @@ bool inside_mount(const std::string &tree_path, const std::string &point, const 
     if (parts.size() == mount.size()) return true;
     std::string path = folder;
     for (size_t i = mount.size(); i < parts.size(); i++) {
-        if (parts[i] == "." || parts[i] == "..") return true;
+        if (!tree_name_allowed(parts[i])) return true;
         if (path.empty() || path.back() != '/') path += '/';
         path += parts[i];
     }
@@ -471,6 +480,11 @@ int save_native_whole(const std::string &native, int (*write)(FileHandle *h, voi
     if (native.empty() || !write || !PHYSFS_isInit()) return -1;
     ReplaceJob job;
     if (replace_begin(native.c_str(), &job) != REPLACE_OK) return -1;
+    // The temporary file's name is the file's own, links followed.
+    if (!tree_name_allowed(job.temp_name)) {
+        replace_abort(&job);
+        return -1;
+    }
     FileHandle *h = new_handle(FILE_WRITE, nullptr);
     h->native = job.fd;
     const bool written = write(h, context) == 0;

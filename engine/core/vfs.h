@@ -79,18 +79,20 @@ void vfs_set_scene_source(int (*count)(), const char *(*level_name)(int index));
 // Each returns a new handle, or null on failure.
 // "gamefs/<path>"; game data is only read, so any mode but FILE_READ gives null.
 FileHandle *file_open_game(const char *path, int mode);
-// "savefs/<path>", e.g. "savedata/options.ini" or "screenshots/x.png".
+// "savefs/<path>", e.g. "savedata/options.ini" or "screenshots/x.png". The player's own files are
+// read through links, as they are written through them.
 FileHandle *file_open_save(const char *path, int mode);
 // An absolute native path ("/home/x/a.vek"); the native file system must be mounted.
 FileHandle *file_open_native(const char *path, int mode);
 // A tree path. Writing is possible only below the player's folders and the native mount.
 FileHandle *file_open(const char *tree_path, int mode);
 // Writes "savefs/<path>" whole or not at all: `write` fills a temporary file of a fresh name beside
-// the file, which replaces it once every write and the close went through. A file the user may not
-// write, or that is no plain file, is not touched; a link keeps its place and the file it points to
-// is the one written; a new file takes the umask, a replaced one keeps its permissions. When
-// anything fails (`write` returns non-zero, the close or the rename fails) the temporary file is
-// removed and the old file stays as it was. 0, or -1 on failure.
+// the file, which replaces it once every write went through and reached the disk. A file the user
+// may not write, or that is no plain file, is not touched; a link keeps its place and the file it
+// points to is the one written, and a link to nothing (which reads as no file) is not written
+// through; a new file takes the umask, a replaced one keeps its permissions. When anything fails
+// (`write` returns non-zero, the sync or the rename fails) the temporary file is removed and the old
+// file stays as it was. 0, or -1 on failure.
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
 // The same for an absolute native path; the native file system must be mounted.
 int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
