@@ -76,6 +76,25 @@ std::vector<std::string> folder_names(const std::string &path) {
     return names;
 }
 
+const std::vector<UnreadableLink> &unreadable_links() {
+    namespace fs = std::filesystem;
+    static const std::vector<UnreadableLink> links = {
+        {"a link to nothing", "nothing", [](const std::string &) {},
+         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
+        {"a link into a missing folder", "gone/nothing", [](const std::string &) {},
+         [](const std::string &t) { return !fs::exists(fs::symlink_status(fs::path(t).parent_path())); }},
+        {"a link to a named pipe", "pipe",
+         [](const std::string &t) {
+             fs::create_directories(fs::path(t).parent_path());
+             if (mkfifo(t.c_str(), 0600) != 0) throw std::runtime_error("no named pipe at " + t);
+         },
+         [](const std::string &t) { return fs::is_fifo(t); }},
+        {"a link to a folder", "folder", [](const std::string &t) { fs::create_directories(t); },
+         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
+    };
+    return links;
+}
+
 bool address_space_is_measurable() {
 #if defined(__SANITIZE_ADDRESS__)
     return false;

@@ -81,6 +81,18 @@ bool file_exists(const std::string &path);
 // The names in a folder, sorted; links are named, not followed.
 std::vector<std::string> folder_names(const std::string &path);
 
+// The links that read as no file, the player's own file kept as each: to nothing, into a missing
+// folder, to a named pipe, to a folder. `arrange` makes the target at `target` (the folder's path and
+// the row's `name`), `unchanged` tells whether it is still as made (nothing made in its place or in
+// it). A write must go through none of them.
+struct UnreadableLink {
+    const char *what;
+    const char *name;
+    void (*arrange)(const std::string &target);
+    bool (*unchanged)(const std::string &target);
+};
+const std::vector<UnreadableLink> &unreadable_links();
+
 // Runs `body` in a forked child whose address space may grow by at most `headroom` bytes beyond what
 // this process holds now (RLIMIT_AS), and returns what `body` returned, 121 when it threw (an uncaught
 // allocation failure, say), or -1 when the child died of a signal (an abort). Under the address sanitizer, which

@@ -34,8 +34,8 @@ using vektest::DataTree;
 using vektest::ExitThrows;
 using vektest::make_zip;
 
-std::string read_game(const char *path) {
-    FileHandle *h = file_open_game(path, FILE_READ);
+// The whole of the file `h` (closed afterwards), or "<none>" without one.
+std::string read_whole(FileHandle *h) {
     if (!h) return "<none>";
     std::string text;
     char buffer[256];
@@ -43,6 +43,9 @@ std::string read_game(const char *path) {
     file_close(h);
     return text;
 }
+
+std::string read_game(const char *path) { return read_whole(file_open_game(path, FILE_READ)); }
+std::string read_save(const char *path) { return read_whole(file_open_save(path, FILE_READ)); }
 
 bool write_save(const char *path, const std::string &text) {
     FileHandle *h = file_open_save(path, FILE_WRITE);
@@ -317,16 +320,6 @@ TEST(VfsSaveWhole, TheShippedGameWritesItsOptionsThroughTheOnePlace) {
     EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"options.ini"});
 }
 
-std::string read_save(const char *path) {
-    FileHandle *h = file_open_save(path, FILE_READ);
-    if (!h) return "<none>";
-    std::string text;
-    char buffer[256];
-    for (size_t n; (n = file_read(h, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-    file_close(h);
-    return text;
-}
-
 // The player's own files are read through a link as they are written through it, in each of the
 // three folders and through a linked folder; game data and mods keep refusing links.
 TEST(VfsSaveLinks, ThePlayersOwnFilesReadThroughLinksGameDataDoesNot) {
@@ -359,33 +352,17 @@ TEST(VfsSaveLinks, ThePlayersOwnFilesReadThroughLinksGameDataDoesNot) {
     EXPECT_EQ(read_game("levels/linked.vek"), "<none>");
 }
 
-// A link that reads as no file (to nothing, to a named pipe, to a folder) is not written through
-// either: the read gives nothing at once, the save fails, the link stays as it was and nothing is
+// A link that reads as no file (to nothing, into a missing folder, to a named pipe, to a folder) is
+// not written through either: the read gives nothing at once, the save fails, the link stays as it was and nothing is
 // made where it points.
 TEST(VfsSaveLinks, ALinkThatReadsAsNoFileIsNotWrittenThrough) {
     namespace fs = std::filesystem;
-    const struct {
-        const char *what;
-        void (*arrange)(const std::string &target);
-        bool (*unchanged)(const std::string &target);
-    } cases[] = {
-        {"a link to nothing", [](const std::string &) {},
-         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
-        {"a link to a missing folder", [](const std::string &) {},
-         [](const std::string &t) { return !fs::exists(fs::path(t).parent_path()); }},
-        {"a link to a named pipe", [](const std::string &t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
-         [](const std::string &t) { return fs::is_fifo(t); }},
-        {"a link to a folder", [](const std::string &t) { fs::create_directories(t); },
-         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
-    };
     auto write = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
-    for (const auto &c : cases) {
+    for (const vektest::UnreadableLink &c : vektest::unreadable_links()) {
         SCOPED_TRACE(c.what);
         DataTree tree;
         tree.start();
-        fs::create_directories(tree.home() + "/dotfiles");
-        const bool in_missing_folder = std::string(c.what).find("missing folder") != std::string::npos;
-        const std::string target = tree.home() + (in_missing_folder ? "/gone/options.ini" : "/dotfiles/options.ini");
+        const std::string target = tree.home() + "/dotfiles/" + c.name;
         c.arrange(target);
         const std::string link = tree.pref() + "options.ini";
         fs::create_symlink(target, link);
@@ -395,7 +372,6 @@ TEST(VfsSaveLinks, ALinkThatReadsAsNoFileIsNotWrittenThrough) {
         });
         EXPECT_EQ(result, 0) << "1: read as a file, -1: the read waited";
         EXPECT_EQ(file_save_whole("savedata/options.ini", write, nullptr), -1);
-        EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::read_symlink(link), target);
         EXPECT_TRUE(c.unchanged(target));
         EXPECT_EQ(vektest::folder_names(tree.pref()), (std::vector<std::string>{"options.ini", "videos"}));
@@ -439,8 +415,8 @@ TEST(VfsSaveWhole, AKilledSaveLeavesTheOldFileAndTheNextSaveItsLeftover) {
 }
 
 // A player's options kept as a link, as the shipped game meets them: a start reads what the linked
-// file holds and writes it back there, the link kept; a link that reads as no file (to nothing, to a
-// named pipe, to a folder) does not stop the start, and stays as it was with nothing made where it
+// file holds and writes it back there, the link kept; a link that reads as no file (to nothing, into
+// a missing folder, to a named pipe, to a folder) does not stop the start, and stays as it was with nothing made where it
 // points.
 TEST(VfsSaveLinks, TheShippedGameKeepsWhatALinkedOptionsFileHeld) {
     namespace fs = std::filesystem;
@@ -463,22 +439,10 @@ TEST(VfsSaveLinks, TheShippedGameKeepsWhatALinkedOptionsFileHeld) {
     }
     EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"options.ini"});
 
-    const struct {
-        const char *what;
-        void (*arrange)(const std::string &target);
-        bool (*unchanged)(const std::string &target);
-    } cases[] = {
-        {"a link to nothing", [](const std::string &) {},
-         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
-        {"a link to a named pipe", [](const std::string &t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
-         [](const std::string &t) { return fs::is_fifo(t); }},
-        {"a link to a folder", [](const std::string &t) { fs::create_directories(t); },
-         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
-    };
     options.timeout_seconds = 60;
-    for (const auto &c : cases) {
+    for (const vektest::UnreadableLink &c : vektest::unreadable_links()) {
         SCOPED_TRACE(c.what);
-        const std::string target = home.path() + "/dotfiles/" + c.what;
+        const std::string target = home.path() + "/dotfiles/" + c.name;
         c.arrange(target);
         fs::remove(pref + "options.ini");
         fs::create_symlink(target, pref + "options.ini");

@@ -220,8 +220,8 @@ TEST_F(Savegame, AFailedWriteLeavesTheOldFileWhole) {
 
 // A savegame kept elsewhere (a synced folder) and linked into the save folder is the player's
 // progress: it is read through the link and written back into the file it points to. A link that
-// reads as no file (to nothing, to a named pipe, to a folder) loads as a fresh start, and the
-// writes that follow leave it and what it points to as they were.
+// reads as no file (to nothing, into a missing folder, to a named pipe, to a folder) loads as a fresh
+// start, and the writes that follow leave it and what it points to as they were.
 TEST_F(Savegame, ALinkedSavegameIsReadAndWrittenThroughTheLink) {
     namespace fs = std::filesystem;
     const std::string kept = tree.home() + "/synced/test.sav";
@@ -236,21 +236,9 @@ TEST_F(Savegame, ALinkedSavegameIsReadAndWrittenThroughTheLink) {
     EXPECT_EQ(uint8_t(bytes[8]), 5u) << "highest";
     EXPECT_EQ(uint8_t(bytes[9]), 4u) << "current";
 
-    const struct {
-        const char *what;
-        void (*arrange)(const std::string &target);
-        bool (*unchanged)(const std::string &target);
-    } cases[] = {
-        {"a link to nothing", [](const std::string &) {},
-         [](const std::string &t) { return !fs::exists(fs::symlink_status(t)); }},
-        {"a link to a named pipe", [](const std::string &t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
-         [](const std::string &t) { return fs::is_fifo(t); }},
-        {"a link to a folder", [](const std::string &t) { fs::create_directories(t); },
-         [](const std::string &t) { return fs::is_directory(t) && fs::is_empty(t); }},
-    };
-    for (const auto &c : cases) {
+    for (const vektest::UnreadableLink &c : vektest::unreadable_links()) {
         SCOPED_TRACE(c.what);
-        const std::string target = tree.home() + "/synced/" + c.what;
+        const std::string target = tree.home() + "/synced/" + c.name;
         c.arrange(target);
         fs::remove(file());
         fs::create_symlink(target, file());
