@@ -183,7 +183,9 @@ int replace_begin(const char *path, ReplaceJob *job) {
     if (stat(job->folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return REPLACE_NO_TEMP;
     if (!has_write_permission(folder, job->folder.c_str())) return REPLACE_PROTECTED;
     const std::string base = name.substr(0, TEMP_BASE_MAX);
-    remove_stale_temps(job->folder, base);
+    // Only a file being replaced has had saves before this one; a new file's name (a screenshot's, a
+    // capture frame's) has none to leave anything, and its folder need not be read.
+    if (job->existed) remove_stale_temps(job->folder, base);
     for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
         job->temp_name = "." + base + "." + random_part() + TEMP_SUFFIX;
         // 0666 and the umask, as any new file of the user's; an existing target's permissions are

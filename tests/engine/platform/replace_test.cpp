@@ -246,6 +246,7 @@ TEST_F(Replace, TheNextSaveRemovesOnlyOurOwnLeftovers) {
         {".a.vek.HeldHeld.tmp", HELD, false},
     };
     vektest::write_file(file("a.vek"), "old");
+    vektest::write_file(file(base), "old");
     vektest::write_file(file("linked"), "someone's");
     std::vector<int> held;
     for (const Leftover &l : leftovers) {
