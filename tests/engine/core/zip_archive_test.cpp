@@ -151,12 +151,13 @@ TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
              a.claim_comment_length = 4;
          })),
          REFUSED},
+        // Bytes after the comment, as some tools leave them, guard nothing.
         {"a comment shorter than the archive's end",
          zipforge::build(with(plain(), [](Archive &a) {
              a.comment = "abc";
              a.claim_comment_length = 2;
          })),
-         REFUSED},
+         MOUNTED},
         // Offsets are taken as they stand: bytes before the archive must be counted in them.
         {"bytes before the archive", zipforge::build(with(plain(), [](Archive &a) { a.prefix = "#!/bin/sh\n"; })),
          REFUSED},
@@ -212,12 +213,13 @@ TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
         {"data that runs into the next entry's",
          zipforge::build(with(plain(), [](Archive &a) { a.entries[0].claim_compressed = a.entries[0].claim_uncompressed = 60; })),
          REFUSED},
+        // Nothing is read twice: an empty entry has no data to share.
         {"empty entries that share a header",
          zipforge::build(with(plain(), [](Archive &a) {
              a.entries.push_back(zipforge::folder("more"));
              a.entries.back().same_data_as = 2;
          })),
-         REFUSED},
+         MOUNTED},
         // The zip64 field says what the entry holds, and the entry reads as it says.
         {"zip64 marks outside a zip64 archive",
          zipforge::build(with(plain(), [](Archive &a) { a.entries[0].zip64 = true; })), MOUNTED},
@@ -359,7 +361,7 @@ TEST_F(ZipArchive, WhatAModMayHold) {
         {"a stream shorter than its entry", zipforge::build(with_entry(lying_long)), READ_FAILS},
         {"a deflated entry that fails its checksum", zipforge::build(with_entry(bad_sum)), READ_FAILS},
         {"a stored entry that fails its checksum", zipforge::build(with_entry(bad_stored_sum)), READ_FAILS},
-        {"a method the game does not read", zipforge::build(with_entry(other_method)), READ_FAILS},
+        {"a method the game does not read", zipforge::build(with_entry(other_method)), REFUSED},
     };
     for (const Case &c : cases) {
         const Verdict v = check(c.bytes);
