@@ -57,6 +57,7 @@ constexpr uint64_t LOCATOR_SIZE = 20;
 constexpr uint64_t ZIP64_END_SIZE = 56;
 constexpr uint64_t TAIL_SIZE = END_RECORD_SIZE + 0xFFFF + LOCATOR_SIZE;
 constexpr uint32_t END_SIGNATURE = 0x06054b50;
+constexpr uint32_t CENTRAL_SIGNATURE = 0x02014b50;
 constexpr uint32_t LOCATOR_SIGNATURE = 0x07064b50;
 constexpr uint32_t ZIP64_END_SIGNATURE = 0x06064b50;
 
@@ -333,7 +334,12 @@ bool read_end_records(Archive &a, EndRecords &out) {
             directory_at = get_le(record64 + 48, 8);
         }
         out.entries = std::min(out.entries + entries, ZIP_ENTRIES_MAX + 1);
-        out.directory_at = std::min(out.directory_at, directory_at);
+        // A directory libzip could take begins with a central record (or is empty) and ends before
+        // its end record; another record's says nothing of where the entries' data may lie.
+        unsigned char signature[4];
+        const bool directory = entries == 0 || (read_raw(a, directory_at, signature, 4) &&
+                                                get_le(signature, 4) == CENTRAL_SIGNATURE);
+        if (directory && directory_at <= at) out.directory_at = std::min(out.directory_at, directory_at);
     }
     return true;
 }
