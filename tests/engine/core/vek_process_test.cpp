@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -318,6 +319,105 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
     EXPECT_LT(peak_kb, 200 * 1024);
+}
+
+// What a mod costs is bounded by what it is: each of these small mods once took the game gigabytes,
+// minutes or its stack (a name of 32,767 folders, four of 16,000; levels that inflate to 1.25 GiB
+// together; a directory stated past the entry limit, by one end record or by many in a comment;
+// entries packed in ways the game does not read). Each ends with fatal error 3 naming the mod, at once
+// and in little memory.
+std::string deep_name(const std::string &folder, size_t depth) {
+    std::string name;
+    for (size_t i = 0; i < depth; i++) name += folder + "/";
+    return name + "x";
+}
+
+TEST_F(VekProcess, EachModThatWouldCostMoreThanItIsEndsWithFatalThreeAtOnce) {
+    struct Shape {
+        std::string file;
+        std::string bytes;
+    };
+    std::vector<Shape> shapes;
+    Archive deep;
+    deep.entries = {zipforge::stored(deep_name("a", 32767), "")};
+    shapes.push_back({"deep_name.vekm", zipforge::build(deep)});
+    Archive four;
+    for (const char *f : {"a", "b", "c", "d"}) four.entries.push_back(zipforge::stored(deep_name(f, 16000), ""));
+    shapes.push_back({"four_deep_names.vekm", zipforge::build(four)});
+    // Five shipped levels of 256 MiB of zeros each, 8.5 MB on disk.
+    Archive levels;
+    levels.zip64_end = true;
+    for (const char *level : {"park_gate", "park_hill", "park_pond", "park_truck", "park_treetops"}) {
+        levels.entries.push_back(
+            zipforge::deflated_zeros("levels/" + std::string(level) + ".vek", uint64_t{256} << 20, false));
+        levels.entries.back().zip64 = true;
+    }
+    shapes.push_back({"levels_of_zeros.vekm", zipforge::build(levels)});
+    std::string stated = zipforge::build(mod64());
+    for (size_t at : {stated.size() - 22 - 20 - 56 + 24, stated.size() - 22 - 20 - 56 + 32}) {
+        std::string count;
+        zipforge::put64(count, (uint64_t{1} << 20) + 1);
+        stated.replace(at, 8, count);
+    }
+    shapes.push_back({"entries_past_the_limit.vekm", stated});
+    Archive records = mod64();
+    for (int i = 0; i < 17; i++) records.comment += zipforge::end_record(0xFFFF, 0, 0);
+    shapes.push_back({"end_records_in_the_comment.vekm", zipforge::build(records)});
+    for (const uint16_t method : {9, 12, 14, 93, 95, 99}) {
+        Archive packed = mod64();
+        packed.entries.push_back(zipforge::stored("system/scenes", "level park_gate \"Gate\"\nend\n"));
+        packed.entries.back().method = method;
+        shapes.push_back({"method_" + std::to_string(method) + ".vekm", zipforge::build(packed)});
+    }
+    for (const Shape &s : shapes) expect_refused(write_mod(s.file, s.bytes));
+}
+
+// A level packed with bzip2 over a folder mod whose level of that name is a named pipe: the zip is
+// refused at its mount, and the pipe below is never opened in its place (the start hung in that open).
+TEST_F(VekProcess, AnEntryTheGameCannotReadOverAPipeBelowEndsWithFatalThreeAtOnce) {
+    const std::string folder = home.file("folder_mod");
+    std::filesystem::create_directories(folder + "/levels");
+    ASSERT_EQ(mkfifo((folder + "/levels/park_gate.vek").c_str(), 0600), 0);
+    Archive packed;
+    packed.entries = {zipforge::stored("levels/park_gate.vek", "BZh91AY&SY")};
+    packed.entries[0].method = 12;
+    const std::string zip = write_mod("bzip2.vekm", zipforge::build(packed));
+    ChildOptions o = options();
+    o.timeout_seconds = 20;
+    const auto r = run_child({"-w", folder, zip}, o);
+    EXPECT_FALSE(r.timed_out) << "an open waited for the pipe";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("[Error] Could not load mod \"" + zip + "\".\n"), std::string::npos) << r.err;
+}
+
+// What other archivers write plays: Info-ZIP's zip with zip64 records for small files (-fz), which
+// libzip's own consistency check refused, and Python's zipfile writing zip64 with data descriptors.
+TEST_F(VekProcess, ModsOtherArchiversWriteArePlayed) {
+    const std::string source = home.file("source");
+    std::filesystem::create_directories(source + "/system");
+    vektest::write_file(source + "/system/tweaks.ini.patch", "[player]\njump = 1500\n");
+    const std::string script = "cd '" + source + "' && zip -q -fz -r ../fz.vekm . && cd .. && python3 - <<'END'\n"
+        "import io, zipfile\n"
+        "class Stream(io.RawIOBase):\n"
+        "    def __init__(self): self.bytes = bytearray()\n"
+        "    def writable(self): return True\n"
+        "    def write(self, b): self.bytes += b; return len(b)\n"
+        "out = Stream()\n"
+        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    with z.open('system/tweaks.ini.patch', 'w', force_zip64=True) as f:\n"
+        "        f.write(open('source/system/tweaks.ini.patch', 'rb').read())\n"
+        "open('python.vekm', 'wb').write(out.bytes)\n"
+        "END";
+    ASSERT_EQ(std::system(script.c_str()), 0) << "zip and python3 make the mods";
+    for (const char *mod : {"fz.vekm", "python.vekm"}) {
+        SCOPED_TRACE(mod);
+        ChildOptions o = options();
+        vektest::quit_once_said(o, "English\n", 90);
+        const auto r = run_child({"-w", "-sr4", home.file(mod)}, o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
+    }
 }
 
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
