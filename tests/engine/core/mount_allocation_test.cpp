@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,93 +28,100 @@ using CallocFn = void *(*)(size_t, size_t);
 using ReallocFn = void *(*)(void *, size_t);
 using FreeFn = void (*)(void *);
 
+// Plain data, set before any constructor runs: the allocator is called before this program's own
+// start, and, under the address sanitizer, before the sanitizer's.
 struct Allocator {
-    MallocFn malloc = nullptr;
-    CallocFn calloc = nullptr;
-    ReallocFn realloc = nullptr;
-    FreeFn free = nullptr;
-    bool resolving = false;
-    // What dlsym asks for while the real functions are looked up.
-    alignas(16) unsigned char early[16384];
-    size_t early_used = 0;
+    MallocFn malloc;
+    CallocFn calloc;
+    ReallocFn realloc;
+    FreeFn free;
+    bool resolving;
     // Allocations still to pass before the one that fails; negative: none fails.
-    std::atomic<long> left{-1};
-    std::atomic<bool> failed{false};
+    long left;
+    bool failed;
+    size_t early_used;
+    // What is asked for before the real functions can be found: while dlsym looks them up, and
+    // while the sanitizer's run-time starts (when dlsym finds nothing yet).
+    alignas(16) unsigned char early[1 << 20];
 };
 
-Allocator allocator;
+constinit Allocator allocator = {nullptr, nullptr, nullptr, nullptr, false, -1, false, 0, {}};
 
-void resolve() {
+// The address sanitizer's run-time calls these before its own start, when its checks would fault.
+#define UNCHECKED __attribute__((no_sanitize_address))
+
+// Looks the real functions up; false while they cannot be found yet.
+UNCHECKED bool resolve() {
+    if (allocator.resolving) return false;
     allocator.resolving = true;
     allocator.calloc = reinterpret_cast<CallocFn>(dlsym(RTLD_NEXT, "calloc"));
     allocator.malloc = reinterpret_cast<MallocFn>(dlsym(RTLD_NEXT, "malloc"));
     allocator.realloc = reinterpret_cast<ReallocFn>(dlsym(RTLD_NEXT, "realloc"));
     allocator.free = reinterpret_cast<FreeFn>(dlsym(RTLD_NEXT, "free"));
     allocator.resolving = false;
+    return allocator.calloc && allocator.malloc && allocator.realloc && allocator.free;
 }
 
-bool is_early(void *p) {
+UNCHECKED bool is_early(void *p) {
     return p >= static_cast<void *>(allocator.early) && p < static_cast<void *>(allocator.early + sizeof allocator.early);
 }
 
-void *early_alloc(size_t n) {
+UNCHECKED void *early_alloc(size_t n) {
     const size_t at = (allocator.early_used + 15) & ~size_t{15};
     if (at + n > sizeof allocator.early) return nullptr;
     allocator.early_used = at + n;
     return allocator.early + at;
 }
 
-bool this_one_fails() {
-    if (allocator.left.load(std::memory_order_relaxed) < 0) return false;
-    if (allocator.left.fetch_sub(1) != 0) return false;
-    allocator.failed = true;
+UNCHECKED bool this_one_fails() {
+    if (__atomic_load_n(&allocator.left, __ATOMIC_RELAXED) < 0) return false;
+    if (__atomic_fetch_sub(&allocator.left, 1, __ATOMIC_RELAXED) != 0) return false;
+    __atomic_store_n(&allocator.failed, true, __ATOMIC_RELAXED);
     errno = ENOMEM;
     return true;
 }
 
 // Fails the allocation `skip` allocations from now, once.
 void fail_after(long skip) {
-    allocator.failed = false;
-    allocator.left = skip;
+    __atomic_store_n(&allocator.failed, false, __ATOMIC_RELAXED);
+    __atomic_store_n(&allocator.left, skip, __ATOMIC_RELAXED);
 }
 
 // Whether the chosen allocation was asked for (and failed); no other fails from now on.
 bool disarm() {
-    allocator.left = -1;
-    return allocator.failed;
+    __atomic_store_n(&allocator.left, -1, __ATOMIC_RELAXED);
+    return __atomic_load_n(&allocator.failed, __ATOMIC_RELAXED);
 }
 
 }  // namespace
 
-extern "C" void *malloc(size_t n) {
-    if (!allocator.malloc) {
-        if (allocator.resolving) return early_alloc(n);
-        resolve();
-    }
+UNCHECKED bool ready() { return allocator.free || resolve(); }
+
+extern "C" UNCHECKED void *malloc(size_t n) {
+    if (!ready()) return early_alloc(n);
     return this_one_fails() ? nullptr : allocator.malloc(n);
 }
 
-extern "C" void *calloc(size_t n, size_t size) {
-    if (!allocator.calloc) {
-        if (allocator.resolving) return early_alloc(n * size);  // zeroed: static storage
-        resolve();
-    }
+extern "C" UNCHECKED void *calloc(size_t n, size_t size) {
+    if (!ready()) return early_alloc(n * size);  // zeroed: static storage, never handed out twice
     return this_one_fails() ? nullptr : allocator.calloc(n, size);
 }
 
-extern "C" void *realloc(void *p, size_t n) {
-    if (!allocator.realloc) resolve();
-    if (is_early(p)) {
-        void *grown = allocator.malloc(n);
-        if (grown) std::memcpy(grown, p, n);
+extern "C" UNCHECKED void *realloc(void *p, size_t n) {
+    if (!ready() || is_early(p)) {
+        // Early blocks are not sized: copy what may be there, up to the end of the early room.
+        void *grown = ready() ? allocator.malloc(n) : early_alloc(n);
+        const size_t room = is_early(p) ? static_cast<size_t>(allocator.early + sizeof allocator.early -
+                                                             static_cast<unsigned char *>(p))
+                                        : 0;
+        if (grown && p) std::memcpy(grown, p, std::min(n, room));
         return grown;
     }
     return this_one_fails() ? nullptr : allocator.realloc(p, n);
 }
 
-extern "C" void free(void *p) {
-    if (!p || is_early(p)) return;
-    if (!allocator.free) resolve();
+extern "C" UNCHECKED void free(void *p) {
+    if (!p || is_early(p) || !ready()) return;
     allocator.free(p);
 }
 
