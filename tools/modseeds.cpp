@@ -375,14 +375,8 @@ int main(int argc, char **argv) {
     write_bytes(out, "7z_header_claiming_3gib.vekm", sevenzip_claiming_3gib());
 
     // A zip64 end record that states one entry past the limit, over a directory of five.
-    std::string stated = zipforge::build(campaign64());
-    const size_t record = stated.size() - 22 - 20 - 56;
-    for (size_t at : {record + 24, record + 32}) {
-        std::string count;
-        zipforge::put64(count, (uint64_t{1} << 20) + 1);
-        stated.replace(at, 8, count);
-    }
-    write_bytes(out, "zip64_end_record_past_the_entry_limit.vekm", stated);
+    write_bytes(out, "zip64_end_record_past_the_entry_limit.vekm",
+                zipforge::stating_entries(zipforge::build(campaign64()), (uint64_t{1} << 20) + 1));
 
     for (const PlanSeed &seed : PLAN_SEEDS) write_plan_seed(out, layouts, seed);
     return 0;

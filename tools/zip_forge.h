@@ -229,6 +229,17 @@ inline std::string end_record(uint64_t count, uint64_t size, uint64_t offset, co
     return out + comment;
 }
 
+// A built zip64 archive (its end record without a comment) whose zip64 end record states `count`
+// entries, whatever its directory holds.
+inline std::string stating_entries(std::string bytes, uint64_t count) {
+    const size_t record = bytes.size() - 22 - 20 - 56;
+    std::string field;
+    put64(field, count);
+    bytes.replace(record + 24, 8, field);
+    bytes.replace(record + 32, 8, field);
+    return bytes;
+}
+
 inline std::string build(const Archive &archive) {
     std::string out = archive.prefix;
     const uint64_t base = archive.prefix_counted ? 0 : archive.prefix.size();

@@ -353,13 +353,8 @@ TEST_F(VekProcess, EachModThatWouldCostMoreThanItIsEndsWithFatalThreeAtOnce) {
         levels.entries.back().zip64 = true;
     }
     shapes.push_back({"levels_of_zeros.vekm", zipforge::build(levels)});
-    std::string stated = zipforge::build(mod64());
-    for (size_t at : {stated.size() - 22 - 20 - 56 + 24, stated.size() - 22 - 20 - 56 + 32}) {
-        std::string count;
-        zipforge::put64(count, (uint64_t{1} << 20) + 1);
-        stated.replace(at, 8, count);
-    }
-    shapes.push_back({"entries_past_the_limit.vekm", stated});
+    shapes.push_back(
+        {"entries_past_the_limit.vekm", zipforge::stating_entries(zipforge::build(mod64()), (uint64_t{1} << 20) + 1)});
     Archive records = mod64();
     for (int i = 0; i < 17; i++) records.comment += zipforge::end_record(0xFFFF, 0, 0);
     shapes.push_back({"end_records_in_the_comment.vekm", zipforge::build(records)});

@@ -513,16 +513,7 @@ TEST_F(ZipArchive, WhatAModCostsIsBoundedByItsSize) {
     cases.push_back({"one byte past the cap",
                      zipforge::build(with(at_cap, [](Archive &a) { a.entries.push_back(stating("b", 1)); })), REFUSED});
     // The directory holds three entries; the end records state more.
-    cases.push_back({"a zip64 end record stating one entry past the limit", [] {
-                         std::string bytes = zipforge::build(zip64());
-                         const size_t record = bytes.size() - 22 - 20 - 56;
-                         for (size_t at : {record + 24, record + 32}) {
-                             std::string count;
-                             zipforge::put64(count, ZIP_ENTRIES_MAX + 1);
-                             bytes.replace(at, 8, count);
-                         }
-                         return bytes;
-                     }(),
+    cases.push_back({"a zip64 end record stating one entry past the limit", zipforge::stating_entries(zipforge::build(zip64()), ZIP_ENTRIES_MAX + 1),
                      REFUSED});
     cases.push_back({"end records in the comment stating more entries together than the limit",
                      zipforge::build(with(plain(), [](Archive &a) {
