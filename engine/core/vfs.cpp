@@ -181,8 +181,12 @@ bool mounted(bool done) {
     return done;
 }
 
-bool folder_mounted(bool done) {
-    if (!done && PHYSFS_getLastErrorCode() == PHYSFS_ERR_OUT_OF_MEMORY) app_fatal_error(ERR_NOMEMORY);
+// PhysFS mounts any folder it finds to be one, so a folder that still is one after its mount failed
+// failed for want of memory, which PhysFS does not always say (its own record of the mount).
+bool folder_mounted(bool done, const std::string &path) {
+    if (!done && (PHYSFS_getLastErrorCode() == PHYSFS_ERR_OUT_OF_MEMORY ||
+                  mapped_file_kind(path.c_str(), nullptr) == MAPPED_FOLDER))
+        app_fatal_error(ERR_NOMEMORY);
     return done;
 }
 
@@ -209,7 +213,7 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
     if (PHYSFS_getMountPoint(path.c_str())) return true;
     uint64_t file_size = 0;
     const MappedKind kind = mapped_file_kind(path.c_str(), &file_size);
-    if (kind == MAPPED_FOLDER) return folder_mounted(mount_folder(path, point, append));
+    if (kind == MAPPED_FOLDER) return folder_mounted(mount_folder(path, point, append), path);
     if (kind != MAPPED_REGULAR) return false;
     if (!map && file_size > MOD_COPY_MAX) return mount_open_file(path, point, append);
     size_t size = 0;
@@ -230,7 +234,7 @@ void mount_game_data() {
     bool all = true;
     for (const char *folder : DATA_FOLDERS) {
         const std::string point = std::string("gamefs/") + folder;
-        if (!mount_folder(base + folder, point, 1)) all = false;
+        if (!folder_mounted(mount_folder(base + folder, point, 1), base + folder)) all = false;
     }
     if (!all) app_fatal_error(ERR_ASSETS);
 }

@@ -188,20 +188,18 @@ int mount_failing(const DataTree &tree, const std::string &mod, long skip) {
     return read_all_below("gamefs") ? PLAYED : NOT_READ;
 }
 
-// Mini Vek, the launcher's mod, as shipped; and an archive made by the zip program.
+// Mini Vek, the launcher's mod, as shipped; an archive made by the zip program; a folder mod.
 TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
     DataTree tree;
     vektest::TempDir mods;
     const std::string zipped = mods.file("zipped.vekm");
-    {
-        vektest::TempDir source;
-        std::filesystem::create_directories(source.file("levels"));
-        vektest::write_file(source.file("levels/one.vek"), std::string(3000, 'z'));
-        std::filesystem::create_directories(source.file("system"));
-        vektest::write_file(source.file("system/tweaks.ini"), "[player]\njump = 1200\n");
-        vektest::make_zip(source.path(), zipped);
-    }
-    for (const std::string &mod : {std::string(VEK_OUTPUT_DIR) + "/minivek.vekm", zipped}) {
+    const std::string folder = mods.file("folder");
+    std::filesystem::create_directories(folder + "/levels");
+    vektest::write_file(folder + "/levels/one.vek", std::string(3000, 'z'));
+    std::filesystem::create_directories(folder + "/system");
+    vektest::write_file(folder + "/system/tweaks.ini", "[player]\njump = 1200\n");
+    vektest::make_zip(folder, zipped);
+    for (const std::string &mod : {std::string(VEK_OUTPUT_DIR) + "/minivek.vekm", zipped, folder}) {
         SCOPED_TRACE(mod);
         int points = 0, out_of_memory = 0;
         for (long skip = 0;; skip++) {
