@@ -330,7 +330,9 @@ bool read_end_records(Archive &a, EndRecords &out) {
         if (at >= LOCATOR_SIZE && read_raw(a, at - LOCATOR_SIZE, locator, LOCATOR_SIZE) &&
             get_le(locator, 4) == LOCATOR_SIGNATURE && read_raw(a, get_le(locator + 8, 8), record64, ZIP64_END_SIZE) &&
             get_le(record64, 4) == ZIP64_END_SIGNATURE) {
-            entries = std::max({entries, get_le(record64 + 24, 8), get_le(record64 + 32, 8)});
+            // The record's counts stand for the end record's where that says "in the zip64 record".
+            const uint64_t stated = entries == 0xFFFF ? 0 : entries;
+            entries = std::max({stated, get_le(record64 + 24, 8), get_le(record64 + 32, 8)});
             directory_at = get_le(record64 + 48, 8);
         }
         out.entries = std::min(out.entries + entries, ZIP_ENTRIES_MAX + 1);
