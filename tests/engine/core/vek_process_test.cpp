@@ -367,6 +367,28 @@ TEST_F(VekProcess, EachModThatWouldCostMoreThanItIsEndsWithFatalThreeAtOnce) {
     for (const Shape &s : shapes) expect_refused(write_mod(s.file, s.bytes));
 }
 
+// Four levels of 256 MiB of zeros each, as much as an archive may inflate to: the start-up hashes read
+// them through (a few seconds, a buffer at a time) and the game plays on, in little memory.
+TEST_F(VekProcess, LevelsThatInflateToTheCapAreHashedInLittleMemoryAndTheGamePlays) {
+    Archive levels;
+    for (const char *level : {"park_gate", "park_hill", "park_pond", "park_truck"})
+        levels.entries.push_back(
+            zipforge::deflated_zeros("levels/" + std::string(level) + ".vek", uint64_t{256} << 20, false));
+    long peak_kb = 0;
+    ChildOptions o = options();
+    o.watch = [&](int pid, double) {
+        peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+        return true;
+    };
+    o.timeout_seconds = 120;
+    vektest::quit_once_said(o, "English\n", 110);
+    const auto r = run_child({"-w", "-sr4", write_mod("levels_at_the_cap.vekm", zipforge::build(levels))}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
+    EXPECT_LT(peak_kb, 400 * 1024);
+}
+
 // A level packed with bzip2 over a folder mod whose level of that name is a named pipe: the zip is
 // refused at its mount, and the pipe below is never opened in its place (the start hung in that open).
 TEST_F(VekProcess, AnEntryTheGameCannotReadOverAPipeBelowEndsWithFatalThreeAtOnce) {
