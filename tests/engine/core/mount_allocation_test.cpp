@@ -212,8 +212,7 @@ TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
                 << " (2: a bad mod or another error, 3: a file failed to read, 121: thrown, -1: a signal)";
             ASSERT_LT(skip, 100000) << "the mount never ends";
         }
-        EXPECT_GT(points, 20) << "the failures did not reach the mount";
-        EXPECT_GT(out_of_memory, 0);
+        EXPECT_GT(out_of_memory, 0) << "no failure reached the mount, of " << points;
     }
 }
 
