@@ -389,6 +389,29 @@ TEST_F(VekProcess, LevelsThatInflateToTheCapAreHashedInLittleMemoryAndTheGamePla
     EXPECT_LT(peak_kb, 400 * 1024);
 }
 
+// Names as deep as a name may go, 510 of them with no folder in common: about a million folders, in
+// memory that grows with the names' length, and the game plays.
+TEST_F(VekProcess, ManyNamesOfTheLongestLengthMountInLittleMemory) {
+    Archive deep;
+    for (int i = 0; i < 510; i++) {
+        std::string name = std::to_string(i + 1000) + "/";
+        while (name.size() + 2 < 4096) name += "a/";
+        deep.entries.push_back(zipforge::stored(name + "x", ""));
+    }
+    long peak_kb = 0;
+    ChildOptions o = options();
+    o.watch = [&](int pid, double) {
+        peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+        return true;
+    };
+    vektest::quit_once_said(o, "English\n", 90);
+    const auto r = run_child({"-w", "-sr4", write_mod("deep_names.vekm", zipforge::build(deep))}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
+    EXPECT_LT(peak_kb, 400 * 1024);
+}
+
 // A level packed with bzip2 over a folder mod whose level of that name is a named pipe: the zip is
 // refused at its mount, and the pipe below is never opened in its place (the start hung in that open).
 TEST_F(VekProcess, AnEntryTheGameCannotReadOverAPipeBelowEndsWithFatalThreeAtOnce) {
