@@ -60,6 +60,24 @@ protected:
         EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
         EXPECT_LT(peak_kb, 400 * 1024);
     }
+    // The game started with `mod`: it must play, its language screen speaking within `seconds`, in
+    // little memory.
+    void expect_played(const std::string &mod, double seconds = 90) const {
+        SCOPED_TRACE(mod);
+        long peak_kb = 0;
+        ChildOptions o = options();
+        o.watch = [&](int pid, double) {
+            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+            return true;
+        };
+        o.timeout_seconds = seconds + 10;
+        vektest::quit_once_said(o, "English\n", seconds);
+        const auto r = run_child({"-w", "-sr4", mod}, o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
+        EXPECT_LT(peak_kb, 400 * 1024);
+    }
 };
 
 TEST_F(VekProcess, HelpPrintsTheUsageTextWithTheProgramPath) {
@@ -374,19 +392,7 @@ TEST_F(VekProcess, LevelsThatInflateToTheCapAreHashedInLittleMemoryAndTheGamePla
     for (const char *level : {"park_gate", "park_hill", "park_pond", "park_truck"})
         levels.entries.push_back(
             zipforge::deflated_zeros("levels/" + std::string(level) + ".vek", uint64_t{256} << 20, false));
-    long peak_kb = 0;
-    ChildOptions o = options();
-    o.watch = [&](int pid, double) {
-        peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-        return true;
-    };
-    o.timeout_seconds = 120;
-    vektest::quit_once_said(o, "English\n", 110);
-    const auto r = run_child({"-w", "-sr4", write_mod("levels_at_the_cap.vekm", zipforge::build(levels))}, o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-    EXPECT_LT(peak_kb, 400 * 1024);
+    expect_played(write_mod("levels_at_the_cap.vekm", zipforge::build(levels)), 110);
 }
 
 // Names as deep as a name may go, 510 of them with no folder in common: about a million folders, in
@@ -398,18 +404,7 @@ TEST_F(VekProcess, ManyNamesOfTheLongestLengthMountInLittleMemory) {
         while (name.size() + 2 < 4096) name += "a/";
         deep.entries.push_back(zipforge::stored(name + "x", ""));
     }
-    long peak_kb = 0;
-    ChildOptions o = options();
-    o.watch = [&](int pid, double) {
-        peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-        return true;
-    };
-    vektest::quit_once_said(o, "English\n", 90);
-    const auto r = run_child({"-w", "-sr4", write_mod("deep_names.vekm", zipforge::build(deep))}, o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-    EXPECT_LT(peak_kb, 400 * 1024);
+    expect_played(write_mod("deep_names.vekm", zipforge::build(deep)));
 }
 
 // A level packed with bzip2 over a folder mod whose level of that name is a named pipe: the zip is
@@ -449,15 +444,7 @@ TEST_F(VekProcess, ModsOtherArchiversWriteArePlayed) {
         "open('python.vekm', 'wb').write(out.bytes)\n"
         "END";
     ASSERT_EQ(std::system(script.c_str()), 0) << "zip and python3 make the mods";
-    for (const char *mod : {"fz.vekm", "python.vekm"}) {
-        SCOPED_TRACE(mod);
-        ChildOptions o = options();
-        vektest::quit_once_said(o, "English\n", 90);
-        const auto r = run_child({"-w", "-sr4", home.file(mod)}, o);
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-    }
+    for (const char *mod : {"fz.vekm", "python.vekm"}) expect_played(home.file(mod));
 }
 
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
