@@ -43,16 +43,21 @@ protected:
         vektest::write_file(path, bytes);
         return path;
     }
+    // The options, and the largest resident size the child reaches kept in `peak_kb`.
+    ChildOptions measured(long &peak_kb) const {
+        ChildOptions o = options();
+        o.watch = [&peak_kb](int pid, double) {
+            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+            return true;
+        };
+        return o;
+    }
     // The game started with `mod`: it must end with `message` (fatal error 3 naming the mod when
     // none is given), at once and in little memory.
     void expect_refused(const std::string &mod, const std::string &message = "") const {
         SCOPED_TRACE(mod);
         long peak_kb = 0;
-        ChildOptions o = options();
-        o.watch = [&](int pid, double) {
-            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-            return true;
-        };
+        ChildOptions o = measured(peak_kb);
         const auto r = run_child({"-w", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 1) << r.err;
@@ -65,11 +70,7 @@ protected:
     void expect_played(const std::string &mod, double seconds = 90) const {
         SCOPED_TRACE(mod);
         long peak_kb = 0;
-        ChildOptions o = options();
-        o.watch = [&](int pid, double) {
-            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-            return true;
-        };
+        ChildOptions o = measured(peak_kb);
         o.timeout_seconds = seconds + 10;
         vektest::quit_once_said(o, "English\n", seconds);
         const auto r = run_child({"-w", "-sr4", mod}, o);
