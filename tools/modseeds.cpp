@@ -262,6 +262,65 @@ const PlanSeed PLAN_SEEDS[] = {
          return p;
      },
      false},
+    // What once cost more than the archive is: a name 2,049 folders deep, past the longest; five
+    // levels that say they inflate to 256 MiB each; entries packed in ways the game does not read, and
+    // an encrypted one; end records in the comment that state a million entries together.
+    {"name_past_the_longest",
+     [] {
+         Plan p = plan_campaign();
+         PlanEntry deep = layout_entry("levels/one.vek", ziplayout::METHOD_STORED, "deep");
+         deep.name = static_cast<uint8_t>(ziplayout::PLAN_NAME_COUNT);
+         for (int i = 0; i < 2049; i++) deep.raw_name += "a/";
+         deep.raw_name += "x";
+         p.entries.push_back(deep);
+         return p;
+     },
+     true},
+    {"levels_past_the_inflated_cap",
+     [] {
+         Plan p = plan_campaign();
+         PlanEntry level = layout_entry("levels/one.vek", ziplayout::METHOD_DEFLATED, "s");
+         level.flags = ziplayout::ENTRY_CLAIM_UNCOMPRESSED;
+         level.claim_uncompressed = FILE_SIZE_MAX;
+         level.copies = 4;
+         p.entries.push_back(level);
+         return p;
+     },
+     true},
+    {"methods_the_game_does_not_read",
+     [] {
+         Plan p = plan_campaign();
+         for (const uint16_t method : {9, 12, 14, 93, 95, 99}) {
+             PlanEntry e = layout_entry("levels/one.vek", ziplayout::METHOD_OTHER, "packed");
+             e.other_method = method;
+             p.entries.push_back(e);
+         }
+         return p;
+     },
+     true},
+    {"scene_list_packed_with_bzip2",
+     [] {
+         Plan p = plan_campaign();
+         p.entries[0].method = ziplayout::METHOD_OTHER;
+         p.entries[0].other_method = 12;
+         return p;
+     },
+     true},
+    {"encrypted_scene_list",
+     [] {
+         Plan p = plan_campaign();
+         p.entries[0].flags |= ziplayout::ENTRY_ENCRYPTED;
+         return p;
+     },
+     true},
+    {"end_records_in_the_comment",
+     [] {
+         Plan p = plan_campaign();
+         p.comment_kind = ziplayout::EXTRA_BYTES;
+         for (int i = 0; i < 17; i++) p.comment += zipforge::end_record(0xFFFF, 0, 0);
+         return p;
+     },
+     true},
 };
 
 void write_plan_seed(const std::string &mods, const std::string &layouts, const PlanSeed &seed) {
@@ -314,6 +373,10 @@ int main(int argc, char **argv) {
     folder.entries[0] = zipforge::folder("system/scenes");
     write_seed(out, "scene_list_as_a_folder.vekm", folder);
     write_bytes(out, "7z_header_claiming_3gib.vekm", sevenzip_claiming_3gib());
+
+    // A zip64 end record that states one entry past the limit, over a directory of five.
+    write_bytes(out, "zip64_end_record_past_the_entry_limit.vekm",
+                zipforge::stating_entries(zipforge::build(campaign64()), (uint64_t{1} << 20) + 1));
 
     for (const PlanSeed &seed : PLAN_SEEDS) write_plan_seed(out, layouts, seed);
     return 0;

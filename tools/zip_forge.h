@@ -26,6 +26,7 @@ struct Entry {
     std::string name;
     std::string data;           // as it lies in the archive (deflated or stored)
     uint16_t method = 0;        // 0 stored, 8 deflated
+    uint16_t flags = 0;         // the general purpose flags (bit 0: encrypted)
     uint64_t uncompressed = 0;  // the size once inflated
     uint32_t crc = 0;
     bool zip64 = false;         // sizes and offset in the zip64 extra field only
@@ -189,7 +190,7 @@ inline std::string zip64_locator(uint64_t record) {
 inline void put_fields(std::string &out, const Entry &e, const Entry &data, uint64_t compressed, uint64_t uncompressed,
                        const std::string &extra) {
     put16(out, e.zip64 ? 45 : 20);
-    put16(out, 0);
+    put16(out, data.flags);
     put16(out, data.method);
     put32(out, 0);
     put32(out, data.crc);
@@ -212,6 +213,31 @@ inline std::string locator_at_start() {
     put32(out, 0xFFFFFFFFu);
     put16(out, 56);
     return out + zip64_end_record(0, 0, 0);
+}
+
+// An end record alone: `count` entries in a directory of `size` bytes at `offset`, and a comment.
+inline std::string end_record(uint64_t count, uint64_t size, uint64_t offset, const std::string &comment = "") {
+    std::string out;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, count);
+    put16(out, count);
+    put32(out, size);
+    put32(out, offset);
+    put16(out, comment.size());
+    return out + comment;
+}
+
+// A built zip64 archive (its end record without a comment) whose zip64 end record states `count`
+// entries, whatever its directory holds.
+inline std::string stating_entries(std::string bytes, uint64_t count) {
+    const size_t record = bytes.size() - 22 - 20 - 56;
+    std::string field;
+    put64(field, count);
+    bytes.replace(record + 24, 8, field);
+    bytes.replace(record + 32, 8, field);
+    return bytes;
 }
 
 inline std::string build(const Archive &archive) {

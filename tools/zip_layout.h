@@ -29,6 +29,8 @@ constexpr uint64_t PLAN_ZEROS_MAX = uint64_t{4} << 20;
 constexpr uint64_t PLAN_ZEROS_TOTAL = uint64_t{4} << 20;
 constexpr size_t PLAN_TEXT_TOTAL = size_t{1} << 20;
 constexpr size_t PLAN_NAME_MAX = 255;
+// A name not from the table may be longer, past the longest name an archive may hold.
+constexpr size_t PLAN_RAW_NAME_MAX = 8192;
 constexpr size_t PLAN_TEXT_MAX = 65535;
 
 // Names the game reads, the folders they sit in, and names the archiver must refuse or leave out of
@@ -115,6 +117,7 @@ enum PlanEntryFlag : uint16_t {
     ENTRY_CLAIM_OFFSET = 1 << 7,
     ENTRY_LINK_TO_NEXT = 1 << 8,       // the data is the next entry's name (a chain of links)
     ENTRY_CENTRAL_EXTRA = 1 << 9,
+    ENTRY_ENCRYPTED = 1 << 10,  // the general purpose flag of encryption set
 };
 
 enum PlanArchiveFlag : uint8_t {
@@ -201,7 +204,7 @@ struct PlanWriter {
 template <typename IO, typename E>
 void plan_walk_entry(IO &io, E &e) {
     io.field(e.name);
-    if (e.name >= PLAN_NAME_COUNT) io.text(e.raw_name, PLAN_NAME_MAX);
+    if (e.name >= PLAN_NAME_COUNT) io.text(e.raw_name, PLAN_RAW_NAME_MAX);
     io.field(e.method);
     io.field(e.flags);
     if (e.method % METHOD_COUNT == METHOD_ZEROS)
@@ -285,6 +288,7 @@ inline zipforge::Entry plan_data(const PlanEntry &p, const std::string &name, co
     }
     if (p.flags & ENTRY_PAST_LARGEST_FILE) e.uncompressed = FILE_SIZE_MAX + 1 + (e.uncompressed & 0xFFFF);
     if (p.flags & ENTRY_BAD_CHECKSUM) e.crc ^= 1;
+    if (p.flags & ENTRY_ENCRYPTED) e.flags |= 1;
     return e;
 }
 

@@ -2,6 +2,11 @@
 // releases its memory: the count of its copies never comes back to zero. This one counts the archive
 // and every open file of it (each a copy of the i/o with a read position of its own) and releases the
 // memory, or the file, with the last one.
+//
+// The mount holds a count of its own while PhysFS mounts: PhysFS may take the i/o, then fail (an
+// allocation of its own) and destroy it again through the archiver. The memory then must neither be
+// released nor the i/o freed a second time here: a failed mount leaves both to the caller, whoever
+// destroyed the i/o.
 #include "engine/core/memory_archive.h"
 
 #include <physfs.h>
@@ -10,7 +15,15 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/zip_archive.h"
+
 namespace {
+
+struct MemoryArchiveState {
+    bool out_of_memory = false;
+};
+
+MemoryArchiveState state;
 
 struct Memory {
     uint64_t size;
@@ -104,17 +117,37 @@ bool memory_archive_mount(const char *name, const void *data, size_t size, void 
 }
 
 bool memory_archive_mount_reader(const char *name, const ArchiveReader &reader, const char *point, int append) {
+    state.out_of_memory = false;
     if (!name || !reader.read_at || !reader.release) return false;
-    Memory *memory = new (std::nothrow) Memory{reader.size, reader.read_at, reader.release, reader.context, {0}};
-    if (!memory) return false;
+    Memory *memory = new (std::nothrow) Memory{reader.size, reader.read_at, reader.release, reader.context, {1}};
+    if (!memory) {
+        state.out_of_memory = true;
+        return false;
+    }
     PHYSFS_Io *io = new_copy(memory);
     if (!io) {
+        state.out_of_memory = true;
         delete memory;
         return false;
     }
-    if (PHYSFS_mountIo(io, name, point, append)) return true;
-    // Not mounted: the memory stays the caller's, so only the i/o goes.
-    delete copy_of(io);
-    delete memory;
-    return false;
+    const bool done = PHYSFS_mountIo(io, name, point, append) != 0;
+    if (!done) {
+        // PhysFS fails after an archiver took the i/o only when an allocation of its own fails, and
+        // then says nothing of it.
+        const bool taken = memory->users.load() == 1;
+        state.out_of_memory =
+            taken || zip_archive_out_of_memory() || PHYSFS_getLastErrorCode() == PHYSFS_ERR_OUT_OF_MEMORY;
+        // Not mounted: the memory stays the caller's. The i/o goes unless PhysFS destroyed it already.
+        if (!taken) delete copy_of(io);
+        delete memory;
+        return false;
+    }
+    // Mounted: the archive and its files hold the memory from now on.
+    if (memory->users.fetch_sub(1) == 1) {
+        memory->release(memory->context);
+        delete memory;
+    }
+    return true;
 }
+
+bool memory_archive_out_of_memory() { return state.out_of_memory; }

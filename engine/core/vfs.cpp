@@ -25,11 +25,13 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -176,9 +178,18 @@ bool read_open_file(void *context, uint64_t offset, void *out, size_t n) {
 
 void close_open_file(void *context) { mapped_file_close(static_cast<int>(reinterpret_cast<intptr_t>(context))); }
 
-// An archive not mounted for want of memory is the program's failure, not the mod's.
+// An archive or folder not mounted for want of memory is the program's failure, not the mod's.
 bool mounted(bool done) {
-    if (!done && zip_archive_out_of_memory()) app_fatal_error(ERR_NOMEMORY);
+    if (!done && memory_archive_out_of_memory()) app_fatal_error(ERR_NOMEMORY);
+    return done;
+}
+
+// PhysFS mounts any folder it finds to be one, so a folder that still is one after its mount failed
+// failed for want of memory, which PhysFS does not always say (its own record of the mount).
+bool folder_mounted(bool done, const std::string &path) {
+    if (!done && (PHYSFS_getLastErrorCode() == PHYSFS_ERR_OUT_OF_MEMORY ||
+                  mapped_file_kind(path.c_str(), nullptr) == MAPPED_FOLDER))
+        app_fatal_error(ERR_NOMEMORY);
     return done;
 }
 
@@ -205,11 +216,13 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
     if (PHYSFS_getMountPoint(path.c_str())) return true;
     uint64_t file_size = 0;
     const MappedKind kind = mapped_file_kind(path.c_str(), &file_size);
-    if (kind == MAPPED_FOLDER) return mount_folder(path, point, append);
+    if (kind == MAPPED_FOLDER) return folder_mounted(mount_folder(path, point, append), path);
     if (kind != MAPPED_REGULAR) return false;
     if (!map && file_size > MOD_COPY_MAX) return mount_open_file(path, point, append);
     size_t size = 0;
+    errno = 0;
     void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), MOD_COPY_MAX, &size);
+    if (!data && errno == ENOMEM) app_fatal_error(ERR_NOMEMORY);
     if (!data) return false;
     if (mounted(memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append))) return true;
     mapped_file_release(data);
@@ -224,7 +237,7 @@ void mount_game_data() {
     bool all = true;
     for (const char *folder : DATA_FOLDERS) {
         const std::string point = std::string("gamefs/") + folder;
-        if (!mount_folder(base + folder, point, 1)) all = false;
+        if (!folder_mounted(mount_folder(base + folder, point, 1), base + folder)) all = false;
     }
     if (!all) app_fatal_error(ERR_ASSETS);
 }
@@ -296,9 +309,13 @@ FileHandle *new_handle(int mode, PHYSFS_File *file) {
     h->read_failed = false;
     h->buffered = 0;
     h->buffer_at = 0;
-    {
+    try {
         const std::lock_guard<std::mutex> hold(handles_lock);
         vfs.handles.insert(h);
+    } catch (const std::bad_alloc &) {
+        // Called from the loading thread as well: nothing thrown may leave for the caller.
+        std::free(h);
+        app_fatal_error(ERR_NOMEMORY);
     }
     return h;
 }
@@ -536,14 +553,18 @@ void vfs_add_mod_in_base_dir(const char *name) {
 
 void vfs_mount_mods() {
     for (const char *path : vfs.mod_queue) {
-        if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
-        VfsContentHashes now;
-        take_hashes(now, vfs.hashes.level_count);
-        if (!same_hashes(now, vfs.hashes)) {
-            if (hooks().save_clear_name) hooks().save_clear_name();
-            vfs.hashes = now;
+        try {
+            if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
+            VfsContentHashes now;
+            take_hashes(now, vfs.hashes.level_count);
+            if (!same_hashes(now, vfs.hashes)) {
+                if (hooks().save_clear_name) hooks().save_clear_name();
+                vfs.hashes = now;
+            }
+            tweaks_load();
+        } catch (const std::bad_alloc &) {
+            app_fatal_error(ERR_NOMEMORY);
         }
-        tweaks_load();
     }
     vfs.mod_queue.clear();
     for (char *p : vfs.owned_mod_paths) std::free(p);

@@ -1,18 +1,29 @@
-// The zip archiver: libzip reads the archive (opened with its consistency check, so every local
-// header must agree with the central directory), and this module keeps the tree PhysFS asks about:
-// one node per file or folder, folders implied by the names below them, looked up by a hash of the
-// path so that mounting is linear in the entries. Names are kept as the archive spells them, case
-// included; back-slashes become "/" in names made on DOS and Windows. An archive is refused when an
-// entry is a symbolic link, when a file would inflate past ZIP_ENTRY_SIZE_MAX, when it holds more than
-// ZIP_ENTRIES_MAX entries, when a name is both a file and a folder, or when two entries' compressed
-// data overlap (libzip allows that, and then every read of one stream costs again).
+// The zip archiver: libzip reads the archive, and this module keeps the tree PhysFS asks about:
+// one node per file or folder, folders implied by the names below them. A node keeps only its own
+// part of the name and its folder's node, and is found by that pair, so a name costs what it is long
+// however deep its folders go, and mounting is linear in the entries. Names are kept as the archive
+// spells them, case included; back-slashes become "/" in names made on DOS and Windows.
+//
+// What an archive may be is checked here, not left to libzip's consistency check, which refuses
+// archives other tools write soundly (Info-ZIP's zip64 records for small files): the end records'
+// entry counts before libzip reads the directory; then every entry's method, encryption, size, name
+// and data. An archive is refused when an entry is a symbolic link, is packed otherwise than stored
+// or deflated, is encrypted, would inflate past ZIP_ENTRY_SIZE_MAX, when the entries together would
+// inflate past ZIP_INFLATED_MAX, when it holds more than ZIP_ENTRIES_MAX entries or nodes, when a name
+// is longer than ZIP_NAME_LENGTH_MAX or both a file and a folder, when an entry's data lies past the
+// archive or in its directory, or when two entries' data overlap (then every read of one stream
+// costs again).
 //
 // libzip reads the archive through PhysFS's i/o (memory_archive's, over memory or a file read by
 // position). One archive's libzip state is shared by all its open files, so every libzip call on it
 // holds the archive's lock. A file reads at most its stated size and must end exactly there, with a
 // matching checksum: a stream that inflates further, ends sooner or fails its checksum is a failed
 // read. Seeking is lazy: the next read reopens the entry when it must go back and inflates forward to
-// the place asked for.
+// the place asked for. A file that exists always opens: an open that returned nothing would send
+// PhysFS on to the same name in a lower mount.
+//
+// Nothing thrown leaves a callback: PhysFS calls them from C. A failed allocation, ours or libzip's
+// (which tells it by errno alone at times), is reported as PhysFS's out-of-memory error.
 #include "engine/core/zip_archive.h"
 
 #include <physfs.h>
@@ -20,12 +31,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -35,13 +50,55 @@ constexpr uint32_t UNIX_TYPE_MASK = 0170000;
 constexpr uint32_t UNIX_LINK = 0120000;
 constexpr size_t SKIP_CHUNK = 16384;
 
+// The end records as libzip looks for them: within the archive's last bytes (an end record and the
+// longest comment, after a zip64 locator).
+constexpr uint64_t END_RECORD_SIZE = 22;
+constexpr uint64_t LOCATOR_SIZE = 20;
+constexpr uint64_t ZIP64_END_SIZE = 56;
+constexpr uint64_t TAIL_SIZE = END_RECORD_SIZE + 0xFFFF + LOCATOR_SIZE;
+constexpr uint32_t END_SIGNATURE = 0x06054b50;
+constexpr uint32_t CENTRAL_SIGNATURE = 0x02014b50;
+constexpr uint32_t LOCATOR_SIGNATURE = 0x07064b50;
+constexpr uint32_t ZIP64_END_SIGNATURE = 0x06064b50;
+
 struct Node {
-    std::string path;  // within the archive, no trailing "/"; "" for the root
+    uint64_t name_at = 0;  // its own part of the name in Archive::names, zero-terminated; "" for the root
+    uint32_t name_length = 0;
+    uint32_t parent = NO_ENTRY;
+    uint32_t first_child = NO_ENTRY;
+    uint32_t last_child = NO_ENTRY;
+    uint32_t next_sibling = NO_ENTRY;
     bool folder = false;
     zip_uint64_t index = 0;  // libzip's entry, for files
     uint64_t size = 0;
     int64_t mtime = -1;
-    std::vector<uint32_t> children;
+};
+
+struct Archive;
+
+// A node as it is looked up: its folder's node and its own part of the name.
+struct Step {
+    uint32_t parent;
+    std::string_view name;
+};
+
+struct StepHash {
+    using is_transparent = void;
+    const Archive *archive;
+    size_t operator()(const Step &s) const {
+        return std::hash<std::string_view>{}(s.name) ^ (size_t{s.parent} * 0x9E3779B97F4A7C15ull);
+    }
+    size_t operator()(uint32_t id) const;
+};
+
+struct StepEqual {
+    using is_transparent = void;
+    const Archive *archive;
+    Step step_of(uint32_t id) const;
+    static bool same(const Step &x, const Step &y) { return x.parent == y.parent && x.name == y.name; }
+    bool operator()(uint32_t x, uint32_t y) const { return x == y; }
+    bool operator()(const Step &x, uint32_t y) const { return same(x, step_of(y)); }
+    bool operator()(uint32_t x, const Step &y) const { return same(step_of(x), y); }
 };
 
 struct Archive {
@@ -52,16 +109,27 @@ struct Archive {
     // libzip found an entry's data).
     uint64_t position = 0;
     uint64_t last_read_at = 0;
+    // Where the earliest directory the end records name begins: no entry's data may reach into it.
+    uint64_t directory_at = 0;
     zip_error_t error;
     zip_t *zip = nullptr;
     std::vector<Node> nodes;  // [0] is the root
-    std::unordered_map<std::string, uint32_t> by_path;
+    std::string names;        // every node's own part of its name, each followed by a zero
+    std::unordered_set<uint32_t, StepHash, StepEqual> index{0, StepHash{this}, StepEqual{this}};
     std::atomic<int> users{1};  // the mount and every open file
 };
+
+Step StepEqual::step_of(uint32_t id) const {
+    const Node &n = archive->nodes[id];
+    return {n.parent, std::string_view(archive->names).substr(n.name_at, n.name_length)};
+}
+
+size_t StepHash::operator()(uint32_t id) const { return (*this)(StepEqual{archive}.step_of(id)); }
 
 struct ZipArchiveState {
     bool out_of_memory = false;
     const char *refusal = "";
+    char reason[256] = "";  // the last refusal's text: libzip's message lives only as long as its error
 };
 
 ZipArchiveState state;
@@ -73,7 +141,6 @@ void release(Archive *a) {
     if (a->io) a->io->destroy(a->io);
     delete a;
 }
-
 // libzip's source over the archive's i/o.
 zip_int64_t source_call(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
     Archive *a = static_cast<Archive *>(userdata);
@@ -134,7 +201,7 @@ zip_int64_t source_call(void *userdata, void *data, zip_uint64_t len, zip_source
 }
 
 // The tree path of an archive name: back-slashes made "/" for names from DOS and Windows, the
-// trailing "/" of a folder cut. Empty when the name has an empty, "." or ".." part: PhysFS never asks
+// trailing "/" of a folder cut. False when the name has an empty, "." or ".." part: PhysFS never asks
 // for such a path, so the entry is left out of the tree.
 bool tree_path_of(const char *raw, bool dos, std::string &out, bool &folder) {
     out = raw;
@@ -153,22 +220,58 @@ bool tree_path_of(const char *raw, bool dos, std::string &out, bool &folder) {
     return true;
 }
 
-// The node of `path`, made (with its folders) when missing; NO_ENTRY when the path passes through a
-// file, or names as a folder what is a file.
-uint32_t add_node(Archive &a, const std::string &path, bool folder) {
-    auto found = a.by_path.find(path);
-    if (found != a.by_path.end()) {
-        const Node &n = a.nodes[found->second];
-        return n.folder && folder ? found->second : NO_ENTRY;
-    }
-    const size_t slash = path.rfind('/');
-    const uint32_t parent = slash == std::string::npos ? 0 : add_node(a, path.substr(0, slash), true);
-    if (parent == NO_ENTRY) return NO_ENTRY;
+// A new node `name` in the folder `parent`, NO_ENTRY when the archive holds as many as it may.
+uint32_t new_node(Archive &a, uint32_t parent, std::string_view name, bool folder) {
+    if (a.nodes.size() >= ZIP_ENTRIES_MAX) return NO_ENTRY;
     const uint32_t id = static_cast<uint32_t>(a.nodes.size());
-    a.nodes.push_back(Node{path, folder, 0, 0, -1, {}});
-    a.nodes[parent].children.push_back(id);
-    a.by_path.emplace(path, id);
+    Node n;
+    n.name_at = a.names.size();
+    n.name_length = static_cast<uint32_t>(name.size());
+    n.parent = parent;
+    n.folder = folder;
+    a.names.append(name);
+    a.names.push_back('\0');
+    a.nodes.push_back(n);
+    if (parent != NO_ENTRY) {
+        Node &p = a.nodes[parent];
+        if (p.last_child == NO_ENTRY) p.first_child = id;
+        else a.nodes[p.last_child].next_sibling = id;
+        p.last_child = id;
+    }
+    a.index.insert(id);
     return id;
+}
+
+// The node named `name` in the folder `parent`, or NO_ENTRY.
+uint32_t child_named(const Archive &a, uint32_t parent, std::string_view name) {
+    const auto found = a.index.find(Step{parent, name});
+    return found == a.index.end() ? NO_ENTRY : *found;
+}
+
+enum AddResult { ADDED, NOT_A_TREE, TOO_MANY_NODES };
+
+// The node of `path`, made with its folders when missing, one folder after the other. NOT_A_TREE
+// when the path passes through a file, or names as a folder what is a file, or twice a file.
+AddResult add_node(Archive &a, std::string_view path, bool folder, uint32_t &out) {
+    uint32_t at = 0;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        const bool last = slash == std::string_view::npos;
+        const std::string_view part = path.substr(start, last ? std::string_view::npos : slash - start);
+        const bool as_folder = !last || folder;
+        uint32_t next = child_named(a, at, part);
+        if (next != NO_ENTRY) {
+            if (!a.nodes[next].folder || !as_folder) return NOT_A_TREE;
+        } else {
+            next = new_node(a, at, part, as_folder);
+            if (next == NO_ENTRY) return TOO_MANY_NODES;
+        }
+        at = next;
+        if (last) break;
+        start = slash + 1;
+    }
+    out = at;
+    return ADDED;
 }
 
 struct Span {
@@ -189,38 +292,104 @@ bool data_span(Archive &a, zip_uint64_t index, uint64_t compressed, Span &out) {
     return true;
 }
 
+uint64_t get_le(const unsigned char *p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = (v << 8) | p[i];
+    return v;
+}
+
+// Reads `n` bytes at `at` of the archive itself, past libzip.
+bool read_raw(Archive &a, uint64_t at, unsigned char *out, uint64_t n) {
+    if (at > a.io_size || n > a.io_size - at || !a.io->seek(a.io, at)) return false;
+    const PHYSFS_sint64 got = a.io->read(a.io, out, n);
+    return got >= 0 && static_cast<uint64_t>(got) == n;
+}
+
+// What the end records say, read before libzip: libzip reads the whole directory of every end
+// record it finds in the archive's tail, so the entries they state together are what opening the
+// archive costs. The earliest directory they name is kept too.
+struct EndRecords {
+    bool any = false;
+    uint64_t entries = 0;
+    uint64_t directory_at = UINT64_MAX;
+};
+
+bool read_end_records(Archive &a, EndRecords &out) {
+    const uint64_t tail_at = a.io_size > TAIL_SIZE ? a.io_size - TAIL_SIZE : 0;
+    const uint64_t tail_size = a.io_size - tail_at;
+    std::vector<unsigned char> tail(static_cast<size_t>(tail_size));
+    if (!read_raw(a, tail_at, tail.data(), tail_size)) return false;
+    for (uint64_t i = 0; i + END_RECORD_SIZE <= tail_size; i++) {
+        const unsigned char *record = tail.data() + i;
+        if (get_le(record, 4) != END_SIGNATURE) continue;
+        out.any = true;
+        uint64_t entries = std::max(get_le(record + 8, 2), get_le(record + 10, 2));
+        uint64_t directory_at = get_le(record + 16, 4);
+        const uint64_t at = tail_at + i;
+        unsigned char locator[LOCATOR_SIZE], record64[ZIP64_END_SIZE];
+        if (at >= LOCATOR_SIZE && read_raw(a, at - LOCATOR_SIZE, locator, LOCATOR_SIZE) &&
+            get_le(locator, 4) == LOCATOR_SIGNATURE && read_raw(a, get_le(locator + 8, 8), record64, ZIP64_END_SIZE) &&
+            get_le(record64, 4) == ZIP64_END_SIGNATURE) {
+            // The record's counts stand for the end record's where that says "in the zip64 record".
+            const uint64_t stated = entries == 0xFFFF ? 0 : entries;
+            entries = std::max({stated, get_le(record64 + 24, 8), get_le(record64 + 32, 8)});
+            directory_at = get_le(record64 + 48, 8);
+        }
+        out.entries = std::min(out.entries + entries, ZIP_ENTRIES_MAX + 1);
+        // A directory libzip could take begins with a central record (or is empty) and ends before
+        // its end record; another record's says nothing of where the entries' data may lie.
+        unsigned char signature[4];
+        const bool directory = entries == 0 || (read_raw(a, directory_at, signature, 4) &&
+                                                get_le(signature, 4) == CENTRAL_SIGNATURE);
+        if (directory && directory_at <= at) out.directory_at = std::min(out.directory_at, directory_at);
+    }
+    return true;
+}
+
 // Builds the tree of an opened archive; the refusal's reason when it must not be mounted.
 const char *build_tree(Archive &a) {
     const zip_int64_t count = zip_get_num_entries(a.zip, 0);
     if (count < 0) return "no directory";
     if (static_cast<uint64_t>(count) > ZIP_ENTRIES_MAX) return "too many entries";
-    a.nodes.reserve(static_cast<size_t>(count) + 64);
-    a.by_path.reserve(static_cast<size_t>(count) + 1);
-    a.nodes.push_back(Node{"", true, 0, 0, -1, {}});
+    a.nodes.reserve(static_cast<size_t>(count) + 1);
+    a.index.reserve(static_cast<size_t>(count) + 1);
+    if (new_node(a, NO_ENTRY, "", true) != 0) return "too many entries";
     std::vector<Span> spans;
     spans.reserve(static_cast<size_t>(count));
     std::string path;
+    uint64_t inflated = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); i++) {
         zip_stat_t st;
         if (zip_stat_index(a.zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE) ||
-            !(st.valid & ZIP_STAT_COMP_SIZE))
+            !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD))
             return "an unreadable entry";
+        if (std::strlen(st.name) > ZIP_NAME_LENGTH_MAX) return "a name too long";
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(a.zip, i, 0, &system, &attributes) != 0) return "an unreadable entry";
         const bool unix_mode = system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X;
         if (unix_mode && ((attributes >> 16) & UNIX_TYPE_MASK) == UNIX_LINK) return "a symbolic link";
+        // Only what the game reads; an entry it could not open must not be mounted, or PhysFS would
+        // read the same name from a lower mount in its place.
+        if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return "an entry packed otherwise";
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return "an encrypted entry";
+        if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size) return "a stored entry whose sizes differ";
         if (st.size > ZIP_ENTRY_SIZE_MAX) return "an entry too large";
+        inflated += st.size;
+        if (inflated > ZIP_INFLATED_MAX) return "entries too large together";
         if (st.comp_size > 0) {
             Span span;
             if (!data_span(a, i, st.comp_size, span)) return "an entry whose data cannot be found";
+            if (span.end > a.directory_at) return "an entry whose data runs into the directory";
             spans.push_back(span);
         }
         bool folder = false;
         const bool dos = system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_WINDOWS_NTFS || system == ZIP_OPSYS_VFAT;
         if (!tree_path_of(st.name, dos, path, folder)) continue;
-        const uint32_t id = add_node(a, path, folder);
-        if (id == NO_ENTRY) return "a name that is both a file and a folder";
+        uint32_t id = NO_ENTRY;
+        const AddResult added = add_node(a, path, folder, id);
+        if (added == TOO_MANY_NODES) return "too many files and folders";
+        if (added == NOT_A_TREE) return "a name that is both a file and a folder";
         if (folder) continue;
         Node &n = a.nodes[id];
         n.index = i;
@@ -232,6 +401,38 @@ const char *build_tree(Archive &a) {
         if (spans[i].begin < spans[i - 1].end) return "entries sharing their data";
     }
     return nullptr;
+}
+
+// Opens the archive with libzip and builds its tree; the refusal's reason, or null once taken. Sets
+// `claimed` unless it is no zip at all, which is left to the other archivers.
+const char *open_zip(Archive &a, int &claimed) {
+    EndRecords ends;
+    if (!read_end_records(a, ends)) {
+        claimed = 1;
+        return "an archive that cannot be read";
+    }
+    // Without an end record libzip finds no zip either; left to the other archivers.
+    if (!ends.any) return "no end record";
+    claimed = 1;
+    if (ends.entries > ZIP_ENTRIES_MAX) return "too many entries";
+    a.directory_at = ends.directory_at;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_function_create(source_call, &a, &error);
+    if (source) {
+        a.zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!a.zip) zip_source_free(source);
+    }
+    const char *refusal = nullptr;
+    if (!a.zip) {
+        if (zip_error_code_zip(&error) == ZIP_ER_MEMORY) errno = ENOMEM;
+        std::snprintf(state.reason, sizeof state.reason, "%s", zip_error_strerror(&error));
+        refusal = state.reason;
+    } else {
+        refusal = build_tree(a);
+    }
+    zip_error_fini(&error);
+    return refusal;
 }
 
 void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
@@ -247,57 +448,50 @@ void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
         PHYSFS_setErrorCode(PHYSFS_ERR_UNSUPPORTED);
         return nullptr;
     }
-    Archive *a = new (std::nothrow) Archive;
-    if (!a) {
-        state.out_of_memory = true;
-        PHYSFS_setErrorCode(PHYSFS_ERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
-    a->io = io;
-    a->io_size = static_cast<uint64_t>(length);
-    zip_error_init(&a->error);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_function_create(source_call, a, &error);
-    if (source) {
-        a->zip = zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error);
-        if (!a->zip) zip_source_free(source);
-    }
+    // libzip tells some of its failed allocations by nothing but errno, the C library's mark.
+    errno = 0;
+    Archive *a = nullptr;
     const char *refusal = nullptr;
-    if (!a->zip) {
-        const int code = zip_error_code_zip(&error);
-        if (code == ZIP_ER_MEMORY) state.out_of_memory = true;
-        // Something libzip takes for no zip at all is left to the other archivers.
-        *claimed = code != ZIP_ER_NOZIP;
-        refusal = zip_error_strerror(&error);
-    } else {
-        *claimed = 1;
-        try {
-            refusal = build_tree(*a);
-        } catch (const std::bad_alloc &) {
-            state.out_of_memory = true;
-            refusal = "out of memory";
-        }
+    try {
+        a = new Archive;
+        a->io = io;
+        a->io_size = static_cast<uint64_t>(length);
+        zip_error_init(&a->error);
+        refusal = open_zip(*a, *claimed);
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        refusal = "out of memory";
     }
-    // libzip's message lives only as long as its error.
-    static std::string reason;
-    reason = refusal ? refusal : "";
-    zip_error_fini(&error);
-    if (refusal) {
-        state.refusal = reason.c_str();
+    if (!refusal) return a;
+    if (errno == ENOMEM) {
+        state.out_of_memory = true;
+        *claimed = 1;
+    }
+    if (refusal != state.reason) std::snprintf(state.reason, sizeof state.reason, "%s", refusal);
+    state.refusal = state.reason;
+    if (a) {
         // The i/o stays PhysFS's when the archive is not taken.
         a->io = nullptr;
         release(a);
-        PHYSFS_setErrorCode(state.out_of_memory ? PHYSFS_ERR_OUT_OF_MEMORY : PHYSFS_ERR_CORRUPT);
-        return nullptr;
     }
-    return a;
+    PHYSFS_setErrorCode(state.out_of_memory ? PHYSFS_ERR_OUT_OF_MEMORY
+                        : *claimed      ? PHYSFS_ERR_CORRUPT
+                                        : PHYSFS_ERR_UNSUPPORTED);
+    return nullptr;
 }
 
-const Node *find(Archive *a, const char *path) {
-    auto found = a->by_path.find(path ? path : "");
-    if (found != a->by_path.end()) return &a->nodes[found->second];
-    return path && *path ? nullptr : &a->nodes[0];
+// The node of a path PhysFS asks for ("" for the root), or null. Folder by folder, allocating
+// nothing: PhysFS asks from C, holding its lock.
+const Node *find(const Archive *a, const char *path) {
+    uint32_t at = 0;
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        at = child_named(*a, at, rest.substr(0, slash));
+        if (at == NO_ENTRY) return nullptr;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return &a->nodes[at];
 }
 
 PHYSFS_EnumerateCallbackResult enumerate(void *opaque, const char *dirname, PHYSFS_EnumerateCallback cb,
@@ -305,10 +499,8 @@ PHYSFS_EnumerateCallbackResult enumerate(void *opaque, const char *dirname, PHYS
     Archive *a = static_cast<Archive *>(opaque);
     const Node *dir = find(a, dirname);
     if (!dir || !dir->folder) return PHYSFS_ENUM_OK;
-    for (uint32_t child : dir->children) {
-        const std::string &path = a->nodes[child].path;
-        const size_t slash = path.rfind('/');
-        const char *name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    for (uint32_t child = dir->first_child; child != NO_ENTRY; child = a->nodes[child].next_sibling) {
+        const char *name = a->names.c_str() + a->nodes[child].name_at;
         const PHYSFS_EnumerateCallbackResult r = cb(callbackdata, origdir, name);
         if (r == PHYSFS_ENUM_ERROR) {
             PHYSFS_setErrorCode(PHYSFS_ERR_APP_CALLBACK);
@@ -471,6 +663,25 @@ PHYSFS_Io *new_reading(Archive *a, const Node *node, uint64_t at) {
     return &r->io;
 }
 
+// The file of an entry that exists but cannot be opened: every read of it fails. One for every such
+// open, made of nothing that could fail to be had.
+PHYSFS_sint64 broken_read(PHYSFS_Io *, void *, PHYSFS_uint64) {
+    PHYSFS_setErrorCode(PHYSFS_ERR_CORRUPT);
+    return -1;
+}
+int broken_seek(PHYSFS_Io *, PHYSFS_uint64) {
+    PHYSFS_setErrorCode(PHYSFS_ERR_CORRUPT);
+    return 0;
+}
+PHYSFS_sint64 broken_tell(PHYSFS_Io *) { return 0; }
+// Unknown, so the file is not taken for an empty one that ended.
+PHYSFS_sint64 broken_length(PHYSFS_Io *) { return -1; }
+PHYSFS_Io *broken_duplicate(PHYSFS_Io *io) { return io; }
+void broken_destroy(PHYSFS_Io *) {}
+
+PHYSFS_Io BROKEN_FILE = {0,           nullptr,       broken_read,      reading_write, broken_seek,
+                         broken_tell, broken_length, broken_duplicate, reading_flush, broken_destroy};
+
 PHYSFS_Io *open_read(void *opaque, const char *path) {
     Archive *a = static_cast<Archive *>(opaque);
     const Node *n = find(a, path);
@@ -478,27 +689,10 @@ PHYSFS_Io *open_read(void *opaque, const char *path) {
         PHYSFS_setErrorCode(PHYSFS_ERR_NOT_FOUND);
         return nullptr;
     }
-    if (n->folder) {
-        PHYSFS_setErrorCode(PHYSFS_ERR_NOT_A_FILE);
-        return nullptr;
-    }
-    // Only what the game's own tools write: stored and deflated entries, unencrypted.
-    zip_stat_t st;
-    {
-        const std::lock_guard<std::mutex> guard(a->lock);
-        if (zip_stat_index(a->zip, n->index, 0, &st) != 0) {
-            PHYSFS_setErrorCode(PHYSFS_ERR_CORRUPT);
-            return nullptr;
-        }
-    }
-    const bool method_known =
-        (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE);
-    const bool plain = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE;
-    if (!method_known || !plain) {
-        PHYSFS_setErrorCode(PHYSFS_ERR_UNSUPPORTED);
-        return nullptr;
-    }
-    return new_reading(a, n, 0);
+    // A folder is in this archive too: no lower mount's file of that name is read in its place.
+    if (n->folder) return &BROKEN_FILE;
+    PHYSFS_Io *io = new_reading(a, n, 0);
+    return io ? io : &BROKEN_FILE;
 }
 
 PHYSFS_Io *open_write(void *, const char *) {

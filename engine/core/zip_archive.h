@@ -11,13 +11,21 @@
 // No entry may inflate past the largest file the game reads; an archive holding a larger one is
 // refused.
 constexpr uint64_t ZIP_ENTRY_SIZE_MAX = FILE_SIZE_MAX;
-// Nor may an archive hold more entries than this (the data archive holds a few thousand).
+// Nor may an archive hold more entries than this (the data archive holds a few thousand), counted
+// from its end records before its directory is read, and again as files and folders, the folders its
+// names imply included.
 constexpr uint64_t ZIP_ENTRIES_MAX = uint64_t{1} << 20;
+// Nor may its entries together inflate past this (the data archive inflates to a few megabytes), so
+// what reading a mod whole costs is bounded by the mod.
+constexpr uint64_t ZIP_INFLATED_MAX = uint64_t{1} << 30;
+// Nor may a name be longer than this, in bytes (a folder mod's names are bounded the same way).
+constexpr uint64_t ZIP_NAME_LENGTH_MAX = 4096;
 
 // Takes PhysFS's own zip archiver away and puts ours in its place. False when PhysFS will not.
 [[nodiscard]] bool zip_archive_install();
 
-// Whether the last archive refused ran out of memory (the program's fatal error 1, not a bad mod).
+// Whether the last archive refused ran out of memory (the program's fatal error 1, not a bad mod):
+// the archiver's own allocations, or libzip's.
 bool zip_archive_out_of_memory();
 
 // What an archive is refused for, for the messages of the tests and tools: the last refusal's

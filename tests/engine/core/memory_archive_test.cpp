@@ -90,4 +90,49 @@ TEST_F(MemoryArchive, WhatIsNoArchiveIsNotMountedAndTheMemoryStaysTheCallers) {
     std::free(data);
 }
 
+// PhysFS's own allocator, failing the chosen allocation once: after the archiver took the archive,
+// PhysFS destroys the i/o through it and says nothing; the memory must still be the caller's, freed
+// once by the caller, and the failure told as one of memory.
+long physfs_allocations_left = -1;
+
+void *failing_malloc(PHYSFS_uint64 n) {
+    if (physfs_allocations_left >= 0 && physfs_allocations_left-- == 0) return nullptr;
+    return std::malloc(n);
+}
+void *failing_realloc(void *p, PHYSFS_uint64 n) {
+    if (physfs_allocations_left >= 0 && physfs_allocations_left-- == 0) return nullptr;
+    return std::realloc(p, n);
+}
+void plain_free(void *p) { std::free(p); }
+
+TEST_F(MemoryArchive, AnAllocationPhysFSFailsLeavesTheMemoryToTheCallerAndIsToldAsSuch) {
+    PHYSFS_deinit();
+    const PHYSFS_Allocator failing = {nullptr, nullptr, failing_malloc, failing_realloc, plain_free};
+    ASSERT_TRUE(PHYSFS_setAllocator(&failing));
+    ASSERT_TRUE(PHYSFS_init(nullptr));
+    ASSERT_TRUE(zip_archive_install());
+    int failed_mounts = 0;
+    for (long skip = 0; skip < 1000; skip++) {
+        void *data = copy_to_heap(zip);
+        releases = 0;
+        physfs_allocations_left = skip;
+        const bool mounted = memory_archive_mount("x.zip", data, zip.size(), count_release, "m", 1);
+        const bool reached = physfs_allocations_left < 0;
+        physfs_allocations_left = -1;
+        if (mounted) {
+            ASSERT_TRUE(PHYSFS_unmount("x.zip"));
+            EXPECT_EQ(releases, 1);
+            if (!reached) break;
+            continue;
+        }
+        failed_mounts++;
+        EXPECT_EQ(releases, 0) << "allocation " << skip;
+        EXPECT_TRUE(memory_archive_out_of_memory()) << "allocation " << skip;
+        std::free(data);
+    }
+    EXPECT_GT(failed_mounts, 0);
+    PHYSFS_deinit();
+    PHYSFS_setAllocator(nullptr);
+}
+
 }  // namespace

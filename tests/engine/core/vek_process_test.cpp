@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -42,21 +43,40 @@ protected:
         vektest::write_file(path, bytes);
         return path;
     }
+    // The options, and the largest resident size the child reaches kept in `peak_kb`.
+    ChildOptions measured(long &peak_kb) const {
+        ChildOptions o = options();
+        o.watch = [&peak_kb](int pid, double) {
+            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
+            return true;
+        };
+        return o;
+    }
     // The game started with `mod`: it must end with `message` (fatal error 3 naming the mod when
     // none is given), at once and in little memory.
     void expect_refused(const std::string &mod, const std::string &message = "") const {
         SCOPED_TRACE(mod);
         long peak_kb = 0;
-        ChildOptions o = options();
-        o.watch = [&](int pid, double) {
-            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-            return true;
-        };
+        ChildOptions o = measured(peak_kb);
         const auto r = run_child({"-w", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 1) << r.err;
         const std::string expected = message.empty() ? "[Error] Could not load mod \"" + mod + "\".\n" : message;
         EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        EXPECT_LT(peak_kb, 400 * 1024);
+    }
+    // The game started with `mod`: it must play, its language screen speaking within `seconds`, in
+    // little memory.
+    void expect_played(const std::string &mod, double seconds = 90) const {
+        SCOPED_TRACE(mod);
+        long peak_kb = 0;
+        ChildOptions o = measured(peak_kb);
+        o.timeout_seconds = seconds + 10;
+        vektest::quit_once_said(o, "English\n", seconds);
+        const auto r = run_child({"-w", "-sr4", mod}, o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
         EXPECT_LT(peak_kb, 400 * 1024);
     }
 };
@@ -318,6 +338,114 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
     EXPECT_LT(peak_kb, 200 * 1024);
+}
+
+// What a mod costs is bounded by what it is: each of these small mods once took the game gigabytes,
+// minutes or its stack (a name of 32,767 folders, four of 16,000; levels that inflate to 1.25 GiB
+// together; a directory stated past the entry limit, by one end record or by many in a comment;
+// entries packed in ways the game does not read). Each ends with fatal error 3 naming the mod, at once
+// and in little memory.
+std::string deep_name(const std::string &folder, size_t depth) {
+    std::string name;
+    for (size_t i = 0; i < depth; i++) name += folder + "/";
+    return name + "x";
+}
+
+TEST_F(VekProcess, EachModThatWouldCostMoreThanItIsEndsWithFatalThreeAtOnce) {
+    struct Shape {
+        std::string file;
+        std::string bytes;
+    };
+    std::vector<Shape> shapes;
+    Archive deep;
+    deep.entries = {zipforge::stored(deep_name("a", 32767), "")};
+    shapes.push_back({"deep_name.vekm", zipforge::build(deep)});
+    Archive four;
+    for (const char *f : {"a", "b", "c", "d"}) four.entries.push_back(zipforge::stored(deep_name(f, 16000), ""));
+    shapes.push_back({"four_deep_names.vekm", zipforge::build(four)});
+    // Five shipped levels of 256 MiB of zeros each, 8.5 MB on disk.
+    Archive levels;
+    levels.zip64_end = true;
+    for (const char *level : {"park_gate", "park_hill", "park_pond", "park_truck", "park_treetops"}) {
+        levels.entries.push_back(
+            zipforge::deflated_zeros("levels/" + std::string(level) + ".vek", uint64_t{256} << 20, false));
+        levels.entries.back().zip64 = true;
+    }
+    shapes.push_back({"levels_of_zeros.vekm", zipforge::build(levels)});
+    shapes.push_back(
+        {"entries_past_the_limit.vekm", zipforge::stating_entries(zipforge::build(mod64()), (uint64_t{1} << 20) + 1)});
+    Archive records = mod64();
+    for (int i = 0; i < 17; i++) records.comment += zipforge::end_record(0xFFFF, 0, 0);
+    shapes.push_back({"end_records_in_the_comment.vekm", zipforge::build(records)});
+    for (const uint16_t method : {9, 12, 14, 93, 95, 99}) {
+        Archive packed = mod64();
+        packed.entries.push_back(zipforge::stored("system/scenes", "level park_gate \"Gate\"\nend\n"));
+        packed.entries.back().method = method;
+        shapes.push_back({"method_" + std::to_string(method) + ".vekm", zipforge::build(packed)});
+    }
+    for (const Shape &s : shapes) expect_refused(write_mod(s.file, s.bytes));
+}
+
+// Four levels of 256 MiB of zeros each, as much as an archive may inflate to: the start-up hashes read
+// them through (a few seconds, a buffer at a time) and the game plays on, in little memory.
+TEST_F(VekProcess, LevelsThatInflateToTheCapAreHashedInLittleMemoryAndTheGamePlays) {
+    Archive levels;
+    for (const char *level : {"park_gate", "park_hill", "park_pond", "park_truck"})
+        levels.entries.push_back(
+            zipforge::deflated_zeros("levels/" + std::string(level) + ".vek", uint64_t{256} << 20, false));
+    expect_played(write_mod("levels_at_the_cap.vekm", zipforge::build(levels)), 110);
+}
+
+// Names as deep as a name may go, 510 of them with no folder in common: about a million folders, in
+// memory that grows with the names' length, and the game plays.
+TEST_F(VekProcess, ManyNamesOfTheLongestLengthMountInLittleMemory) {
+    Archive deep;
+    for (int i = 0; i < 510; i++) {
+        std::string name = std::to_string(i + 1000) + "/";
+        while (name.size() + 2 < 4096) name += "a/";
+        deep.entries.push_back(zipforge::stored(name + "x", ""));
+    }
+    expect_played(write_mod("deep_names.vekm", zipforge::build(deep)));
+}
+
+// A level packed with bzip2 over a folder mod whose level of that name is a named pipe: the zip is
+// refused at its mount, and the pipe below is never opened in its place (the start hung in that open).
+TEST_F(VekProcess, AnEntryTheGameCannotReadOverAPipeBelowEndsWithFatalThreeAtOnce) {
+    const std::string folder = home.file("folder_mod");
+    std::filesystem::create_directories(folder + "/levels");
+    ASSERT_EQ(mkfifo((folder + "/levels/park_gate.vek").c_str(), 0600), 0);
+    Archive packed;
+    packed.entries = {zipforge::stored("levels/park_gate.vek", "BZh91AY&SY")};
+    packed.entries[0].method = 12;
+    const std::string zip = write_mod("bzip2.vekm", zipforge::build(packed));
+    ChildOptions o = options();
+    o.timeout_seconds = 20;
+    const auto r = run_child({"-w", folder, zip}, o);
+    EXPECT_FALSE(r.timed_out) << "an open waited for the pipe";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("[Error] Could not load mod \"" + zip + "\".\n"), std::string::npos) << r.err;
+}
+
+// What other archivers write plays: Info-ZIP's zip with zip64 records for small files (-fz), which
+// libzip's own consistency check refused, and Python's zipfile writing zip64 with data descriptors.
+TEST_F(VekProcess, ModsOtherArchiversWriteArePlayed) {
+    const std::string source = home.file("source");
+    std::filesystem::create_directories(source + "/system");
+    vektest::write_file(source + "/system/tweaks.ini.patch", "[player]\njump = 1500\n");
+    const std::string script = "cd '" + source + "' && zip -q -fz -r ../fz.vekm . && cd .. && python3 - <<'END'\n"
+        "import io, zipfile\n"
+        "class Stream(io.RawIOBase):\n"
+        "    def __init__(self): self.bytes = bytearray()\n"
+        "    def writable(self): return True\n"
+        "    def write(self, b): self.bytes += b; return len(b)\n"
+        "out = Stream()\n"
+        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    with z.open('system/tweaks.ini.patch', 'w', force_zip64=True) as f:\n"
+        "        f.write(open('source/system/tweaks.ini.patch', 'rb').read())\n"
+        "open('python.vekm', 'wb').write(out.bytes)\n"
+        "END";
+    ASSERT_EQ(std::system(script.c_str()), 0) << "zip and python3 make the mods";
+    for (const char *mod : {"fz.vekm", "python.vekm"}) expect_played(home.file(mod));
 }
 
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,34 +59,40 @@ const char *const VERDICT_NAMES[] = {"mounted and read whole", "mounted, a file 
 void no_release(void *) {}
 void no_close(void *) {}
 
-// Every file below `dir`, read whole: false when one fails.
-bool read_all_below(const std::string &dir, int *files) {
+// Every file below `top`, read whole: false when one fails. Folder after folder, not by recursion:
+// an archive's folders may go two thousand deep.
+bool read_all_below(const std::string &top, int *files) {
     bool all = true;
-    char **names = PHYSFS_enumerateFiles(dir.c_str());
-    for (char **n = names; n && *n; n++) {
-        const std::string path = dir + "/" + *n;
-        PHYSFS_Stat st;
-        if (!PHYSFS_stat(path.c_str(), &st)) {
-            all = false;
-            continue;
+    std::vector<std::string> folders = {top};
+    while (!folders.empty()) {
+        const std::string dir = std::move(folders.back());
+        folders.pop_back();
+        char **names = PHYSFS_enumerateFiles(dir.c_str());
+        for (char **n = names; n && *n; n++) {
+            const std::string path = dir + "/" + *n;
+            PHYSFS_Stat st;
+            if (!PHYSFS_stat(path.c_str(), &st)) {
+                all = false;
+                continue;
+            }
+            if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) {
+                folders.push_back(path);
+                continue;
+            }
+            FileHandle *h = file_open(path.c_str(), FILE_READ);
+            if (!h) {
+                all = false;
+                continue;
+            }
+            unsigned char buffer[8192];
+            int64_t total = 0;
+            for (size_t got; (got = file_read(h, buffer, sizeof buffer)) > 0;) total += static_cast<int64_t>(got);
+            if (file_read_failed(h) || total != st.filesize) all = false;
+            (void)file_close(h);
+            ++*files;
         }
-        if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) {
-            all = read_all_below(path, files) && all;
-            continue;
-        }
-        FileHandle *h = file_open(path.c_str(), FILE_READ);
-        if (!h) {
-            all = false;
-            continue;
-        }
-        unsigned char buffer[8192];
-        int64_t total = 0;
-        for (size_t got; (got = file_read(h, buffer, sizeof buffer)) > 0;) total += static_cast<int64_t>(got);
-        if (file_read_failed(h) || total != st.filesize) all = false;
-        (void)file_close(h);
-        ++*files;
+        PHYSFS_freeList(names);
     }
-    PHYSFS_freeList(names);
     return all;
 }
 
@@ -151,12 +159,13 @@ TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
              a.claim_comment_length = 4;
          })),
          REFUSED},
+        // Bytes after the comment, as some tools leave them, guard nothing.
         {"a comment shorter than the archive's end",
          zipforge::build(with(plain(), [](Archive &a) {
              a.comment = "abc";
              a.claim_comment_length = 2;
          })),
-         REFUSED},
+         MOUNTED},
         // Offsets are taken as they stand: bytes before the archive must be counted in them.
         {"bytes before the archive", zipforge::build(with(plain(), [](Archive &a) { a.prefix = "#!/bin/sh\n"; })),
          REFUSED},
@@ -212,12 +221,13 @@ TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
         {"data that runs into the next entry's",
          zipforge::build(with(plain(), [](Archive &a) { a.entries[0].claim_compressed = a.entries[0].claim_uncompressed = 60; })),
          REFUSED},
+        // Nothing is read twice: an empty entry has no data to share.
         {"empty entries that share a header",
          zipforge::build(with(plain(), [](Archive &a) {
              a.entries.push_back(zipforge::folder("more"));
              a.entries.back().same_data_as = 2;
          })),
-         REFUSED},
+         MOUNTED},
         // The zip64 field says what the entry holds, and the entry reads as it says.
         {"zip64 marks outside a zip64 archive",
          zipforge::build(with(plain(), [](Archive &a) { a.entries[0].zip64 = true; })), MOUNTED},
@@ -270,35 +280,41 @@ TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
     }
 }
 
-// A source that fails to read is refused, or its files fail to read; never taken for sound.
+// A source that fails to read is refused, or its files fail to read; never taken for sound. The
+// reads a sound mount and a whole read take are counted first: every failure before that many reads
+// is met, and must be seen.
 TEST_F(ZipArchive, AnArchiveThatCannotBeReadIsRefusedOrFailsToRead) {
     const std::string good = zipforge::build(zip64());
-    int reads_left = 0;
     struct Failing {
         const std::string *bytes;
-        int *left;
-    } source{&good, &reads_left};
+        long left;  // reads that pass before the first that fails; negative: none fails
+        long reads;
+        bool failed;
+    } source{&good, -1, 0, false};
     auto read = [](void *context, uint64_t offset, void *out, size_t n) {
         auto *f = static_cast<Failing *>(context);
-        if ((*f->left)-- <= 0) return false;
+        f->reads++;
+        if (f->left >= 0 && f->left-- == 0) f->failed = true;
+        if (f->failed) return false;
         std::memcpy(out, f->bytes->data() + offset, n);
         return true;
     };
+    auto mount = [&] { return judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0)); };
+    ASSERT_EQ(mount(), MOUNTED);
+    const long needed = source.reads;
+    ASSERT_GT(needed, 3);
     int refused = 0;
-    for (int fail_after = 0; fail_after < 40; fail_after++) {
-        reads_left = fail_after;
-        const Verdict v =
-            judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0));
+    for (long fail_after = 0; fail_after < needed; fail_after++) {
+        source = {&good, fail_after, 0, false};
+        const Verdict v = mount();
+        EXPECT_TRUE(source.failed) << "read " << fail_after << " of " << needed << " was never asked for";
+        EXPECT_NE(v, MOUNTED) << "read whole though read " << fail_after << " failed";
         if (v == REFUSED) refused++;
-        if (v == MOUNTED) {
-            EXPECT_GT(fail_after, 10) << "read whole after " << fail_after << " reads";
-            break;
-        }
     }
     EXPECT_GT(refused, 0);
-    reads_left = 100000;
-    EXPECT_EQ(judge(memory_archive_mount_reader("archive.zip", {good.size(), read, no_close, &source}, "m", 0)),
-              MOUNTED);
+    source = {&good, needed, 0, false};
+    EXPECT_EQ(mount(), MOUNTED);
+    EXPECT_FALSE(source.failed);
 }
 
 }  // namespace
@@ -312,8 +328,8 @@ Archive with_entry(Entry e) {
 }
 
 // What a mod may hold: no links, nothing that inflates past the largest file, no name that is both a
-// file and a folder; and a stream that does not end where its entry says, or fails its checksum, or
-// is packed in a way the game does not read, fails to read.
+// file and a folder, nothing packed in a way the game does not read; and a stream that does not end
+// where its entry says, or fails its checksum, fails to read.
 TEST_F(ZipArchive, WhatAModMayHold) {
     Entry lying_short = zipforge::deflated("levels/short.vek", std::string(5000, 's'));
     lying_short.claim_uncompressed = 4000;
@@ -359,7 +375,7 @@ TEST_F(ZipArchive, WhatAModMayHold) {
         {"a stream shorter than its entry", zipforge::build(with_entry(lying_long)), READ_FAILS},
         {"a deflated entry that fails its checksum", zipforge::build(with_entry(bad_sum)), READ_FAILS},
         {"a stored entry that fails its checksum", zipforge::build(with_entry(bad_stored_sum)), READ_FAILS},
-        {"a method the game does not read", zipforge::build(with_entry(other_method)), READ_FAILS},
+        {"a method the game does not read", zipforge::build(with_entry(other_method)), REFUSED},
     };
     for (const Case &c : cases) {
         const Verdict v = check(c.bytes);
@@ -453,6 +469,180 @@ TEST_F(ZipArchive, TheMemoryGoesWithTheLastUser) {
     EXPECT_FALSE(memory_archive_mount(
         "refused.zip", refused.data(), refused.size(), [](void *) { released++; }, "m", 0));
     EXPECT_EQ(released, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A name `depth` folders deep ("a/a/.../x"), each folder named `folder`.
+std::string deep_name(const std::string &folder, size_t depth) {
+    std::string name;
+    name.reserve((folder.size() + 1) * depth + 1);
+    for (size_t i = 0; i < depth; i++) name += folder + "/";
+    return name + "x";
+}
+
+// An entry that says it inflates to `size` bytes and holds one deflated byte.
+Entry stating(const std::string &name, uint64_t size) {
+    Entry e = zipforge::deflated(name, "s");
+    e.claim_uncompressed = size;
+    return e;
+}
+
+// What a mod costs is bounded by what it is: a name's length, the sum of what its entries inflate to,
+// the entries its end records state, the methods it may use.
+TEST_F(ZipArchive, WhatAModCostsIsBoundedByItsSize) {
+    std::vector<Case> cases;
+    const std::string longest = deep_name("a", (ZIP_NAME_LENGTH_MAX - 1) / 2);
+    ASSERT_EQ(longest.size(), ZIP_NAME_LENGTH_MAX - 1);
+    cases.push_back({"a name one byte longer",
+                     zipforge::build(with_entry(zipforge::stored(longest + "yz", "deep"))), REFUSED});
+    cases.push_back({"a name of 32,767 folders",
+                     zipforge::build(with_entry(zipforge::stored(deep_name("a", 32767), ""))), REFUSED});
+    cases.push_back({"four names of 16,000 folders", zipforge::build(with(plain(), [](Archive &a) {
+                         for (const char *f : {"a", "b", "c", "d"})
+                             a.entries.push_back(zipforge::stored(deep_name(f, 16000), ""));
+                     })),
+                     REFUSED});
+    // Entries at the largest file each, their streams ending early: mounted, and each fails to read.
+    Archive at_cap;
+    for (uint64_t i = 0; i < ZIP_INFLATED_MAX / FILE_SIZE_MAX; i++)
+        at_cap.entries.push_back(stating("music/m" + std::to_string(i) + ".ogg", FILE_SIZE_MAX));
+    cases.push_back({"entries that inflate to the cap together", zipforge::build(at_cap), READ_FAILS});
+    cases.push_back({"one byte past the cap",
+                     zipforge::build(with(at_cap, [](Archive &a) { a.entries.push_back(stating("b", 1)); })), REFUSED});
+    // The directory holds three entries; the end records state more.
+    cases.push_back({"a zip64 end record stating one entry past the limit", zipforge::stating_entries(zipforge::build(zip64()), ZIP_ENTRIES_MAX + 1),
+                     REFUSED});
+    cases.push_back({"end records in the comment stating more entries together than the limit",
+                     zipforge::build(with(plain(), [](Archive &a) {
+                         for (int i = 0; i < 17; i++) a.comment += zipforge::end_record(0xFFFF, 0, 0);
+                     })),
+                     REFUSED});
+    cases.push_back({"an end record in the comment stating few",
+                     zipforge::build(with(plain(), [](Archive &a) { a.comment = zipforge::end_record(3, 0, 0); })),
+                     MOUNTED});
+    for (const uint16_t method : {1, 6, 9, 12, 14, 19, 93, 95, 97, 98, 99, 0xFFFF}) {
+        Entry e = zipforge::stored("levels/packed.vek", "packed");
+        e.method = method;
+        cases.push_back({"packed with another method", zipforge::build(with_entry(e)), REFUSED});
+    }
+    Entry encrypted = zipforge::stored("levels/secret.vek", "twelve bytes and more");
+    encrypted.flags = 1;
+    cases.push_back({"an encrypted entry", zipforge::build(with_entry(encrypted)), REFUSED});
+    Entry folder = zipforge::folder("levels/packed");
+    folder.method = 12;
+    cases.push_back({"a folder packed with another method", zipforge::build(with_entry(folder)), REFUSED});
+    for (const Case &c : cases) {
+        const Verdict v = check(c.bytes);
+        EXPECT_EQ(v, c.verdict) << c.name << ": " << VERDICT_NAMES[v] << " (" << zip_archive_last_refusal() << ")";
+    }
+    // The longest name, 2,047 folders deep, mounts and reads; its file is read by name, since PhysFS
+    // itself takes time cubic in the depth to walk such a tree folder by folder.
+    const std::string deep = zipforge::build(with_entry(zipforge::stored(longest + "y", "deep")));
+    ASSERT_TRUE(memory_archive_mount("archive.zip", deep.data(), deep.size(), no_release, "m", 0))
+        << zip_archive_last_refusal();
+    PHYSFS_File *f = PHYSFS_openRead(("m/" + longest + "y").c_str());
+    ASSERT_NE(f, nullptr);
+    char got[8];
+    EXPECT_EQ(PHYSFS_readBytes(f, got, sizeof got), 4);
+    EXPECT_EQ(std::string(got, 4), "deep");
+    PHYSFS_close(f);
+    EXPECT_TRUE(PHYSFS_unmount("archive.zip"));
+}
+
+// The entries an archive states are counted before its directory is read: a directory of one
+// entry past the limit is refused having read little more than the archive's tail.
+TEST_F(ZipArchive, TooManyEntriesAreRefusedBeforeTheDirectoryIsRead) {
+    std::string central;
+    zipforge::put32(central, 0x02014b50);
+    zipforge::put16(central, 0x031E);
+    zipforge::put16(central, 20);
+    central += std::string(38, '\0');
+    const uint64_t count = ZIP_ENTRIES_MAX + 1;
+    std::string bytes;
+    bytes.reserve(central.size() * count + 200);
+    for (uint64_t i = 0; i < count; i++) bytes += central;
+    const uint64_t size = bytes.size();
+    bytes += zipforge::zip64_end_record(count, size, 0) + zipforge::zip64_locator(size);
+    bytes += zipforge::end_record(0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    struct Counted {
+        const std::string *bytes;
+        uint64_t read = 0;
+    } source{&bytes};
+    auto read = [](void *context, uint64_t offset, void *out, size_t n) {
+        auto *c = static_cast<Counted *>(context);
+        c->read += n;
+        std::memcpy(out, c->bytes->data() + offset, n);
+        return true;
+    };
+    EXPECT_FALSE(memory_archive_mount_reader("archive.zip", {bytes.size(), read, no_close, &source}, "m", 0));
+    EXPECT_STREQ(zip_archive_last_refusal(), "too many entries");
+    EXPECT_LT(source.read, uint64_t{1} << 20) << "the directory was read";
+}
+
+// An archive mounted over a folder: a name the archive holds is read from the archive or fails, and
+// never from the folder below, even where the archive cannot give a file (its folder entry).
+TEST_F(ZipArchive, ANameInTheArchiveIsNeverReadFromAMountBelow) {
+    vektest::TempDir below;
+    vektest::write_file(below.file("shadowed"), "from the folder below");
+    ASSERT_TRUE(PHYSFS_mount(below.path().c_str(), "m", 1));
+    Archive a;
+    a.entries = {zipforge::folder("shadowed")};
+    const std::string bytes = zipforge::build(a);
+    ASSERT_TRUE(memory_archive_mount("archive.zip", bytes.data(), bytes.size(), no_release, "m", 0));
+    PHYSFS_File *f = PHYSFS_openRead("m/shadowed");
+    ASSERT_NE(f, nullptr);
+    char got[64];
+    EXPECT_EQ(PHYSFS_readBytes(f, got, sizeof got), -1);
+    PHYSFS_close(f);
+    EXPECT_TRUE(PHYSFS_unmount("archive.zip"));
+}
+
+// What other archivers write, made at run time: Info-ZIP's zip as it stands, with zip64 records for
+// small files (-fz) and from a stream (data descriptors); Python's zipfile with and without zip64 and
+// data descriptors. Each mounts and reads whole, with the bytes put in.
+TEST_F(ZipArchive, ArchivesOtherToolsWriteAreRead) {
+    vektest::TempDir work;
+    std::string content;
+    for (int i = 0; i < 20000; i++) content += static_cast<char>('a' + (i * 13 + i / 97) % 26);
+    std::filesystem::create_directories(work.file("src/levels"));
+    vektest::write_file(work.file("src/levels/one.vek"), content);
+    vektest::write_file(work.file("src/tweaks.ini"), "[player]\njump = 3\n");
+    const std::string script = "cd '" + work.path() + "/src' && zip -q -r ../plain.zip . && zip -q -fz -r ../fz.zip . &&"
+        " zip -q -fz - levels/one.vek > ../stream.zip && cd .. && python3 - <<'END'\n"
+        "import io, zipfile\n"
+        "data = open('src/levels/one.vek', 'rb').read()\n"
+        "class Stream(io.RawIOBase):\n"
+        "    def __init__(self): self.bytes = bytearray()\n"
+        "    def writable(self): return True\n"
+        "    def write(self, b): self.bytes += b; return len(b)\n"
+        "for name, zip64, streamed in (('py', False, False), ('py64', True, False), ('pydd', False, True), ('pydd64', True, True)):\n"
+        "    out = Stream() if streamed else open(name + '.zip', 'wb')\n"
+        "    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "        with z.open('levels/one.vek', 'w', force_zip64=zip64) as f: f.write(data)\n"
+        "        with z.open('tweaks.ini', 'w', force_zip64=zip64) as f: f.write(b'[player]\\njump = 3\\n')\n"
+        "    if streamed: open(name + '.zip', 'wb').write(out.bytes)\n"
+        "    else: out.close()\n"
+        "END";
+    ASSERT_EQ(std::system(script.c_str()), 0) << "zip and python3 make the archives";
+    for (const char *name : {"plain", "fz", "stream", "py", "py64", "pydd", "pydd64"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = vektest::read_file(work.file(std::string(name) + ".zip"));
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(check(bytes), MOUNTED) << zip_archive_last_refusal();
+        ASSERT_TRUE(memory_archive_mount("archive.zip", bytes.data(), bytes.size(), no_release, "m", 0))
+            << zip_archive_last_refusal();
+        PHYSFS_File *f = PHYSFS_openRead("m/levels/one.vek");
+        ASSERT_NE(f, nullptr);
+        std::string got(content.size() + 1, '\0');
+        EXPECT_EQ(PHYSFS_readBytes(f, got.data(), got.size()), static_cast<PHYSFS_sint64>(content.size()));
+        got.resize(content.size());
+        EXPECT_EQ(got, content);
+        PHYSFS_close(f);
+        EXPECT_TRUE(PHYSFS_unmount("archive.zip"));
+    }
 }
 
 }  // namespace
