@@ -1,15 +1,20 @@
 // Start-up's threaded loading of the sound table against sound_load one sound at a time, over a data
-// folder with good, cut-short, broken and missing sounds, at several thread counts and in the beeper
-// mode; sound_get waits for the decoding.
+// folder with good, cut-short, broken, padded, oversized and missing sounds, at several thread counts
+// and in the beeper mode; sound_get waits for the decoding. What the load costs: no file held whole,
+// no size an archive states taken as a reservation.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
+#include "engine/core/vfs.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
 #include "tests/engine/core/data_tree.h"
@@ -44,6 +49,12 @@ TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
     for (const char *name : {"jump", "logo", "goal", "hurt", "cheat"}) tree.write(std::string("sounds/") + name + ".ogg", shipped_sound(name));
     tree.write("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000));  // cut short
     tree.write("sounds/crash.ogg", "OggS but nothing after it");                     // broken
+    // A good sound followed by megabytes of zeros, which the decoder searches for a next stream.
+    tree.write("sounds/land.ogg", shipped_sound("land"));
+    std::filesystem::resize_file(tree.base() + "/sounds/land.ogg", 8 << 20);
+    // A good sound in a file larger than the largest the game takes: missing.
+    tree.write("sounds/shoot.ogg", shipped_sound("shoot"));
+    std::filesystem::resize_file(tree.base() + "/sounds/shoot.ogg", FILE_SIZE_MAX + 1);
     tree.start();
 
     for (const bool beeper : {false, true}) {
@@ -54,6 +65,8 @@ TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
         ASSERT_NE(want[SND_LOGO].samples, nullptr);
         EXPECT_EQ(want[SND_CRASH].samples, nullptr);
         EXPECT_EQ(want[SND_SKID].samples, nullptr);
+        EXPECT_NE(want[SND_LAND].samples, nullptr);
+        EXPECT_EQ(want[SND_SHOOT].samples, nullptr);
 
         for (const int threads : {1, 3, 0}) {
             for (const bool in_background : {false, true}) {
@@ -82,6 +95,78 @@ TEST(SoundLoadAll, AQuitWhileDecodingWaitsAndFreesEverySound) {
     // audio_quit frees the table through sound_get, which waits for the threads first.
     audio_quit();
     for (int i = 0; i < SND_COUNT; ++i) EXPECT_EQ(sound_record(i)->samples, nullptr) << sound_names[i];
+}
+
+// The process's resident size (VmRSS) or its peak (VmHWM) in kB, from /proc/self/status.
+long status_kb(const std::string &field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;) {
+        if (word == field + ":") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return -1;
+}
+
+// Sets the peak back to what the process holds now; false where the kernel does not allow it.
+bool reset_peak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return static_cast<bool>(clear) && status_kb("VmHWM") <= status_kb("VmRSS") + 1024;
+}
+
+// Six sounds, each a shipped sound followed by 64 MiB of zeros that the decoder reads through: the
+// table decodes as one sound at a time does, and the load's peak stays far below one such file,
+// whatever the number of threads; holding the files whole took all six at once.
+TEST(SoundLoadAll, NoSoundFileIsHeldWhole) {
+    app_note_main_thread();
+    settings.extra_modes = 0;
+    vektest::DataTree tree;
+    const int padded[] = {SND_JUMP, SND_FALL, SND_HURT, SND_LAND, SND_WALL, SND_GOAL};
+    for (const int id : padded) {
+        tree.write(sound_path(id), shipped_sound(sound_names[id]));
+        std::filesystem::resize_file(tree.base() + "/" + sound_path(id), 64 << 20);
+    }
+    tree.start();
+    std::vector<Sound> want(SND_COUNT);
+    for (const int id : padded) {
+        sound_load(sound_path(id).c_str(), &want[id]);
+        ASSERT_NE(want[id].samples, nullptr) << sound_names[id];
+    }
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        if (!reset_peak()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+        const long before = status_kb("VmRSS");
+        sound_load_all(threads);
+        const long grown_kb = status_kb("VmHWM") - before;
+        EXPECT_LT(grown_kb, 32 * 1024);
+        for (const int id : padded) expect_same(want[id], *sound_get(id), sound_names[id]);
+        free_table();
+    }
+    for (Sound &s : want) sound_free(&s);
+}
+
+// A mod whose sounds each state 192 MiB and hold four bytes, loaded with 64 MiB of room to grow:
+// each sound is missing, and the load reserves nothing by what the archive states (it once reserved
+// each file's stated size and died of the allocation).
+TEST(SoundLoadAll, ASizeAnArchiveStatesIsNoReservation) {
+    app_note_main_thread();
+    settings.extra_modes = 0;
+    vektest::DataTree tree;
+    tree.start();
+    std::vector<std::string> names;
+    for (const int id : {SND_JUMP, SND_LOGO, SND_CHEAT}) names.push_back(sound_path(id));
+    vektest::mount_overstating_mod(tree.root() + "/overstated.vekm", names, "OggS", uint64_t{192} << 20);
+    const int result = vektest::run_with_headroom(64 << 20, [] {
+        sound_load_all(1);
+        for (const int id : {SND_JUMP, SND_LOGO, SND_CHEAT})
+            if (sound_get(id)->samples) return 99;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "99: a sound decoded, 121: an allocation thrown, -1: a crash";
 }
 
 }  // namespace
