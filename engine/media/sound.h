@@ -69,7 +69,8 @@ void sound_decode_file(FileHandle *file, Sound *sound);
 // Start-up's loader: decodes every sound of the table from "sounds/<name>.ogg" into its record, as
 // sound_load would one by one. The files are opened before it returns; `threads` threads (0: one per
 // processor, at most 8) read and decode them meanwhile. sound_get and sound_load_finish wait for the
-// decoding; sound_load_all does both steps at once.
+// decoding; sound_load_all does both steps at once. The decoding threads read the game data, so the
+// decoding is waited for (audio_quit does) before the file system shuts down.
 void sound_load_start(int threads);
 void sound_load_finish();
 void sound_load_all(int threads);
