@@ -18,6 +18,7 @@
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
 #include "tests/engine/core/data_tree.h"
+#include "tools/zip_forge.h"
 #include "vektest.h"
 
 namespace {
@@ -43,30 +44,21 @@ void expect_same(const Sound &want, const Sound &got, const char *name) {
     EXPECT_EQ(std::memcmp(got.samples, want.samples, want.frames * channels * sizeof(int16_t)), 0);
 }
 
-TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
-    app_note_main_thread();
-    vektest::DataTree tree;
-    for (const char *name : {"jump", "logo", "goal", "hurt", "cheat"}) tree.write(std::string("sounds/") + name + ".ogg", shipped_sound(name));
-    tree.write("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000));  // cut short
-    tree.write("sounds/crash.ogg", "OggS but nothing after it");                     // broken
-    // A good sound followed by megabytes of zeros, which the decoder searches for a next stream.
-    tree.write("sounds/land.ogg", shipped_sound("land"));
-    std::filesystem::resize_file(tree.base() + "/sounds/land.ogg", 8 << 20);
-    // A good sound in a file larger than the largest the game takes: missing.
-    tree.write("sounds/shoot.ogg", shipped_sound("shoot"));
-    std::filesystem::resize_file(tree.base() + "/sounds/shoot.ogg", FILE_SIZE_MAX + 1);
-    tree.start();
+struct Expected {
+    int id;
+    bool decodes;
+};
 
+// Over the tree as mounted: the table loaded on 1, 3 and every processor's threads, at once or in the
+// background, with and without the beeper mode, against sound_load of every sound one by one; the
+// sounds named decode or stay missing one by one as said.
+void expect_threaded_table_matches(const std::vector<Expected> &expected) {
     for (const bool beeper : {false, true}) {
         settings.extra_modes = beeper ? EXTRA_BEEPER : 0;
         std::vector<Sound> want(SND_COUNT);
         for (int i = 0; i < SND_COUNT; ++i) sound_load(sound_path(i).c_str(), &want[i]);
-        ASSERT_NE(want[SND_JUMP].samples, nullptr);
-        ASSERT_NE(want[SND_LOGO].samples, nullptr);
-        EXPECT_EQ(want[SND_CRASH].samples, nullptr);
-        EXPECT_EQ(want[SND_SKID].samples, nullptr);
-        EXPECT_NE(want[SND_LAND].samples, nullptr);
-        EXPECT_EQ(want[SND_SHOOT].samples, nullptr);
+        for (const Expected &e : expected)
+            EXPECT_EQ(want[e.id].samples != nullptr, e.decodes) << sound_names[e.id] << (beeper ? ", beeper" : "");
 
         for (const int threads : {1, 3, 0}) {
             for (const bool in_background : {false, true}) {
@@ -83,6 +75,45 @@ TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
         for (Sound &s : want) sound_free(&s);
     }
     settings.extra_modes = 0;
+}
+
+TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
+    app_note_main_thread();
+    vektest::DataTree tree;
+    for (const char *name : {"jump", "logo", "goal", "hurt", "cheat"}) tree.write(std::string("sounds/") + name + ".ogg", shipped_sound(name));
+    tree.write("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000));  // cut short
+    tree.write("sounds/crash.ogg", "OggS but nothing after it");                     // broken
+    // A good sound followed by megabytes of zeros, which the decoder searches for a next stream.
+    tree.write("sounds/land.ogg", shipped_sound("land"));
+    std::filesystem::resize_file(tree.base() + "/sounds/land.ogg", 8 << 20);
+    // A good sound in a file larger than the largest the game takes: missing.
+    tree.write("sounds/shoot.ogg", shipped_sound("shoot"));
+    std::filesystem::resize_file(tree.base() + "/sounds/shoot.ogg", FILE_SIZE_MAX + 1);
+    tree.start();
+    expect_threaded_table_matches({{SND_JUMP, true}, {SND_LOGO, true}, {SND_CRASH, false}, {SND_SKID, false},
+                                   {SND_LAND, true}, {SND_SHOOT, false}});
+}
+
+// The same with the sounds in a zip mod, whose entries the threads read at once from one archive;
+// one entry's stream ends before the size it states, so its read fails.
+TEST(SoundLoadAll, ThreadedTableFromAnArchiveMatchesLoadingOneByOne) {
+    app_note_main_thread();
+    vektest::DataTree tree;
+    tree.start();
+    zipforge::Archive mod;
+    for (const char *name : {"jump", "logo", "goal", "hurt", "cheat", "land", "beep", "ok"})
+        mod.entries.push_back(zipforge::deflated(std::string("sounds/") + name + ".ogg", shipped_sound(name)));
+    mod.entries.push_back(zipforge::stored("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000)));
+    zipforge::Entry short_stream = zipforge::deflated("sounds/crash.ogg", shipped_sound("crash"));
+    short_stream.claim_uncompressed = short_stream.uncompressed + 4096;
+    short_stream.claim_in_local = true;
+    mod.entries.push_back(short_stream);
+    const std::string zip = tree.root() + "/sounds.vekm";
+    vektest::write_file(zip, zipforge::build(mod));
+    vfs_add_mod(zip.c_str());
+    vfs_mount_mods();
+    expect_threaded_table_matches({{SND_JUMP, true}, {SND_LOGO, true}, {SND_OK, true}, {SND_CRASH, false},
+                                   {SND_SKID, false}});
 }
 
 TEST(SoundLoadAll, AQuitWhileDecodingWaitsAndFreesEverySound) {
