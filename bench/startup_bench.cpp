@@ -2,7 +2,7 @@
 // timed from its start to its first present, interleaved, with a fresh home for every game start.
 // Then start-up's biggest part, decoding the 72 shipped sounds: one after another as start-up did
 // before, beside sound_load_all decoding them on every processor, and beside what start-up waits for
-// now (the files read and the decoding started), in the same run over the same files.
+// now (the files opened and the decoding started), in the same run over the same files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -187,7 +187,7 @@ void BM_SoundsDecodeParallel(benchmark::State &state) {
 }
 BENCHMARK(BM_SoundsDecodeParallel)->Unit(benchmark::kMillisecond);
 
-// What start-up itself now waits for: the files read and the decoding threads started. The decoding
+// What start-up itself now waits for: the files opened and the decoding threads started. The decoding
 // finishes outside the timing, as it does while the game shows its first frames.
 void BM_SoundsStartBackground(benchmark::State &state) {
     prepare();

@@ -242,6 +242,8 @@ void sound_decode(const SoundSource &source, Sound *sound) {
         if (n == 0) break;
         bool failed = n < 0 || ctx.read_failed;
         const uint32_t add = failed ? 0 : static_cast<uint32_t>(n) / 2 / channels;
+        // The record counts frames in 32 bits: a sound longer than that cannot be held.
+        if (uint64_t{sound->frames} + add > UINT32_MAX) failed = true;
         if (!failed && add) {
             const size_t total = (static_cast<size_t>(sound->frames) + add) * channels;
             void *grown = sound->samples;
@@ -271,14 +273,28 @@ void sound_decode(const SoundSource &source, Sound *sound) {
     ov_clear(&vf);
 }
 
-void sound_load(const char *path, Sound *sound) {
-    *sound = Sound{};
+FileHandle *sound_open(const char *path) {
     FileHandle *h = file_open_game(path, FILE_READ);
+    if (!h) return nullptr;
+    // Never larger than the largest file the game takes: a file of zeros that long would keep the
+    // decoder searching it for a page to the end.
+    const int64_t length = file_length(h);
+    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
+        (void)file_close(h);
+        return nullptr;
+    }
+    return h;
+}
+
+void sound_decode_file(FileHandle *h, Sound *sound) {
+    *sound = Sound{};
     if (!h) return;
     const SoundSource source{file_source_read, file_source_at_end, h};
     sound_decode(source, sound);
     (void)file_close(h);
 }
+
+void sound_load(const char *path, Sound *sound) { sound_decode_file(sound_open(path), sound); }
 
 void sound_beeper_convert(Sound *sound, uint32_t rate) {
     if (!sound || !sound->samples) return;
@@ -340,7 +356,8 @@ void music_load(int music_id) {
     std::snprintf(path, sizeof path, "music/%s.ogg", music_names[music_id]);
     FileHandle *h = file_open_game(path, FILE_READ);
     if (!h) return;
-    // Read whole, so never larger than the largest file the game takes.
+    // Read whole, so never larger than the largest file the game takes. The length an archive states
+    // is no reservation: the buffer grows with what was read, and is cut to it at the end.
     const int64_t length = file_length(h);
     if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
         (void)file_close(h);
@@ -349,19 +366,19 @@ void music_load(int music_id) {
 
     uint8_t *data = nullptr;
     size_t total = 0;
-    size_t capacity = static_cast<size_t>(length);
+    size_t capacity = 0;
     for (;;) {
-        void *grown = data;
-        if (!data || total + DECODE_BUFFER_BYTES > capacity) {
-            capacity = std::max(total + DECODE_BUFFER_BYTES, data ? capacity * 2 : capacity + DECODE_BUFFER_BYTES);
-            grown = std::realloc(data, capacity);
+        if (total + DECODE_BUFFER_BYTES > capacity) {
+            const size_t wanted = std::max(total + DECODE_BUFFER_BYTES, capacity * 2);
+            void *grown = std::realloc(data, wanted);
+            if (!grown) {
+                std::free(data);
+                (void)file_close(h);
+                app_fatal_error(ERR_NOMEMORY);
+            }
+            data = static_cast<uint8_t *>(grown);
+            capacity = wanted;
         }
-        if (!grown) {
-            std::free(data);
-            (void)file_close(h);
-            app_fatal_error(ERR_NOMEMORY);
-        }
-        data = static_cast<uint8_t *>(grown);
         const size_t n = file_read(h, data + total, DECODE_BUFFER_BYTES);
         total += n;
         if (file_eof(h) && total <= FILE_SIZE_MAX) break;
@@ -372,6 +389,10 @@ void music_load(int music_id) {
         }
     }
     (void)file_close(h);
+    if (total < capacity) {
+        // A failed shrink keeps the larger buffer, which holds the same bytes.
+        if (void *cut = std::realloc(data, total ? total : 1)) data = static_cast<uint8_t *>(cut);
+    }
     snd.tracks[music_id] = MusicTrack{data, total};
 }
 

@@ -59,11 +59,18 @@ void sound_play_ex(int sound_id, int32_t x, int32_t y, int volume, uint64_t dela
 
 // Decodes "path" of the game data into `sound`; a missing or broken file leaves it missing.
 void sound_load(const char *path, Sound *sound);
+// The two halves of sound_load. sound_open opens the file, or gives null when it is missing or larger
+// than the largest file the game takes (FILE_SIZE_MAX). sound_decode_file decodes an open file into
+// `sound` as it reads it, never holding the file whole, and closes it; null leaves the sound missing.
+// The file may be decoded on another thread than the one that opened it.
+[[nodiscard]] FileHandle *sound_open(const char *path);
+void sound_decode_file(FileHandle *file, Sound *sound);
 
 // Start-up's loader: decodes every sound of the table from "sounds/<name>.ogg" into its record, as
-// sound_load would one by one. The files are read before it returns; `threads` threads (0: one per
-// processor, at most 8) decode them meanwhile. sound_get and sound_load_finish wait for the decoding;
-// sound_load_all does both steps at once.
+// sound_load would one by one. The files are opened before it returns; `threads` threads (0: one per
+// processor, at most 8) read and decode them meanwhile. sound_get and sound_load_finish wait for the
+// decoding; sound_load_all does both steps at once. The decoding threads read the game data, so the
+// decoding is waited for (audio_quit does) before the file system shuts down.
 void sound_load_start(int threads);
 void sound_load_finish();
 void sound_load_all(int threads);

@@ -1,11 +1,12 @@
-// Start-up's decoding of the whole sound table. Every file is read on the calling thread (the file
-// system stays on one thread), then the sounds decode from memory on several threads at once while
-// start-up goes on; sound_get waits for them. Each record is written by exactly one thread, so the
-// table ends up exactly as sound_load leaves it one sound at a time, in the table's order.
+// Start-up's decoding of the whole sound table. Every file is opened on the calling thread (looking a
+// file up in the tree stays on that thread), then the sounds are read and decoded on several threads
+// at once while start-up goes on; sound_get waits for them. Each sound is decoded straight from its
+// file, as sound_load does, so no file is ever held whole: a mod of sounds that inflate to hundreds
+// of megabytes costs the decoder's own buffers and nothing more. Each record is written by exactly
+// one thread, so the table ends up exactly as sound_load leaves it one sound at a time.
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
-#include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -18,79 +19,16 @@
 #include <unistd.h>
 #endif
 
-#include "engine/core/vfs.h"
-#include "engine/media/audio.h"
 #include "engine/media/sound.h"
 
 namespace {
 
 constexpr int MAX_DECODE_THREADS = 8;
-constexpr size_t READ_CHUNK = 4096;
 constexpr int DECODE_NICE = 10;
 
-struct SoundFile {
-    std::vector<uint8_t> bytes;
-    bool opened = false;
-    // A read came back short before the end: the decoder meets the same failure where it stopped.
-    bool read_failed = false;
-};
-
-struct MemorySource {
-    const SoundFile *file;
-    size_t offset;
-};
-
-size_t memory_read(void *context, void *buffer, size_t n) {
-    MemorySource *m = static_cast<MemorySource *>(context);
-    const size_t got = std::min(n, m->file->bytes.size() - m->offset);
-    std::copy_n(m->file->bytes.data() + m->offset, got, static_cast<uint8_t *>(buffer));
-    m->offset += got;
-    return got;
-}
-
-int memory_at_end(void *context) {
-    const MemorySource *m = static_cast<const MemorySource *>(context);
-    return !m->file->read_failed && m->offset >= m->file->bytes.size();
-}
-
-void read_sound_file(const char *path, SoundFile *file) {
-    FileHandle *h = file_open_game(path, FILE_READ);
-    if (!h) return;
-    file->opened = true;
-    // Read whole, so never larger than the largest file the game takes: a sound that claims more, or
-    // grows past it while read, fails to read.
-    const int64_t length = file_length(h);
-    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
-        file->read_failed = true;
-        (void)file_close(h);
-        return;
-    }
-    file->bytes.reserve(static_cast<size_t>(length));
-    uint8_t chunk[READ_CHUNK];
-    for (;;) {
-        const size_t got = file_read(h, chunk, sizeof chunk);
-        file->bytes.insert(file->bytes.end(), chunk, chunk + got);
-        if (file->bytes.size() > FILE_SIZE_MAX) {
-            file->read_failed = true;
-            break;
-        }
-        if (got < sizeof chunk) {
-            if (!file_eof(h)) file->read_failed = true;
-            break;
-        }
-    }
-    (void)file_close(h);
-}
-
-void decode_file(const SoundFile &file, Sound *sound) {
-    *sound = Sound{};
-    if (!file.opened) return;
-    MemorySource m{&file, 0};
-    sound_decode(SoundSource{memory_read, memory_at_end, &m}, sound);
-}
-
 struct Batch {
-    std::vector<SoundFile> files;
+    // Opened by sound_load_start; each is decoded and closed by the thread that takes its sound.
+    FileHandle *files[SND_COUNT];
     std::thread leader;
     std::atomic<int> next{0};
     std::atomic<bool> pending{false};
@@ -105,7 +43,11 @@ Batch &batch() {
 
 // Takes the next sound nobody has taken until none is left; run by every decoding thread.
 void decode_rest(Batch &b) {
-    for (int i = b.next.fetch_add(1); i < SND_COUNT; i = b.next.fetch_add(1)) decode_file(b.files[i], sound_record(i));
+    for (int i = b.next.fetch_add(1); i < SND_COUNT; i = b.next.fetch_add(1)) {
+        FileHandle *file = b.files[i];
+        b.files[i] = nullptr;
+        sound_decode_file(file, sound_record(i));
+    }
 }
 
 // The decoding threads yield to the main thread, which goes on to draw the first frames meanwhile.
@@ -145,11 +87,10 @@ void decode_leader(Batch &b, int helpers) {
 void sound_load_start(int threads) {
     sound_load_finish();
     Batch &b = batch();
-    b.files.assign(SND_COUNT, SoundFile{});
     char path[64];
     for (int i = 0; i < SND_COUNT; ++i) {
         std::snprintf(path, sizeof path, "sounds/%s.ogg", sound_names[i]);
-        read_sound_file(path, &b.files[i]);
+        b.files[i] = sound_open(path);
     }
     b.next = 0;
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -171,7 +112,6 @@ void sound_load_finish() {
     // The waiting thread decodes what nobody has started yet instead of idling.
     decode_rest(b);
     if (b.leader.joinable()) b.leader.join();
-    b.files.clear();
     b.pending.store(false, std::memory_order_release);
 }
 

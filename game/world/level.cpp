@@ -3,6 +3,7 @@
 #include "game/world/level.h"
 #include "game/world/tiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,8 @@ constexpr int16_t LEVEL_OBJECT_TYPES[LEVEL_OBJECT_CODE_COUNT] = {
 static_assert(sizeof(LEVEL_OBJECT_TYPES) / sizeof(LEVEL_OBJECT_TYPES[0]) == LEVEL_OBJECT_CODE_COUNT);
 
 constexpr uint16_t NO_CHECKPOINT = 0xFFFF;
+// Cells read from a level file at a time (3 MB).
+constexpr size_t CELL_BAND = size_t{1} << 20;
 
 struct LevelState {
     uint16_t width;
@@ -113,15 +116,21 @@ int check_cell(const LevelCell &cell) {
     return LEVEL_OK;
 }
 
-// The cells of a level whose header is read, straight from the file into the level.
+// The cells of a level whose header is read, straight from the file into the level. The header and
+// the length an archive states say how many cells to expect, not how many are there: the cells grow
+// band by band as they are read, so a file that states more than it holds costs what it held.
 int read_cells(FileHandle *file, LevelData *level) {
     const size_t count = size_t{level->width} * level->height;
-    try {
-        level->cells.resize(count);
-    } catch (const std::bad_alloc &) {
-        return LEVEL_NO_MEMORY;
+    for (size_t done = 0; done < count;) {
+        const size_t band = std::min(count - done, CELL_BAND);
+        try {
+            level->cells.resize(done + band);
+        } catch (const std::bad_alloc &) {
+            return LEVEL_NO_MEMORY;
+        }
+        if (file_read_exact(file, level->cells.data() + done, band * sizeof(LevelCell)) != 0) return LEVEL_SHORT;
+        done += band;
     }
-    if (file_read_exact(file, level->cells.data(), count * sizeof(LevelCell)) != 0) return LEVEL_SHORT;
     for (const LevelCell &cell : level->cells)
         if (int r = check_cell(cell); r != LEVEL_OK) return r;
     return LEVEL_OK;

@@ -258,8 +258,10 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
         if (fd.fd >= 0) close(fd.fd);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.status = (!result.timed_out && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    result.peak_resident_kb = usage.ru_maxrss;
     return result;
 }
 

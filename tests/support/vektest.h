@@ -40,6 +40,7 @@ struct ChildResult {
     bool timed_out = false;
     std::string out;
     std::string err;
+    long peak_resident_kb = 0;  // the largest resident size the child had over its whole run
 };
 
 struct ChildOptions {

@@ -1,7 +1,8 @@
 // A small game-data folder and a home of its own for tests that start the virtual file system in the
 // test process: the seven data folders with the six checked theme folders, a one-level scene list,
 // and HOME and the XDG folders pointing into a temporary folder (restored afterwards). Also zip
-// archives made with the zip program, and one entry of such an archive damaged.
+// archives made with the zip program, one entry of such an archive damaged, and a mounted mod whose
+// entries state more than they hold.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include "engine/core/settings.h"
 #include "engine/core/vfs.h"
+#include "tools/zip_forge.h"
 #include "vektest.h"
 
 extern char **environ;
@@ -57,6 +59,23 @@ inline bool damage_zip_entry(const std::string &zip_path, const std::string &nam
         at = data + compressed;
     }
     return false;
+}
+
+// Writes a zip mod to `zip_path` and mounts it over the tree: each of `names` holds `content`, but
+// states `stated` bytes once inflated, in its local header and the directory alike. Its stream ends
+// after `content`, so a read past that fails: what an archive states is not what it holds.
+inline void mount_overstating_mod(const std::string &zip_path, const std::vector<std::string> &names,
+                                  const std::string &content, uint64_t stated) {
+    zipforge::Archive archive;
+    for (const std::string &name : names) {
+        zipforge::Entry entry = zipforge::deflated(name, content);
+        entry.claim_uncompressed = stated;
+        entry.claim_in_local = true;
+        archive.entries.push_back(entry);
+    }
+    write_file(zip_path, zipforge::build(archive));
+    vfs_add_mod(zip_path.c_str());
+    vfs_mount_mods();
 }
 
 class DataTree {

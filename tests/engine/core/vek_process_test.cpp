@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data_tree.h"
+#include "engine/media/sound.h"
 #include "tools/zip_forge.h"
 #include "vektest.h"
 
@@ -21,6 +24,11 @@ namespace {
 using vektest::ChildOptions;
 using vektest::run_child;
 using zipforge::Archive;
+
+// A report of the address or the undefined-behaviour sanitizer, which may end the game with status 1.
+bool has_sanitizer_report(const std::string &err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
+}
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
@@ -268,8 +276,10 @@ TEST_F(VekProcess, EachHostileArchiveEndsInSecondsWithItsErrorAndNeverASignal) {
 }
 
 // A mod too large to hold in memory is read from its file while the game runs: rewritten in place by
-// another program meanwhile, it gives failed reads (the game goes on, or ends with a file's error),
-// never a crash. The mod holds every shipped level, so the demo reads its level from it.
+// another program meanwhile, it gives failed reads, never a crash. The mod holds every shipped level
+// and nothing else the game reads later, so the attract mode's first demo, which reads its level from
+// it seconds after the start, must fail with that level's error (or, when the rewrite came before
+// the mount had read the mod, with the mod's own). Playing on would mean that no read failed.
 TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACrash) {
     namespace fs = std::filesystem;
     Archive a;
@@ -307,8 +317,11 @@ TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACras
             o.timeout_seconds = 90;
             const auto r = run_child({"--attract", "-ns", mod}, o);
             EXPECT_FALSE(r.timed_out);
-            EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.err.find("[Error] ") != std::string::npos))
-                << "status " << r.status << ": " << r.err;
+            EXPECT_EQ(r.status, 1) << r.err;
+            const bool level_failed = r.err.find("[Error] Could not load the level \"levels/") != std::string::npos;
+            const bool mod_failed = r.err.find("[Error] Could not load mod \"" + mod + "\".\n") != std::string::npos;
+            EXPECT_TRUE(level_failed || mod_failed) << r.err;
+            EXPECT_FALSE(has_sanitizer_report(r.err)) << r.err;
         }
     }
 }
@@ -446,6 +459,105 @@ TEST_F(VekProcess, ModsOtherArchiversWriteArePlayed) {
         "END";
     ASSERT_EQ(std::system(script.c_str()), 0) << "zip and python3 make the mods";
     for (const char *mod : {"fz.vekm", "python.vekm"}) expect_played(home.file(mod));
+}
+
+// CRC-32 of `crc`'s bytes followed by `count` zero bytes, by table: the bitwise one takes seconds
+// over hundreds of megabytes.
+uint32_t crc32_then_zeros(uint32_t crc, uint64_t count) {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = ~crc;
+    for (uint64_t i = 0; i < count; i++) c = table[c & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+// `head` followed by zeros up to `total` bytes, deflated: `head` as a stored block, the zeros as
+// back-references, so hundreds of megabytes take a few kilobytes of the archive.
+zipforge::Entry deflated_then_zeros(const std::string &name, const std::string &head, uint64_t total) {
+    zipforge::Entry e = zipforge::deflated(name, head);
+    if (head.size() > 0xFFFF) throw std::runtime_error("one stored block only");
+    e.data[0] = 0;  // the stored block is not the last: the zeros follow
+    e.data += zipforge::deflated_zeros(name, total - head.size(), false).data;
+    e.uncompressed = total;
+    e.crc = crc32_then_zeros(e.crc, total - head.size());
+    return e;
+}
+
+// Sound mods whose cost is far from their size, each given to the game as a player would (the game
+// started in release builds with its address space bounded to 4 GB): sounds that inflate to 256 MiB
+// each, of zeros or a real sound followed by zeros, all 72 sounds stating 256 MiB and holding four
+// bytes, and a folder of six sparse 256 MiB sounds. Each sound plays or is its file's own failure,
+// so the game plays on (an archive may also be refused whole, fatal 3 naming it): never a signal or
+// a sanitizer report, in seconds, and under 400 MB. Every sound was once read whole before any was
+// decoded (four of 256 MiB took 1 GB), and the sizes stated were reserved (19 GB, an uncaught
+// allocation failure under the bound).
+TEST_F(VekProcess, ASoundModCostsWhatItHoldsNotWhatItStatesOrInflatesTo) {
+    namespace fs = std::filesystem;
+    constexpr uint64_t SOUND_BYTES = uint64_t{256} << 20;
+    const std::string jump = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/sounds/jump.ogg");
+    ASSERT_FALSE(jump.empty());
+    const char *const four[] = {"jump", "land", "hurt", "goal"};
+    struct Shape {
+        const char *name;
+        std::string mod;
+        bool archive;
+    };
+    std::vector<Shape> shapes;
+
+    Archive zeros;
+    for (const char *name : four)
+        zeros.entries.push_back(zipforge::deflated_zeros(std::string("sounds/") + name + ".ogg", SOUND_BYTES, false));
+    shapes.push_back({"four sounds of zeros", write_mod("zeros.vekm", zipforge::build(zeros)), true});
+
+    Archive padded;
+    for (const char *name : four)
+        padded.entries.push_back(deflated_then_zeros(std::string("sounds/") + name + ".ogg", jump, SOUND_BYTES));
+    shapes.push_back({"four real sounds padded with zeros", write_mod("padded.vekm", zipforge::build(padded)), true});
+
+    Archive stating;
+    for (const char *name : sound_names) {
+        zipforge::Entry e = zipforge::deflated(std::string("sounds/") + name + ".ogg", "OggS");
+        e.claim_uncompressed = SOUND_BYTES;
+        e.claim_in_local = true;
+        stating.entries.push_back(e);
+    }
+    shapes.push_back({"72 sounds stating 256 MiB", write_mod("stating.vekm", zipforge::build(stating)), true});
+
+    const std::string folder = home.file("sparse");
+    for (const char *name : {"jump", "land", "hurt", "goal", "beep", "ok"}) {
+        const std::string path = folder + "/sounds/" + name + ".ogg";
+        vektest::write_file(path, jump);
+        fs::resize_file(path, SOUND_BYTES);
+    }
+    shapes.push_back({"a folder of six sparse sounds", folder, false});
+
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ChildOptions o = options();
+        std::vector<std::string> args = {"-w", "-sr4", shape.mod};
+        if (vektest::address_space_is_measurable()) {
+            o.program = "/bin/sh";
+            args.insert(args.begin(), {"-c", "ulimit -v 4000000 && exec \"$0\" \"$@\"", VEK_BINARY});
+        }
+        vektest::quit_once_said(o, "English\n", 60);
+        const auto r = run_child(args, o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_FALSE(has_sanitizer_report(r.err)) << r.err;
+        EXPECT_LT(r.peak_resident_kb, 400 * 1024);
+        if (r.status == 1 && shape.archive) {
+            EXPECT_NE(r.err.find("[Error] Could not load mod \"" + shape.mod + "\".\n"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
+    }
 }
 
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {

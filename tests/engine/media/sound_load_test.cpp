@@ -1,18 +1,24 @@
 // Start-up's threaded loading of the sound table against sound_load one sound at a time, over a data
-// folder with good, cut-short, broken and missing sounds, at several thread counts and in the beeper
-// mode; sound_get waits for the decoding.
+// folder with good, cut-short, broken, padded, oversized and missing sounds, at several thread counts
+// and in the beeper mode; sound_get waits for the decoding. What the load costs: no file held whole,
+// no size an archive states taken as a reservation.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
+#include "engine/core/vfs.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
 #include "tests/engine/core/data_tree.h"
+#include "tools/zip_forge.h"
 #include "vektest.h"
 
 namespace {
@@ -38,22 +44,21 @@ void expect_same(const Sound &want, const Sound &got, const char *name) {
     EXPECT_EQ(std::memcmp(got.samples, want.samples, want.frames * channels * sizeof(int16_t)), 0);
 }
 
-TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
-    app_note_main_thread();
-    vektest::DataTree tree;
-    for (const char *name : {"jump", "logo", "goal", "hurt", "cheat"}) tree.write(std::string("sounds/") + name + ".ogg", shipped_sound(name));
-    tree.write("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000));  // cut short
-    tree.write("sounds/crash.ogg", "OggS but nothing after it");                     // broken
-    tree.start();
+struct Expected {
+    int id;
+    bool decodes;
+};
 
+// Over the tree as mounted: the table loaded on 1, 3 and every processor's threads, at once or in the
+// background, with and without the beeper mode, against sound_load of every sound one by one; the
+// sounds named decode or stay missing one by one as said.
+void expect_threaded_table_matches(const std::vector<Expected> &expected) {
     for (const bool beeper : {false, true}) {
         settings.extra_modes = beeper ? EXTRA_BEEPER : 0;
         std::vector<Sound> want(SND_COUNT);
         for (int i = 0; i < SND_COUNT; ++i) sound_load(sound_path(i).c_str(), &want[i]);
-        ASSERT_NE(want[SND_JUMP].samples, nullptr);
-        ASSERT_NE(want[SND_LOGO].samples, nullptr);
-        EXPECT_EQ(want[SND_CRASH].samples, nullptr);
-        EXPECT_EQ(want[SND_SKID].samples, nullptr);
+        for (const Expected &e : expected)
+            EXPECT_EQ(want[e.id].samples != nullptr, e.decodes) << sound_names[e.id] << (beeper ? ", beeper" : "");
 
         for (const int threads : {1, 3, 0}) {
             for (const bool in_background : {false, true}) {
@@ -72,6 +77,45 @@ TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
     settings.extra_modes = 0;
 }
 
+TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
+    app_note_main_thread();
+    vektest::DataTree tree;
+    for (const char *name : {"jump", "logo", "goal", "hurt", "cheat"}) tree.write(std::string("sounds/") + name + ".ogg", shipped_sound(name));
+    tree.write("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000));  // cut short
+    tree.write("sounds/crash.ogg", "OggS but nothing after it");                     // broken
+    // A good sound followed by megabytes of zeros, which the decoder searches for a next stream.
+    tree.write("sounds/land.ogg", shipped_sound("land"));
+    std::filesystem::resize_file(tree.base() + "/sounds/land.ogg", 8 << 20);
+    // A good sound in a file larger than the largest the game takes: missing.
+    tree.write("sounds/shoot.ogg", shipped_sound("shoot"));
+    std::filesystem::resize_file(tree.base() + "/sounds/shoot.ogg", FILE_SIZE_MAX + 1);
+    tree.start();
+    expect_threaded_table_matches({{SND_JUMP, true}, {SND_LOGO, true}, {SND_CRASH, false}, {SND_SKID, false},
+                                   {SND_LAND, true}, {SND_SHOOT, false}});
+}
+
+// The same with the sounds in a zip mod, whose entries the threads read at once from one archive;
+// one entry's stream ends before the size it states, so its read fails.
+TEST(SoundLoadAll, ThreadedTableFromAnArchiveMatchesLoadingOneByOne) {
+    app_note_main_thread();
+    vektest::DataTree tree;
+    tree.start();
+    zipforge::Archive mod;
+    for (const char *name : {"jump", "logo", "goal", "hurt", "cheat", "land", "beep", "ok"})
+        mod.entries.push_back(zipforge::deflated(std::string("sounds/") + name + ".ogg", shipped_sound(name)));
+    mod.entries.push_back(zipforge::stored("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000)));
+    zipforge::Entry short_stream = zipforge::deflated("sounds/crash.ogg", shipped_sound("crash"));
+    short_stream.claim_uncompressed = short_stream.uncompressed + 4096;
+    short_stream.claim_in_local = true;
+    mod.entries.push_back(short_stream);
+    const std::string zip = tree.root() + "/sounds.vekm";
+    vektest::write_file(zip, zipforge::build(mod));
+    vfs_add_mod(zip.c_str());
+    vfs_mount_mods();
+    expect_threaded_table_matches({{SND_JUMP, true}, {SND_LOGO, true}, {SND_OK, true}, {SND_CRASH, false},
+                                   {SND_SKID, false}});
+}
+
 TEST(SoundLoadAll, AQuitWhileDecodingWaitsAndFreesEverySound) {
     app_note_main_thread();
     vektest::DataTree tree;
@@ -82,6 +126,78 @@ TEST(SoundLoadAll, AQuitWhileDecodingWaitsAndFreesEverySound) {
     // audio_quit frees the table through sound_get, which waits for the threads first.
     audio_quit();
     for (int i = 0; i < SND_COUNT; ++i) EXPECT_EQ(sound_record(i)->samples, nullptr) << sound_names[i];
+}
+
+// The process's resident size (VmRSS) or its peak (VmHWM) in kB, from /proc/self/status.
+long status_kb(const std::string &field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;) {
+        if (word == field + ":") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return -1;
+}
+
+// Sets the peak back to what the process holds now; false where the kernel does not allow it.
+bool reset_peak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return static_cast<bool>(clear) && status_kb("VmHWM") <= status_kb("VmRSS") + 1024;
+}
+
+// Six sounds, each a shipped sound followed by 64 MiB of zeros that the decoder reads through: the
+// table decodes as one sound at a time does, and the load's peak stays far below one such file,
+// whatever the number of threads; holding the files whole took all six at once.
+TEST(SoundLoadAll, NoSoundFileIsHeldWhole) {
+    app_note_main_thread();
+    settings.extra_modes = 0;
+    vektest::DataTree tree;
+    const int padded[] = {SND_JUMP, SND_FALL, SND_HURT, SND_LAND, SND_WALL, SND_GOAL};
+    for (const int id : padded) {
+        tree.write(sound_path(id), shipped_sound(sound_names[id]));
+        std::filesystem::resize_file(tree.base() + "/" + sound_path(id), 64 << 20);
+    }
+    tree.start();
+    std::vector<Sound> want(SND_COUNT);
+    for (const int id : padded) {
+        sound_load(sound_path(id).c_str(), &want[id]);
+        ASSERT_NE(want[id].samples, nullptr) << sound_names[id];
+    }
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        if (!reset_peak()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+        const long before = status_kb("VmRSS");
+        sound_load_all(threads);
+        const long grown_kb = status_kb("VmHWM") - before;
+        EXPECT_LT(grown_kb, 32 * 1024);
+        for (const int id : padded) expect_same(want[id], *sound_get(id), sound_names[id]);
+        free_table();
+    }
+    for (Sound &s : want) sound_free(&s);
+}
+
+// A mod whose sounds each state 192 MiB and hold four bytes, loaded with 64 MiB of room to grow:
+// each sound is missing, and the load reserves nothing by what the archive states (it once reserved
+// each file's stated size and died of the allocation).
+TEST(SoundLoadAll, ASizeAnArchiveStatesIsNoReservation) {
+    app_note_main_thread();
+    settings.extra_modes = 0;
+    vektest::DataTree tree;
+    tree.start();
+    std::vector<std::string> names;
+    for (const int id : {SND_JUMP, SND_LOGO, SND_CHEAT}) names.push_back(sound_path(id));
+    vektest::mount_overstating_mod(tree.root() + "/overstated.vekm", names, "OggS", uint64_t{192} << 20);
+    const int result = vektest::run_with_headroom(64 << 20, [] {
+        sound_load_all(1);
+        for (const int id : {SND_JUMP, SND_LOGO, SND_CHEAT})
+            if (sound_get(id)->samples) return 99;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "99: a sound decoded, 121: an allocation thrown, -1: a crash";
 }
 
 }  // namespace

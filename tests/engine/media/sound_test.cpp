@@ -1,8 +1,10 @@
 // Decoding sounds from Ogg Vorbis, the beeper conversion, the name tables and the music stream.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/core/settings.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
+#include "tests/engine/core/data_tree.h"
 #include "vektest.h"
 
 namespace {
@@ -465,6 +468,42 @@ TEST_F(Music, LoadingDoesNothingWhenSoundIsOffOrBeeping) {
     music_load(BGM_COUNT);
     music_load(BGM_MENU);  // no game data mounted here: stays unloaded
     EXPECT_EQ(music_is_loaded(BGM_MENU), 0);
+}
+
+// music_load reads the track's file whole through the game data, whatever its length against the
+// buffer's steps, and streams it as the same bytes handed in would; zeros after the stream are kept
+// with it and change nothing heard.
+TEST_F(Music, LoadsTheWholeFileFromTheGameData) {
+    vektest::DataTree tree;
+    tree.start();
+    settings.bgm_volume = 100;  // the tree starts from the defaults
+    const std::string path = tree.base() + "/music/menu.ogg";
+    for (const uintmax_t length : {uintmax_t{bytes.size()}, uintmax_t{65536}, uintmax_t{(1 << 20) + 1}}) {
+        SCOPED_TRACE(length);
+        music_reset();
+        vektest::write_file(path, bytes);
+        std::filesystem::resize_file(path, length);
+        music_load(BGM_MENU);
+        ASSERT_EQ(music_is_loaded(BGM_MENU), 1);
+        music_play(BGM_MENU);
+        const std::vector<Frame> out = music_frames(1000);
+        for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(out[i], track(i + 1)) << i;
+    }
+}
+
+// A track an archive says is 192 MiB that holds a few bytes, loaded with 64 MiB of room to grow:
+// its read fails and it stays unloaded. Its buffer was once reserved by the stated size, so the
+// load ended the game as out of memory.
+TEST_F(Music, ASizeAnArchiveStatesIsNoReservation) {
+    vektest::DataTree tree;
+    tree.start();
+    vektest::mount_overstating_mod(tree.root() + "/overstated.vekm", {"music/menu.ogg"}, bytes.substr(0, 100),
+                                   uint64_t{192} << 20);
+    const int result = vektest::run_with_headroom(64 << 20, [] {
+        music_load(BGM_MENU);
+        return music_is_loaded(BGM_MENU) ? 99 : 0;
+    });
+    EXPECT_EQ(result, 0) << "99: loaded, 1: ended as out of memory, 121: an allocation thrown, -1: a crash";
 }
 
 }  // namespace

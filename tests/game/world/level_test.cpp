@@ -130,6 +130,23 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
     }
 }
 
+// A level in an archive whose entry states the length its header asks for (65535 x 1024 cells, 192
+// MiB) but holds the header and a few rows: the read fails as too short, with 64 MB of room to grow.
+// The cells were once allocated by the stated length first, and the read ended as out of memory.
+TEST(LevelFile, ALengthAnArchiveStatesIsNoReservation) {
+    const Bytes held = level_file(65535, 1024, 0, 0, 0, 65535 * 4);
+    vektest::DataTree tree;
+    tree.start();
+    vektest::mount_overstating_mod(tree.root() + "/overstated.vekm", {"levels/big.vek"},
+                                   std::string(held.begin(), held.end()),
+                                   LEVEL_HEADER_BYTES + 3 * uint64_t{65535} * 1024);
+    const int result = vektest::run_with_headroom(64 << 20, [] {
+        LevelData out{};
+        return 100 + level_read_game_file("levels/big.vek", &out);
+    });
+    EXPECT_EQ(result, 100 + LEVEL_SHORT) << "100 + the result, 121: an allocation thrown, -1: a crash";
+}
+
 TEST(LevelFile, EncodeRoundTripsAndRefusesBadLevels) {
     const Bytes file = with_cell(with_cell(level_file(14, 9, 3, 4, 2), 0, 15, 29, 1), 125, 200, 68, 0);
     LevelData level{};
