@@ -68,11 +68,29 @@ inline int end_frame() {
     return 1;
 }
 
+// The modifiers held by the keys pushed so far, which SDL gives with every key event.
+inline Uint16 pushed_mods = 0;
+
+inline Uint16 modifier_bit(SDL_Scancode code) {
+    switch (code) {
+    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
+    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
+    case SDL_SCANCODE_LALT: return KMOD_LALT;
+    case SDL_SCANCODE_RALT: return KMOD_RALT;
+    default: return 0;
+    }
+}
+
 inline void push_key(SDL_Scancode code, bool down) {
+    if (down) pushed_mods = static_cast<Uint16>(pushed_mods | modifier_bit(code));
+    else pushed_mods = static_cast<Uint16>(pushed_mods & ~modifier_bit(code));
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = code;
+    event.key.keysym.mod = pushed_mods;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
     SDL_PushEvent(&event);
 }

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/settings.h"
 #include "engine/core/app.h"
 #include "engine/media/input.h"
@@ -40,10 +42,12 @@ inline void pump() {
     app_pump_events();
 }
 
-inline void push_key(int scancode, bool down) {
+// `mods` are the SDL_Keymod bits SDL gives with the event: the modifiers it has down.
+inline void push_key(int scancode, bool down, int mods = 0) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.keysym.mod = static_cast<Uint16>(mods);
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&event);
 }
@@ -59,6 +63,19 @@ inline bool quit_queued() {
     SDL_PumpEvents();
     SDL_Event event;
     return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1;
+}
+
+// The SDL_Keymod bit a modifier key holds down.
+inline int sdl_mod_of(int scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
+    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
+    case SDL_SCANCODE_LALT: return KMOD_LALT;
+    case SDL_SCANCODE_RALT: return KMOD_RALT;
+    default: return 0;
+    }
 }
 
 // Headless SDL and a started input module with the built-in settings, the global keys counted
@@ -95,11 +112,19 @@ protected:
         input_update();
     }
 
-    // A clean start for the next case: every key let go, then a new screen's reset (which would
-    // carry a key still held).
+    // A clean start for the next case: every key let go, as when the window loses the focus.
     static void let_go() {
         for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) input_on_key(scancode, 0);
-        input_reset();
+        input_on_focus_lost();
+    }
+
+    // Presses the keys in order, each with the modifiers pressed before it, as SDL reports them.
+    static void press(const std::vector<int> &keys) {
+        int mods = 0;
+        for (const int key : keys) {
+            input_on_key(key, 1, mods);
+            mods |= inputtest::sdl_mod_of(key);
+        }
     }
 
     SDL_Window *window = nullptr;
