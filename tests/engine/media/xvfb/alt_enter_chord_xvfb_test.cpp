@@ -19,7 +19,12 @@ namespace {
 
 using namespace xgame;
 
-void chord(const std::string &display) { keys(display, "key", "alt+Return"); }
+// The chord as xdotool types it, with its keys 12 ms apart, or all at once as a macro key sends it:
+// which of the two reaches the game inside one pump depends on how the frames fall, so the cases
+// take turns.
+void chord(const std::string &display, size_t n = 1) {
+    vektest::run_on_display(display, {"xdotool", "key", "--delay", n % 2 ? "0" : "12", "alt+Return"});
+}
 
 bool needs_met(Session &session) {
     if (!session.server.running()) return false;
@@ -51,7 +56,7 @@ TEST(AltEnterChordUnderX, TenQuickChordsOnStartToggleTenTimesAndStartNothing) {
             if (!game_hears(display, sight, "Start")) {
                 stuck = "the game took no key before chord " + std::to_string(n);
             } else {
-                chord(display);
+                chord(display, n);
                 if (!wait_for([&] { return sight.window_count() >= n + 1; }))
                     stuck = "no window for chord " + std::to_string(n);
             }
@@ -68,10 +73,8 @@ TEST(AltEnterChordUnderX, TenQuickChordsOnStartToggleTenTimesAndStartNothing) {
         EXPECT_EQ(line, "Start") << "the title was left\n" << r.out;
 }
 
-// Whether the chord's keys all reach one pump depends on the machine's timing: several chords, so
-// that some of them do.
 TEST(AltEnterChordUnderX, QuickChordsOnLeaveLevelStayInTheLevel) {
-    constexpr size_t CHORDS = 5;
+    constexpr size_t CHORDS = 6;
     Session session;
     if (!needs_met(session)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     const std::string mod = flat_first_level(session.home);
@@ -88,7 +91,7 @@ TEST(AltEnterChordUnderX, QuickChordsOnLeaveLevelStayInTheLevel) {
         } else {
             paused_lines = sight.lines().size();
             for (size_t n = 1; n <= CHORDS && stuck.empty(); n++) {
-                chord(display);
+                chord(display, n);
                 if (!wait_for([&] { return sight.window_count() >= n + 1; }))
                     stuck = "no window for chord " + std::to_string(n);
                 else if (!game_hears(display, sight, "Leave level"))
