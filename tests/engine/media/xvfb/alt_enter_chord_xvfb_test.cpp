@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,24 +45,37 @@ bool pause_in_first_level(const std::string &display, Sight &sight) {
     return sight.said("Continue");
 }
 
+// Whether a line is one the screen may say while it stays: one of `captions`, or the silence of a
+// selection the pointer dropped.
+bool only_lines_of(const std::vector<std::string> &lines, const std::set<std::string> &captions, std::string *other) {
+    for (const std::string &line : lines) {
+        if (!line.empty() && !captions.count(line)) {
+            *other = line;
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(AltEnterChordUnderX, TenQuickChordsOnStartToggleTenTimesAndStartNothing) {
     Session session;
     if (!needs_met(session)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     std::string stuck;
     size_t title_lines = 0;
-    session.timeout_seconds = 500;
+    session.timeout_seconds = 600;
     session.run([&](const std::string &display, Sight &sight) {
         title_lines = sight.lines().size();
         for (size_t n = 1; n <= 10 && stuck.empty(); n++) {
-            if (!game_hears(display, sight, "Start")) {
-                stuck = "the game took no key before chord " + std::to_string(n);
+            if (!selected_again(display, sight, "Start", "Left")) {
+                stuck = "Start was not selected again before chord " + std::to_string(n) + "; " + focus_report(display);
             } else {
                 chord(display, n);
                 if (!wait_for([&] { return sight.window_count() >= n + 1; }))
                     stuck = "no window for chord " + std::to_string(n);
             }
         }
-        if (stuck.empty() && !game_hears(display, sight, "Start")) stuck = "the game took no key after the chords";
+        if (stuck.empty() && !selected_again(display, sight, "Start", "Left"))
+            stuck = "the game took no key after the chords; " + focus_report(display);
     });
     const vektest::ChildResult &r = session.result;
     EXPECT_FALSE(r.timed_out) << r.err;
@@ -69,8 +83,10 @@ TEST(AltEnterChordUnderX, TenQuickChordsOnStartToggleTenTimesAndStartNothing) {
     EXPECT_EQ(stuck, "") << r.out;
     EXPECT_FALSE(session.ended_by_itself) << r.out;
     EXPECT_EQ(session.sight.windows.size(), 11u) << "the first window and one for each chord";
-    for (const std::string &line : lines_after(session.sight, title_lines))
-        EXPECT_EQ(line, "Start") << "the title was left\n" << r.out;
+    std::string other;
+    EXPECT_TRUE(only_lines_of(lines_after(session.sight, title_lines), {"Start", "Level editor", "Options", "Quit"},
+                              &other))
+        << "the title was left for \"" << other << "\"\n" << r.out;
 }
 
 TEST(AltEnterChordUnderX, QuickChordsOnLeaveLevelStayInTheLevel) {
@@ -94,8 +110,9 @@ TEST(AltEnterChordUnderX, QuickChordsOnLeaveLevelStayInTheLevel) {
                 chord(display, n);
                 if (!wait_for([&] { return sight.window_count() >= n + 1; }))
                     stuck = "no window for chord " + std::to_string(n);
-                else if (!game_hears(display, sight, "Leave level"))
-                    stuck = "the game took no key after chord " + std::to_string(n);
+                else if (!selected_again(display, sight, "Leave level", "Up"))
+                    stuck = "\"Leave level\" was not selected again after chord " + std::to_string(n) + "; " +
+                            focus_report(display);
             }
         }
     });
@@ -104,8 +121,10 @@ TEST(AltEnterChordUnderX, QuickChordsOnLeaveLevelStayInTheLevel) {
     ASSERT_TRUE(session.reached_title) << r.out;
     EXPECT_EQ(stuck, "") << r.out;
     EXPECT_EQ(session.sight.windows.size(), CHORDS + 1) << "one toggle each";
-    for (const std::string &line : lines_after(session.sight, paused_lines))
-        EXPECT_EQ(line, "Leave level") << "the level was left\n" << r.out;
+    std::string other;
+    EXPECT_TRUE(
+        only_lines_of(lines_after(session.sight, paused_lines), {"Continue", "Restart level", "Leave level"}, &other))
+        << "the level was left for \"" << other << "\"\n" << r.out;
 }
 
 // Options, Keyboard, Enter on "Run left", then the chord: Alt is bound once and the screen waits
@@ -140,15 +159,18 @@ TEST(AltEnterChordUnderX, AQuickChordDuringACaptureBindsAltOnce) {
         capture_lines = sight.lines().size();
         chord(display);
         if (!wait_for([&] { return sight.window_count() >= 2 && sight.said(bound); })) stuck = "nothing bound";
-        else if (!game_hears(display, sight, bound)) stuck = "the game took no key after the chord";
+        else if (!takes_keys(display, sight, "Down")) stuck = "the game took no key after the chord";
     });
     const vektest::ChildResult &r = session.result;
     EXPECT_FALSE(r.timed_out) << r.err;
     ASSERT_TRUE(session.reached_title) << r.out;
     EXPECT_EQ(stuck, "") << r.out;
     EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
-    for (const std::string &line : lines_after(session.sight, capture_lines))
-        EXPECT_EQ(line, bound) << "a second capture, or something else bound\n" << r.out;
+    // The pointer's hover may select another row once the window is new; no second capture opens.
+    for (const std::string &line : lines_after(session.sight, capture_lines)) {
+        EXPECT_NE(line, "Press a key") << "a second capture\n" << r.out;
+        EXPECT_EQ(line.find("Run left") == 0 && line != bound, false) << "bound otherwise\n" << r.out;
+    }
 }
 
 // In mouse-switch mode, in the middle of a long flat level: the pointer goes from the window's dead

@@ -152,16 +152,46 @@ inline bool key_until(const std::string &display, Sight &sight, const char *key,
     return sight.last_line() == line;
 }
 
-// Shift makes the screen reader say its text again: once `line` comes again, the game has taken a
-// key in the window it has now (a new window takes keys only once it has the focus). Shift is
-// pressed again every few seconds until then; whether it came within a minute.
-inline bool game_hears(const std::string &display, Sight &sight, const std::string &line) {
+// Shift makes the reader say its text again, `line` once the game takes keys in the window it has now
+// and `line` is selected there. A window made anew can find the pointer over another place of the
+// screen and the hover moves the selection, or drops it (the reader then says nothing): `key` goes
+// through the menu until `line` is selected again. Whether that was done within a few minutes.
+inline bool selected_again(const std::string &display, Sight &sight, const std::string &line, const char *key) {
     for (int tries = 0; tries < 20; tries++) {
-        const size_t before = sight.count(line);
+        const size_t before = sight.lines().size();
         keys(display, "key", "shift");
-        if (wait_for([&] { return sight.count(line) > before; }, 3)) return true;
+        if (wait_for([&] { return sight.lines().size() > before; }, 3) && sight.last_line() == line) return true;
+        if (key_until(display, sight, key, line, 6)) return true;
     }
     return false;
+}
+
+// Whether the game takes keys in the window it has now (a new window takes them only once it has the
+// focus): Shift has the reader say its text again, or, when the pointer's hover over the new window
+// dropped the selection and the reader is silent, `key` moves it. Tried for a minute.
+inline bool takes_keys(const std::string &display, Sight &sight, const char *key) {
+    for (int tries = 0; tries < 10; tries++) {
+        for (const char *press : {"shift", key}) {
+            const size_t before = sight.lines().size();
+            keys(display, "key", press);
+            if (wait_for([&] { return sight.lines().size() > before; }, 3)) return true;
+        }
+    }
+    return false;
+}
+
+// Which window has the X server's focus, and the game's windows, for a test that got stuck.
+inline std::string focus_report(const std::string &display) {
+    std::string report = "focus:";
+    const std::string command = "DISPLAY=" + display + " xdotool getwindowfocus 2>&1";
+    if (FILE *out = popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, out)) report += std::string(" ") + line;
+        pclose(out);
+    }
+    report += " windows:";
+    for (const std::string &id : game_windows(display)) report += " " + id;
+    return report;
 }
 
 // The reader's lines after its first `count` lines, without the empty ones its shut-down sends last.
