@@ -28,6 +28,9 @@ uint32_t player_death_streak = 0;
 
 namespace {
 
+// The player's own sounds (jump, skid, fly, hammer, hurt) are heard centred and without the echo's
+// copies, as the menus' are: they are the player's, not the world's. Placing the first four in the
+// world gave each jump under a ceiling its echo in audio mode.
 constexpr int SOUND_JUMP = 0;
 constexpr int SOUND_SKID = 2;
 constexpr int SOUND_HURT = 3;
