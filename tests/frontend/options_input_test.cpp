@@ -15,6 +15,7 @@
 #include "engine/media/text.h"
 #include "frontend/options_input.h"
 #include "options_fixture.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
@@ -53,32 +54,25 @@ struct Script {
 int toggles = 0;
 void count_toggle() { toggles++; }
 
-void push_key(int scancode, bool down, int mods) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    event.key.keysym.mod = static_cast<Uint16>(mods);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
+using vektest::push_key_event;
 
 void press(int key) {
     switch (key) {
     case QUICK_CHORD:
-        push_key(KEY_LALT, true, KMOD_LALT);
-        push_key(KEY_ENTER, true, KMOD_LALT);
-        push_key(KEY_ENTER, false, KMOD_LALT);
-        push_key(KEY_LALT, false, 0);
+        push_key_event(KEY_LALT, true, KMOD_LALT);
+        push_key_event(KEY_ENTER, true, KMOD_LALT);
+        push_key_event(KEY_ENTER, false, KMOD_LALT);
+        push_key_event(KEY_LALT, false, 0);
         break;
-    case ALT_DOWN: push_key(KEY_LALT, true, KMOD_LALT); break;
+    case ALT_DOWN: push_key_event(KEY_LALT, true, KMOD_LALT); break;
     case ENTER_THEN_ALT_UP:
-        push_key(KEY_ENTER, true, KMOD_LALT);
-        push_key(KEY_ENTER, false, KMOD_LALT);
-        push_key(KEY_LALT, false, 0);
+        push_key_event(KEY_ENTER, true, KMOD_LALT);
+        push_key_event(KEY_ENTER, false, KMOD_LALT);
+        push_key_event(KEY_LALT, false, 0);
         break;
     default:
-        push_key(key, true, 0);
-        push_key(key, false, 0);
+        push_key_event(key, true, 0);
+        push_key_event(key, false, 0);
         break;
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/core/app.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
+#include "tests/support/key_events.h"
 
 namespace inputtest {
 
@@ -43,14 +44,9 @@ inline void pump() {
 }
 
 // `mods` are the SDL_Keymod bits SDL gives with the event: the modifiers it has down.
-inline void push_key(int scancode, bool down, int mods = 0) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    event.key.keysym.mod = static_cast<Uint16>(mods);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
+inline void push_key(int scancode, bool down, int mods = 0) { vektest::push_key_event(scancode, down, mods); }
+
+using vektest::sdl_mod_of;
 
 inline void push_text(const char *text) {
     SDL_Event event{};
@@ -63,19 +59,6 @@ inline bool quit_queued() {
     SDL_PumpEvents();
     SDL_Event event;
     return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1;
-}
-
-// The SDL_Keymod bit a modifier key holds down.
-inline int sdl_mod_of(int scancode) {
-    switch (scancode) {
-    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
-    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
-    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
-    case SDL_SCANCODE_LALT: return KMOD_LALT;
-    case SDL_SCANCODE_RALT: return KMOD_RALT;
-    default: return 0;
-    }
 }
 
 // Headless SDL and a started input module with the built-in settings, the global keys counted

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/media/draw.h"
-#include "engine/media/image.h"
 #include "game_session.h"
 
 namespace {
@@ -211,22 +209,9 @@ TEST(AltEnterChordUnderX, APointerOutsideTheWindowMovesNobodyInMouseSwitchMode) 
     EXPECT_FALSE(session.result.timed_out) << session.result.err;
     ASSERT_TRUE(session.reached_title) << session.result.out;
     ASSERT_EQ(stuck, "") << session.result.out;
-    Sprite *first = image_load_png_native((shots_home + "/shot0.png").c_str());
-    Sprite *second = image_load_png_native((shots_home + "/shot1.png").c_str());
-    ASSERT_TRUE(first && second) << "no screenshots\n" << session.result.out;
-    ASSERT_EQ(first->width, second->width);
-    ASSERT_EQ(first->height, second->height);
-    int changed = 0;
-    for (int y = first->height / 2; y < first->height; y++) {
-        for (int x = 0; x < first->width; x++) {
-            const int at = y * first->width + x;
-            changed += (first->pixels[at] & 0xFFFFFF) != (second->pixels[at] & 0xFFFFFF);
-        }
-    }
-    const int pixels = first->width * first->height;
-    image_free(first);
-    image_free(second);
-    std::printf("%d of the lower half's %d pixels changed\n", changed, pixels / 2);
+    int pixels = 0;
+    const int changed = shots_lower_half_changed(&pixels);
+    ASSERT_GE(changed, 0) << "no screenshots\n" << session.result.out;
     EXPECT_LT(changed, pixels / 20) << "the player ran off while the pointer was outside";
 }
 

@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/media/draw.h"
-#include "engine/media/image.h"
 #include "game_session.h"
 
 namespace {
@@ -131,23 +129,9 @@ TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
     EXPECT_FALSE(session.result.timed_out) << session.result.err;
     EXPECT_TRUE(session.reached_title) << session.result.out;
     EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
-    Sprite *first = image_load_png_native((shots_home + "/shot0.png").c_str());
-    Sprite *second = image_load_png_native((shots_home + "/shot1.png").c_str());
-    ASSERT_TRUE(first && second) << "no screenshots\n" << session.result.out;
-    ASSERT_EQ(first->width, second->width);
-    ASSERT_EQ(first->height, second->height);
-    // The ground and what stands on it (the sky's clouds drift by themselves).
-    int moved = 0;
-    for (int y = first->height / 2; y < first->height; y++) {
-        for (int x = 0; x < first->width; x++) {
-            const int at = y * first->width + x;
-            moved += (first->pixels[at] & 0xFFFFFF) != (second->pixels[at] & 0xFFFFFF);
-        }
-    }
-    const int pixels = first->width * first->height;
-    image_free(first);
-    image_free(second);
-    std::printf("%d of the lower half's %d pixels changed\n", moved, pixels / 2);
+    int pixels = 0;
+    const int moved = shots_lower_half_changed(&pixels);
+    ASSERT_GE(moved, 0) << "no screenshots\n" << session.result.out;
     EXPECT_GT(moved, pixels / 20) << "the player stands still after the toggle";
 }
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/media/draw.h"
+#include "engine/media/image.h"
 #include "vektest.h"
 #include "xserver.h"
 
@@ -221,6 +223,29 @@ inline bool screenshot(const std::string &display, int n) {
         }
     }
     return false;
+}
+
+// How many pixels of the lower half (the ground and what stands on it; the sky's clouds drift by
+// themselves) differ between shot0.png and shot1.png, and the whole picture's size; -1 when the two
+// are missing or of other sizes.
+inline int shots_lower_half_changed(int *pixels) {
+    Sprite *first = image_load_png_native((shots_home + "/shot0.png").c_str());
+    Sprite *second = image_load_png_native((shots_home + "/shot1.png").c_str());
+    int changed = -1;
+    if (first && second && first->width == second->width && first->height == second->height) {
+        changed = 0;
+        for (int y = first->height / 2; y < first->height; y++) {
+            for (int x = 0; x < first->width; x++) {
+                const int at = y * first->width + x;
+                changed += (first->pixels[at] & 0xFFFFFF) != (second->pixels[at] & 0xFFFFFF);
+            }
+        }
+        *pixels = first->width * first->height;
+        std::printf("%d of the lower half's %d pixels changed\n", changed, *pixels / 2);
+    }
+    image_free(first);
+    image_free(second);
+    return changed;
 }
 
 // A folder mod whose first level is ground 400 cells long with low bumps (a ramp up and a ramp
