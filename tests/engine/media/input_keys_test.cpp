@@ -434,7 +434,8 @@ TEST_F(InputKeyboard, GlobalKeys) {
 // of every key it thought down in the old window, which loses the focus; until the new window has
 // the focus no key reaches the game, and then the modifiers still held come back pressed. A key
 // still held then comes back only by its auto-repeat, a first press to SDL; one released meanwhile
-// never says so.
+// never says so. SDL gives the modifiers it has down with each key event; the X server reports a
+// release to the game's windows only while one of them has the focus.
 struct Keyboard {
     int delay = 0;     // ticks from a press to its first auto-repeat
     int interval = 0;  // ticks between auto-repeats; 0: auto-repeat is off
