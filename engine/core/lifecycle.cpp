@@ -169,11 +169,11 @@ void app_pump_events() {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) video_on_focus_gained();
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) video_on_focus_lost();
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) video_on_focus_lost(event.window.windowID);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            input_on_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+            input_on_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.keysym.mod);
             break;
         case SDL_TEXTINPUT:
             input_on_text(event.text.text);

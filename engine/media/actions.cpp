@@ -54,11 +54,6 @@ enum : int {
 
 constexpr JoyBinding BUTTON_0 = joybind_make(JOY_BUTTON, 0);
 
-// KeyMods of one update.
-constexpr int MOD_SHIFT = 1;
-constexpr int MOD_CTRL = 2;
-constexpr int MOD_ALT = 4;
-
 void capture_toggle_default() {
     if (capture_is_recording()) {
         capture_stop();
@@ -76,16 +71,17 @@ constexpr InputEffects default_effects = {
 
 // How long a press of Enter that may be the held key's own auto-repeat waits for the next repeat
 // to show it: auto-repeat comes many times a second, while a new press repeats only after a pause.
-constexpr int TOGGLE_WAIT_TICKS = 12;
+constexpr int ENTER_WAIT_TICKS = 12;
 
 struct ActionsModule {
     InputEffects effects = default_effects;
     // The fullscreen toggle makes a new window, and the system lets go of the keys held in the old
-    // one. When Enter was held then, its next press is either that key's auto-repeat reaching the
-    // new window (it looks like a new press) or a real new press after a release the system never
-    // reported; whether a repeat follows soon tells which.
-    bool enter_in_doubt = false;
-    int toggle_wait = 0;  // ticks left to wait for that repeat
+    // one. When Enter was held then and the window system cannot say when it is let go, its next
+    // press is either that key's auto-repeat reaching the new window (it looks like a new press) or
+    // a real new press after a release the system never reported; whether a repeat follows soon
+    // tells which.
+    int enter_wait = 0;       // ticks left to wait for that repeat
+    bool wait_chord = false;  // that press came with Alt alone: a toggle if it was a new press
 };
 
 ActionsModule actions;
@@ -300,6 +296,7 @@ void keys_through_toggle() {
         uint8_t &flags = input_raw.key_state[scancode];
         if ((flags & KEY_HELD) && keystate_is_down(scancode) == 1) {
             flags = static_cast<uint8_t>(flags | KEY_CARRIED | KEY_THROUGH);
+            input_raw.through_releases[scancode] = keystate_release_count(scancode);
         }
     }
     uint8_t &enter = input_raw.key_state[SC_ENTER];
@@ -314,38 +311,60 @@ void toggle_fullscreen() {
     // to the new window: asked now, before the next pump, a press made again in that time reaches the
     // game as a press of its own instead of as the held key coming back.
     input_keys_sync_through();
-    // Without the window system's word on Enter, its next press may be the held key's auto-repeat.
-    const uint8_t enter = key_flags(SC_ENTER);
-    actions.enter_in_doubt = (enter & KEY_HELD) && !(enter & KEY_THROUGH);
+    // Without the window system's word on Enter, SDL's release of it with the old window says nothing
+    // of the player's hand: it stays used up until its next press shows what it is.
+    uint8_t &enter = input_raw.key_state[SC_ENTER];
+    if ((enter & KEY_HELD) && !(enter & KEY_THROUGH)) enter |= KEY_AWAY;
 }
 
-// Alt+Enter toggles once per press of Enter, and again only after Enter has been released.
-void fullscreen_key(bool alt_enter) {
-    const uint8_t enter = key_flags(SC_ENTER);
-    if (actions.toggle_wait > 0) {
-        if (enter & (KEY_REPEATED | KEY_CARRIED)) {
-            actions.toggle_wait = 0;  // the key never left: no new press
-        } else if (!(enter & KEY_HELD) || (enter & KEY_FRESH) || --actions.toggle_wait == 0) {
-            actions.toggle_wait = 0;  // released, or held without repeating: it was a press
-            toggle_fullscreen();
+struct EnterPress {
+    bool accept;
+    bool toggle;
+};
+
+// What Enter did since the last update. Alt held with it is judged by the key's own event: it is the
+// fullscreen chord and accepts nothing, however quickly Alt went up again. We deviate here from
+// judging Enter by the modifiers held when the update runs, which a quick chord has already let go,
+// so that it pressed the selected button instead of toggling.
+EnterPress enter_step(bool toggle_allowed) {
+    uint8_t &enter = input_raw.key_state[SC_ENTER];
+    EnterPress out{};
+    if (actions.enter_wait > 0) {
+        if (enter & KEY_REPEATED) {
+            actions.enter_wait = 0;  // the held key's auto-repeat: used up until released
+        } else if (!(enter & KEY_HELD) || (enter & KEY_FRESH) || --actions.enter_wait == 0) {
+            // Released, or held without repeating: it was a new press.
+            actions.enter_wait = 0;
+            enter = static_cast<uint8_t>(enter & ~KEY_CARRIED);
+            out.toggle = actions.wait_chord && toggle_allowed;
+            out.accept = !actions.wait_chord;
         }
-        return;
+        return out;
     }
-    if (!(enter & KEY_FRESH)) return;
-    const bool doubt = actions.enter_in_doubt;
-    actions.enter_in_doubt = false;
-    if (!alt_enter) return;
-    if (!doubt || !(enter & KEY_HELD)) {
-        toggle_fullscreen();
-    } else if (!(enter & KEY_REPEATED)) {
-        actions.toggle_wait = TOGGLE_WAIT_TICKS;
+    if (enter & KEY_RETURNED) {
+        const int mods = input_raw.enter_mods;
+        actions.wait_chord = mods == MOD_ALT;
+        if ((mods & MOD_ALT) && !(actions.wait_chord && toggle_allowed)) return out;
+        if (enter & KEY_REPEATED) return out;  // repeated at once: the held key
+        if (enter & KEY_HELD) {
+            actions.enter_wait = ENTER_WAIT_TICKS;
+            return out;
+        }
+        // Down and up inside one pump: a tap.
+        out.toggle = actions.wait_chord;
+        out.accept = !actions.wait_chord;
+        return out;
     }
+    out.accept = (enter & KEY_PRESSED) && !(input_raw.enter_mods & MOD_ALT);
+    out.toggle = input_raw.alt_enter && toggle_allowed;
+    return out;
 }
 
-void global_keys(int mask) {
-    const bool screenshot = key_pressed(SC_F12) && mask == MOD_SHIFT;
+bool screenshot_keys(int mask) { return key_pressed(SC_F12) && mask == MOD_SHIFT; }
+
+void global_keys(bool screenshot, bool toggle) {
     if (screenshot) run(actions.effects.screenshot);
-    fullscreen_key(!screenshot && mask == MOD_ALT && !input_raw.loading_job);
+    if (toggle) toggle_fullscreen();
     if (key_fresh(SC_LSHIFT) || key_fresh(SC_RSHIFT)) run(actions.effects.reader_repeat);
 }
 
@@ -417,7 +436,12 @@ void zone_step(bool right) {
     const int my = settings.mouse_switch_y;
     const int cx = screen_center_x;
     const int cy = screen_center_y;
-    const bool in[4] = {st.mouse_y <= cy - my, st.mouse_y >= cy + my, st.mouse_x <= cx - mx, st.mouse_x >= cx + mx};
+    // Outside the window the position is (-1, -1), which would lie in the top and left zones: the
+    // player would run left and jump whenever the pointer leaves. We deviate here from computing the
+    // zones from that position; no zone is active until the pointer is back.
+    const bool inside = (st.mouse_flags & MOUSE_INSIDE) != 0;
+    const bool in[4] = {inside && st.mouse_y <= cy - my, inside && st.mouse_y >= cy + my,
+                        inside && st.mouse_x <= cx - mx, inside && st.mouse_x >= cx + mx};
     uint8_t zones = 0;
     for (int z = 0; z < 4; z++) {
         const int shift = 2 * z;
@@ -437,8 +461,8 @@ void input_set_effects(const InputEffects *effects) { actions.effects = effects 
 void input_set_loading_job(int running) { input_raw.loading_job = running != 0; }
 
 void input_toggle_forget() {
-    actions.enter_in_doubt = false;
-    actions.toggle_wait = 0;
+    actions.enter_wait = 0;
+    actions.wait_chord = false;
 }
 
 void input_switch_reset() {
@@ -448,7 +472,10 @@ void input_switch_reset() {
 }
 
 void input_end_tick() {
-    for (uint8_t &flags : input_raw.key_state) flags = static_cast<uint8_t>(flags & (KEY_HELD | KEY_CARRIED | KEY_THROUGH));
+    for (uint8_t &flags : input_raw.key_state)
+        flags = static_cast<uint8_t>(flags & (KEY_HELD | KEY_CARRIED | KEY_THROUGH | KEY_AWAY));
+    input_raw.enter_mods = 0;
+    input_raw.alt_enter = 0;
     input_raw.key_state[SC_PAUSE] = static_cast<uint8_t>(input_raw.key_state[SC_PAUSE] & ~KEY_HELD);
     std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
     input_raw.raw_mouse_pressed = 0;
@@ -466,12 +493,13 @@ void input_update() {
 
     actions_step();
 
-    // Alt+Enter toggles fullscreen: it must not also press the selected button.
-    const bool enter = (key_pressed(SC_ENTER) || key_pressed(SC_KP_ENTER)) && !(mask & MOD_ALT);
+    const bool screenshot = screenshot_keys(mask);
+    const EnterPress enter = enter_step(!screenshot && !input_raw.loading_job);
+    // Keypad Enter never toggles, so Alt does not stop it accepting.
     st.menu_bits = static_cast<uint8_t>(
         (st.menu_bits & 0xC0) | bit_if(key_pressed(SC_UP), MENU_UP) | bit_if(key_pressed(SC_DOWN), MENU_DOWN) |
         bit_if(key_pressed(SC_LEFT), MENU_LEFT) | bit_if(key_pressed(SC_RIGHT), MENU_RIGHT) |
-        bit_if(enter || key_pressed(SC_SPACE), MENU_ACCEPT) |
+        bit_if(enter.accept || key_pressed(SC_KP_ENTER) || key_pressed(SC_SPACE), MENU_ACCEPT) |
         bit_if(key_pressed(SC_ESCAPE), MENU_CANCEL));
 
     st.edit_keys = static_cast<uint8_t>(
@@ -479,7 +507,7 @@ void input_update() {
         bit_if(key_pressed(SC_BACKSPACE), TEXTKEY_BACKSPACE) | bit_if(key_pressed(SC_DELETE), TEXTKEY_DELETE) |
         bit_if(key_pressed(SC_HOME), TEXTKEY_HOME) | bit_if(key_pressed(SC_END), TEXTKEY_END));
 
-    global_keys(mask);
+    global_keys(screenshot, enter.toggle);
     debug_keys(mask);
 
     const bool right = mouse_step();

@@ -76,6 +76,7 @@ constexpr int SC_A = 4;
 constexpr int SC_Z = 29;
 constexpr int SC_1 = 30;
 constexpr int SC_0 = 39;
+constexpr int SC_ENTER = 40;
 constexpr int SC_F4 = 61;
 constexpr int SC_LALT = 226;
 constexpr int SC_RALT = 230;
@@ -293,8 +294,10 @@ void input_reset() {
     // that a button held through "Level editor" neither clicks nor draws in the editor and a held
     // switch neither taps nor holds. Held keys stay held for what only reads them as held (running,
     // a modifier, the editor's cursor keys).
+    // What the fullscreen toggle knows of a key (held through it, or away in doubt) outlives a screen.
     for (uint8_t &flags : input_raw.key_state) {
-        flags = (flags & KEY_HELD) ? static_cast<uint8_t>(KEY_HELD | KEY_CARRIED | (flags & KEY_THROUGH)) : 0;
+        const uint8_t toggle = flags & (KEY_THROUGH | KEY_AWAY);
+        flags = static_cast<uint8_t>(((flags & KEY_HELD) ? KEY_HELD | KEY_CARRIED : 0) | toggle);
     }
     for (int b = 0; b < INPUT_JOY_ENTRIES; b++) input_raw.joy_button_carried[b] = input_raw.joy_button_state[b];
     input_raw.raw_mouse_carried =
@@ -317,6 +320,14 @@ void input_reset() {
     input_state.prev_mouse_x = input_state.mouse_x;
     input_state.prev_mouse_y = input_state.mouse_y;
     input_switch_reset();
+}
+
+void input_on_focus_lost() {
+    // The X server goes on answering for keys held while another window has the focus, and those keys
+    // then go to that window: none of them is the game's any more.
+    for (uint8_t &flags : input_raw.key_state) flags = 0;
+    input_toggle_forget();
+    input_reset();
 }
 
 void input_resolve_joy_defaults() {
@@ -360,26 +371,60 @@ int input_joy_code_active(JoyBinding code, bool with_carried) {
 
 // ---- keyboard and text
 
-void input_on_key(int scancode, int down) {
+namespace {
+
+int key_mods_from_sdl(int sdl_mods) {
+    return ((sdl_mods & KMOD_SHIFT) ? MOD_SHIFT : 0) | ((sdl_mods & KMOD_CTRL) ? MOD_CTRL : 0) |
+           ((sdl_mods & KMOD_ALT) ? MOD_ALT : 0);
+}
+
+}  // namespace
+
+bool input_key_let_go_since_toggle(int scancode) {
+    const int releases = keystate_release_count(scancode);
+    return releases >= 0 && releases != input_raw.through_releases[scancode];
+}
+
+void input_on_key(int scancode, int down, int sdl_mods) {
     if (scancode < 0 || scancode >= INPUT_KEY_COUNT) return;
     uint8_t &flags = input_raw.key_state[scancode];
     if (!down) {
         // Held through the toggle: this is SDL letting go of the old window's keys.
         if (flags & KEY_THROUGH) return;
         // The press flags stay until the update has seen them, so a press and its release inside
-        // one pump still count as one press.
+        // one pump still count as one press. An Enter away in doubt stays so: this release is SDL's
+        // own for the old window, or one whose next press must still be told from an auto-repeat.
         flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
         return;
     }
-    // SDL has it down again (the X server's auto-repeat, or the modifiers it gives back to the new
-    // window), so the key's release will be reported as usual.
-    flags = static_cast<uint8_t>(flags & ~KEY_THROUGH);
+    const int mods = key_mods_from_sdl(sdl_mods);
+    if (scancode == SC_ENTER) input_raw.enter_mods = mods;
+    if (flags & KEY_THROUGH) {
+        // SDL has it down again: the X server's auto-repeat, or the modifiers it gives back to the
+        // new window, so the key's release will be reported as usual. Unless the player let go of it
+        // and pressed it again between two looks at the X server: then this is a new press.
+        flags = static_cast<uint8_t>(flags & ~KEY_THROUGH);
+        if (input_key_let_go_since_toggle(scancode)) flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
+    }
+    if (flags & KEY_AWAY) {
+        flags = static_cast<uint8_t>((flags & ~KEY_AWAY) | KEY_HELD | KEY_CARRIED | KEY_RETURNED);
+        return;
+    }
     // Held since before the screen began: its auto-repeats press nothing here.
-    if (flags & KEY_CARRIED) return;
+    if (flags & KEY_CARRIED) {
+        flags |= KEY_REPEATED;
+        return;
+    }
     const bool fresh = !(flags & KEY_HELD);
     // An auto-repeat right behind a fresh press in the same pump must not take the fresh edge away.
     flags = static_cast<uint8_t>(flags | KEY_PRESSED | KEY_HELD | (fresh ? KEY_FRESH : KEY_REPEATED));
     if (!fresh) return;
+    // Alt+Enter is the fullscreen chord, not a key for the binding screens: a capture takes the Alt
+    // that came before it, as when the chord is slow, and the Enter toggles.
+    if (scancode == SC_ENTER && mods == MOD_ALT) {
+        input_raw.alt_enter = 1;
+        return;
+    }
     input_state.last_key = scancode;
     if (scancode == SC_F4 && ((input_raw.key_state[SC_LALT] | input_raw.key_state[SC_RALT]) & KEY_HELD)) {
         SDL_Event quit{};
@@ -391,7 +436,7 @@ void input_on_key(int scancode, int down) {
 void input_keys_sync_through() {
     for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) {
         uint8_t &flags = input_raw.key_state[scancode];
-        if ((flags & KEY_THROUGH) && keystate_is_down(scancode) != 1) {
+        if ((flags & KEY_THROUGH) && (keystate_is_down(scancode) != 1 || input_key_let_go_since_toggle(scancode))) {
             flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED | KEY_THROUGH));
         }
     }

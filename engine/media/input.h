@@ -147,6 +147,9 @@ void input_init();
 void input_deinit();
 // Clears the whole block and the per-tick device state; the mouse position is read anew.
 void input_reset();
+// The window lost the focus: every key is let go, also one held through the fullscreen toggle, and the
+// input is reset. A key still held when the focus comes back is pressed anew.
+void input_on_focus_lost();
 // Once per tick: actions, switch access, mouse, menu, editor and list flags (actions.cpp).
 void input_update();
 // Resolves the bindings still at JOY_DEFAULT from the first game controller (or fixed codes) into a
@@ -159,7 +162,8 @@ void input_set_cursor(int shape);
 void input_draw_cursor();
 
 // Event handlers called by the event pump.
-void input_on_key(int scancode, int down);
+// `sdl_mods` are the modifiers SDL gave with the event (SDL_Keymod bits).
+void input_on_key(int scancode, int down, int sdl_mods = 0);
 void input_on_text(const char *text);
 void input_on_mouse_motion(int x, int y, int inside);
 void input_on_mouse_button(int button, int down);  // 1 left, 2 middle, 3 right, -1/-2 wheel up/down

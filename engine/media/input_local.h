@@ -20,6 +20,17 @@ constexpr uint8_t KEY_REPEATED = 0x10;  // an auto-repeat came since the last up
 // letting go of the old window's keys, not the player's, so the key goes up only when the window
 // system says it is up (checked every update) or when SDL, seeing it down again, reports its release.
 constexpr uint8_t KEY_THROUGH = 0x20;
+// Enter held when the toggle made the window anew, with no word from the window system on whether it
+// stays held: SDL lets go of it with the old window, and its next press is either the held key's
+// auto-repeat reaching the new window or a new press after a release the old window lost.
+constexpr uint8_t KEY_AWAY = 0x40;
+// That next press came since the last update; the update tells which it was.
+constexpr uint8_t KEY_RETURNED = 0x80;
+
+// KeyMods: the modifiers of one update, or those SDL gave with one key event.
+constexpr int MOD_SHIFT = 1;
+constexpr int MOD_CTRL = 2;
+constexpr int MOD_ALT = 4;
 
 // raw_mouse_buttons
 constexpr uint8_t RAW_LEFT = 0x01;
@@ -66,6 +77,15 @@ struct InputRaw {
     int tap_count;
     uint32_t tap_window;
     int loading_job;
+    // The KeyMods SDL gave with Enter's latest key-down since the last update. Whether Alt was held
+    // with Enter is judged by the key's own event, since a quick chord's Alt may be up again before
+    // the update runs.
+    int enter_mods;
+    // A fresh press of Enter with Alt alone came since the last update: the fullscreen chord. A new
+    // screen's reset keeps it, so a chord in the pump that ends a screen or a capture still toggles.
+    int alt_enter;
+    // The release count (keystate) of each key held through the toggle, as it was then.
+    int through_releases[INPUT_KEY_COUNT];
 };
 
 extern InputRaw input_raw;
@@ -85,8 +105,11 @@ void input_raw_to_logical(int *x, int *y);
 
 // Clears what lives for one update only (keys' press flags, latches, last codes, text).
 void input_end_tick();
-// Lets go of the keys held through a toggle that the window system now has up.
+// Lets go of the keys held through a toggle that the window system now has up, or has reported let
+// go since the toggle.
 void input_keys_sync_through();
+// Whether a key held through the toggle was let go since, by the window system's count.
+[[nodiscard]] bool input_key_let_go_since_toggle(int scancode);
 // The one-switch counters (part of the reset).
 void input_switch_reset();
 // What the fullscreen toggle remembers of Enter (not part of the reset: the toggle's own new window

@@ -434,7 +434,16 @@ void video_set_title(const char *text) {
 
 void video_on_focus_gained() {}
 
-void video_on_focus_lost() { input_reset(); }
+void video_on_focus_lost(uint32_t window_id) {
+    // The window the fullscreen toggle has just destroyed loses the focus on its way out: the keys
+    // held through the toggle are still the player's.
+    const uint32_t shown = video_window ? SDL_GetWindowID(video_window) : 0;
+    if (window_id != shown) {
+        input_reset();
+        return;
+    }
+    input_on_focus_lost();
+}
 
 void video_picture_rect(int window_w, int window_h, int *x, int *y, int *w, int *h) {
     *w = screen_width * screen_scale;

@@ -63,8 +63,9 @@ void video_toggle_fullscreen();
 int video_is_fullscreen();
 void video_set_title(const char *text);
 void video_on_focus_gained();
-// Clears the input state.
-void video_on_focus_lost();
+// The window `window_id` (SDL's id from the event) lost the focus: the input lets go of every key
+// and is cleared. For a window already destroyed by the fullscreen toggle only the clearing is done.
+void video_on_focus_lost(uint32_t window_id);
 
 // Sets the logical size and scale without a window and rebuilds the rows (tests, tools).
 void video_set_logical_size(int width, int height, int scale);

@@ -12,6 +12,10 @@ using KeystateQuery = int (*)(int scancode);
 void keystate_start();
 void keystate_stop();
 [[nodiscard]] int keystate_is_down(int scancode);
+// How many times the X server has reported the key's release to our windows (its auto-repeat's
+// release and press pairs left out), counting on from any value: a change between two looks means
+// the key was let go in between, even if it is down again at both. -1 when it cannot tell.
+[[nodiscard]] int keystate_release_count(int scancode);
 
-// Test seam: a query used in place of the X server's (null restores it).
-void keystate_set_query(KeystateQuery query);
+// Test seam: queries used in place of the X server's (null restores them).
+void keystate_set_query(KeystateQuery is_down, KeystateQuery release_count = nullptr);

@@ -28,6 +28,9 @@ uint32_t player_death_streak = 0;
 
 namespace {
 
+// The player's own sounds (jump, skid, fly, hammer, hurt) are heard centred and without the echo's
+// copies, as the menus' are: they are the player's, not the world's. Placing the first four in the
+// world gave each jump under a ceiling its echo in audio mode.
 constexpr int SOUND_JUMP = 0;
 constexpr int SOUND_SKID = 2;
 constexpr int SOUND_HURT = 3;
@@ -182,12 +185,12 @@ void run(Object *obj, const Inputs &in) {
     const int fast = settings.player_fast;
     if (in.right) {
         if (facing_left(obj) && on_ground(obj) && (obj->vx < -SKID_SPEED || obj->vx <= -fast))
-            sound_play_at(SOUND_SKID, obj->x, obj->y);
+            sound_play_ui(SOUND_SKID);
         clear(obj, PF_FACING_LEFT);
         object_accelerate(obj, obj->vx < 0 ? friction : accel, settings.player_speed);
     } else if (in.left) {
         if (!facing_left(obj) && on_ground(obj) && (obj->vx > SKID_SPEED || obj->vx >= fast))
-            sound_play_at(SOUND_SKID, obj->x, obj->y);
+            sound_play_ui(SOUND_SKID);
         set(obj, PF_FACING_LEFT);
         object_accelerate(obj, obj->vx > 0 ? -friction : -accel, settings.player_speed);
     } else {
@@ -215,13 +218,13 @@ void jump_checks(Object *obj, const Inputs &in) {
         obj->vx = 0;
         obj->vy = HAMMER_VY;
         input_state.switch_bits &= uint8_t(~(0x20 | SWITCH_PLAYER_BIT7));
-        sound_play_at(SOUND_HAMMER, obj->x, obj->y);
+        sound_play_ui(SOUND_HAMMER);
         break;
     case POWER_WINGS:
         clear(obj, PF_JUMPING);
         set(obj, PF_POWER);
         obj->timer = PLAYER_WINGS_TICKS;
-        sound_play_at(SOUND_FLY, obj->x, obj->y);
+        sound_play_ui(SOUND_FLY);
         break;
     case POWER_PARASOL:
         clear(obj, PF_JUMPING);
@@ -252,7 +255,7 @@ void ground_and_air(Object *obj, const Inputs &in) {
             set(obj, PF_JUMPING);
             if (settings.tweak_flags & TWEAK_SPINJUMP) set(obj, PF_SPIN);
             else clear(obj, PF_SPIN);
-            sound_play_at(SOUND_JUMP, obj->x, obj->y);
+            sound_play_ui(SOUND_JUMP);
         } else {
             clear(obj, PF_JUMPING);
         }
@@ -270,7 +273,7 @@ void ground_and_air(Object *obj, const Inputs &in) {
             obj->vx = facing_left(obj) ? -settings.player_speed : settings.player_speed;
             set(obj, PF_JUMPING);
             obj->vy = -(settings.player_jump / 2);
-            sound_play_at(SOUND_JUMP, obj->x, obj->y);
+            sound_play_ui(SOUND_JUMP);
             clear(obj, PF_POWER);
             set_run_counter(0);
         }

@@ -16,6 +16,7 @@
 #include "engine/media/video.h"
 #include "game/world/items.h"
 #include "game/world/object.h"
+#include "tests/support/key_events.h"
 
 namespace accesstest {
 
@@ -68,13 +69,13 @@ inline int end_frame() {
     return 1;
 }
 
+// The modifiers held by the keys pushed so far, which SDL gives with every key event.
+inline Uint16 pushed_mods = 0;
+
 inline void push_key(SDL_Scancode code, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = code;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    SDL_PushEvent(&event);
+    const Uint16 bit = static_cast<Uint16>(vektest::sdl_mod_of(code));
+    pushed_mods = static_cast<Uint16>(down ? pushed_mods | bit : pushed_mods & ~bit);
+    vektest::push_key_event(code, down, pushed_mods);
 }
 
 // A key down and up in the same pump.

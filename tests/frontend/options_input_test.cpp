@@ -15,6 +15,7 @@
 #include "engine/media/text.h"
 #include "frontend/options_input.h"
 #include "options_fixture.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
@@ -26,6 +27,12 @@ constexpr int KEY_ESCAPE = SDL_SCANCODE_ESCAPE;
 constexpr int KEY_RIGHT = SDL_SCANCODE_RIGHT;
 constexpr int KEY_A = SDL_SCANCODE_A;
 constexpr int NONE = 0;
+constexpr int KEY_LALT = SDL_SCANCODE_LALT;
+// Alt+Enter as the player makes it: the whole chord inside one pump, or Alt down first and Enter in
+// the next frame, Alt let go with it.
+constexpr int QUICK_CHORD = -1;
+constexpr int ALT_DOWN = -2;
+constexpr int ENTER_THEN_ALT_UP = -3;
 
 // One scripted frame: the key tapped before it, then what must hold after its tick.
 struct Step {
@@ -41,7 +48,34 @@ struct Script {
     int start_binding;
     std::vector<Step> steps;
     int fade_state;  // requested by the end, STATE_NONE for none
+    int toggles = 0;  // of the fullscreen display
 };
+
+int toggles = 0;
+void count_toggle() { toggles++; }
+
+using vektest::push_key_event;
+
+void press(int key) {
+    switch (key) {
+    case QUICK_CHORD:
+        push_key_event(KEY_LALT, true, KMOD_LALT);
+        push_key_event(KEY_ENTER, true, KMOD_LALT);
+        push_key_event(KEY_ENTER, false, KMOD_LALT);
+        push_key_event(KEY_LALT, false, 0);
+        break;
+    case ALT_DOWN: push_key_event(KEY_LALT, true, KMOD_LALT); break;
+    case ENTER_THEN_ALT_UP:
+        push_key_event(KEY_ENTER, true, KMOD_LALT);
+        push_key_event(KEY_ENTER, false, KMOD_LALT);
+        push_key_event(KEY_LALT, false, 0);
+        break;
+    default:
+        push_key_event(key, true, 0);
+        push_key_event(key, false, 0);
+        break;
+    }
+}
 
 const int START = SDL_SCANCODE_S;
 
@@ -84,6 +118,30 @@ const Script scripts[] = {
          {NONE, false, NONE, {}, 5},
      },
      STATE_NONE},
+    // Alt+Enter during a capture: Alt is a key like any other and is bound, while the Enter that
+    // comes with it is the fullscreen chord, which binds nothing, accepts nothing and so opens no
+    // second capture, however quickly the chord comes.
+    {"AQuickAltEnterBindsAltOnceAndToggles",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {QUICK_CHORD, false, KEY_LALT, {SND_OK}, 5},
+         {NONE, false, KEY_LALT, {}, 5},
+         {NONE, false, KEY_LALT, {}, 5},
+     },
+     STATE_NONE, 1},
+    {"ASlowAltEnterBindsAltOnceAndToggles",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {ALT_DOWN, false, KEY_LALT, {SND_OK}, 5},
+         {ENTER_THEN_ALT_UP, false, KEY_LALT, {}, 5},
+         {NONE, false, KEY_LALT, {}, 5},
+         {NONE, false, KEY_LALT, {}, 5},
+     },
+     STATE_NONE, 1},
 };
 
 void PrintTo(const Script &script, std::ostream *os) { *os << script.name; }
@@ -97,11 +155,15 @@ TEST_P(BindingScript, RunsTickByTick) {
     options_bindings_init();
     settle(options_bindings_tick);
     menu_selection = 5;
+    toggles = 0;
+    InputEffects effects{};
+    effects.toggle_fullscreen = count_toggle;
+    input_set_effects(&effects);
     for (size_t i = 0; i < script.steps.size(); i++) {
         const Step &step = script.steps[i];
         SCOPED_TRACE("frame " + std::to_string(i));
         sounds.clear();
-        if (step.key) tap(step.key);
+        if (step.key) press(step.key);
         frame(options_bindings_tick);
         EXPECT_EQ(options_bindings_capturing(), step.capturing);
         EXPECT_EQ(settings.key_bindings[ACTION_DOWN][1], step.binding);
@@ -110,6 +172,8 @@ TEST_P(BindingScript, RunsTickByTick) {
     }
     EXPECT_EQ(fade_mode == FADE_OUT ? fade_pending_state : STATE_NONE, script.fade_state);
     EXPECT_EQ(settings.key_bindings[ACTION_DOWN][0], SDL_SCANCODE_DOWN) << "the other slot is left alone";
+    EXPECT_EQ(toggles, script.toggles);
+    input_set_effects(nullptr);
     options_bindings_deinit();
 }
 

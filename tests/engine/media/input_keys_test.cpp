@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -252,7 +253,7 @@ TEST_F(InputKeyboard, MenuBitsIgnoreModifiersListBitsDoNot) {
     };
     for (const Case &c : cases) {
         let_go();
-        for (int key : c.keys) input_on_key(key, 1);
+        press(c.keys);
         input_update();
         EXPECT_EQ(input_state.menu_bits, c.menu) << c.name;
         EXPECT_EQ(input_state.edit_cmd_bits2 & LIST_UP, c.list_up) << c.name;
@@ -263,7 +264,7 @@ TEST_F(InputKeyboard, MenuBitsIgnoreModifiersListBitsDoNot) {
 }
 
 // Alt+Enter is the fullscreen toggle, so Enter with Alt held accepts nothing; other modifiers
-// still do, and Alt does not stop Space.
+// still do, and Alt stops neither Space nor keypad Enter, which toggles nothing.
 TEST_F(InputKeyboard, EnterWithAltHeldIsNoAccept) {
     struct Case {
         const char *name;
@@ -273,7 +274,8 @@ TEST_F(InputKeyboard, EnterWithAltHeldIsNoAccept) {
     const Case cases[] = {
         {"alt enter", {SC_LALT, SC_ENTER}, 0},
         {"right alt enter", {230, SC_ENTER}, 0},
-        {"alt keypad enter", {SC_LALT, 88}, 0},
+        {"alt keypad enter", {SC_LALT, 88}, MENU_ACCEPT},
+        {"right alt keypad enter", {230, 88}, MENU_ACCEPT},
         {"ctrl alt enter", {SC_LCTRL, SC_LALT, SC_ENTER}, 0},
         {"ctrl enter", {SC_LCTRL, SC_ENTER}, MENU_ACCEPT},
         {"shift keypad enter", {SC_LSHIFT, 88}, MENU_ACCEPT},
@@ -281,7 +283,7 @@ TEST_F(InputKeyboard, EnterWithAltHeldIsNoAccept) {
     };
     for (const Case &c : cases) {
         let_go();
-        for (int key : c.keys) input_on_key(key, 1);
+        press(c.keys);
         input_update();
         EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, c.accept) << c.name;
     }
@@ -292,6 +294,81 @@ TEST_F(InputKeyboard, EnterTappedInsideOnePumpAccepts) {
     push_key(SC_ENTER, false);
     frame();
     EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, MENU_ACCEPT);
+}
+
+// Alt with Enter is judged by Enter's own key event, whatever is held when the update runs: a chord
+// whose keys all go down and up inside one pump toggles once and accepts nothing, and so does a slow
+// one; Enter pressed before Alt, or with another modifier too, is no chord.
+TEST_F(InputKeyboard, AltEnterIsJudgedByEntersOwnEvent) {
+    struct Event {
+        int scancode;
+        bool down;
+        int mods;  // what SDL gives with the event
+    };
+    constexpr int ALT = KMOD_LALT;
+    struct Case {
+        const char *name;
+        std::vector<std::vector<Event>> pumps;  // one update after each
+        int toggles;
+        int accepts;
+    };
+    const Case cases[] = {
+        {"the chord inside one pump",
+         {{{SC_LALT, true, ALT}, {SC_ENTER, true, ALT}, {SC_ENTER, false, ALT}, {SC_LALT, false, 0}}}, 1, 0},
+        {"alt let go before enter, inside one pump",
+         {{{SC_LALT, true, ALT}, {SC_ENTER, true, ALT}, {SC_LALT, false, 0}, {SC_ENTER, false, 0}}}, 1, 0},
+        {"a slow chord",
+         {{{SC_LALT, true, ALT}}, {{SC_ENTER, true, ALT}}, {{SC_ENTER, false, ALT}}, {{SC_LALT, false, 0}}}, 1, 0},
+        {"a held chord repeating",
+         {{{SC_LALT, true, ALT}, {SC_ENTER, true, ALT}}, {{SC_ENTER, true, ALT}}, {{SC_ENTER, true, ALT}},
+          {{SC_ENTER, false, ALT}, {SC_LALT, false, 0}}},
+         1, 0},
+        {"two chords in two pumps",
+         {{{SC_LALT, true, ALT}, {SC_ENTER, true, ALT}, {SC_ENTER, false, ALT}, {SC_LALT, false, 0}},
+          {{SC_LALT, true, ALT}, {SC_ENTER, true, ALT}, {SC_ENTER, false, ALT}, {SC_LALT, false, 0}}},
+         2, 0},
+        {"enter before alt", {{{SC_ENTER, true, 0}, {SC_LALT, true, ALT}, {SC_ENTER, false, ALT}}}, 0, 1},
+        {"ctrl alt enter inside one pump",
+         {{{SC_LCTRL, true, KMOD_LCTRL}, {SC_LALT, true, KMOD_LCTRL | ALT}, {SC_ENTER, true, KMOD_LCTRL | ALT},
+           {SC_ENTER, false, KMOD_LCTRL | ALT}}},
+         0, 0},
+        {"alt keypad enter inside one pump",
+         {{{SC_LALT, true, ALT}, {88, true, ALT}, {88, false, ALT}, {SC_LALT, false, 0}}}, 0, 1},
+        {"num lock on is no modifier",
+         {{{SC_LALT, true, ALT | KMOD_NUM}, {SC_ENTER, true, ALT | KMOD_NUM}, {SC_ENTER, false, ALT | KMOD_NUM}}}, 1,
+         0},
+    };
+    for (const Case &c : cases) {
+        let_go();
+        effect_counts = {};
+        int accepts = 0;
+        for (const auto &pump : c.pumps) {
+            for (const Event &e : pump) push_key(e.scancode, e.down, e.mods);
+            frame();
+            accepts += (input_state.menu_bits & MENU_ACCEPT) != 0;
+        }
+        EXPECT_EQ(effect_counts.fullscreen, c.toggles) << c.name;
+        EXPECT_EQ(accepts, c.accepts) << c.name;
+    }
+}
+
+// The binding capture's tick runs between the pump and the update: it binds the key that came first
+// and resets the input. The chord's Enter is no key to bind, and the reset does not lose the toggle,
+// so the quickest chord binds Alt and toggles, as a slow one does.
+TEST_F(InputKeyboard, TheChordInThePumpOfAResetStillTogglesAndBindsNoEnter) {
+    push_key(SC_LALT, true, KMOD_LALT);
+    push_key(SC_ENTER, true, KMOD_LALT);
+    push_key(SC_ENTER, false, KMOD_LALT);
+    push_key(SC_LALT, false, 0);
+    inputtest::pump();
+    EXPECT_EQ(input_state.last_key, SC_LALT);
+    input_reset();
+    input_update();
+    EXPECT_EQ(effect_counts.fullscreen, 1);
+    EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, 0);
+    frame();
+    EXPECT_EQ(effect_counts.fullscreen, 1);
+    EXPECT_EQ(input_state.menu_bits & MENU_ACCEPT, 0);
 }
 
 TEST_F(InputKeyboard, TextOfOnePumpIsJoinedAndLivesOneUpdate) {
@@ -340,7 +417,7 @@ TEST_F(InputKeyboard, GlobalKeys) {
         let_go();
         effect_counts = {};
         input_set_loading_job(c.loading);
-        for (int key : c.keys) input_on_key(key, 1);
+        press(c.keys);
         input_update();
         EXPECT_EQ(effect_counts.screenshot, c.screenshot) << c.name;
         EXPECT_EQ(effect_counts.fullscreen, c.fullscreen) << c.name;
@@ -357,15 +434,18 @@ TEST_F(InputKeyboard, GlobalKeys) {
 // of every key it thought down in the old window, which loses the focus; until the new window has
 // the focus no key reaches the game, and then the modifiers still held come back pressed. A key
 // still held then comes back only by its auto-repeat, a first press to SDL; one released meanwhile
-// never says so.
+// never says so. SDL gives the modifiers it has down with each key event; the X server reports a
+// release to the game's windows only while one of them has the focus.
 struct Keyboard {
     int delay = 0;     // ticks from a press to its first auto-repeat
     int interval = 0;  // ticks between auto-repeats; 0: auto-repeat is off
     int remake = 0;    // ticks the new window takes to get the focus
     std::set<int> hands, sdl;
+    std::map<int, int> x_releases;  // the releases the X server reported to the game's windows
     int repeating = 0;
     int repeat_in = 0;
     int unfocused = 0;  // ticks left until the new window has the focus
+    Uint32 old_window = 1000;  // the ids of the windows the toggle destroyed; the one shown is 0
 
     void down(int key) {
         hands.insert(key);
@@ -376,15 +456,22 @@ struct Keyboard {
     void up(int key) {
         hands.erase(key);
         if (key == repeating) repeating = 0;
+        if (!unfocused) x_releases[key]++;
         deliver(key, false);
+    }
+    // SDL's modifiers, as it gives them with each key event.
+    int mods() const {
+        int m = 0;
+        for (const int key : sdl) m |= inputtest::sdl_mod_of(key);
+        return m;
     }
     void deliver(int key, bool down) {
         if (unfocused) return;
         if (down) {
             sdl.insert(key);
-            push_key(key, true);
+            push_key(key, true, mods());
         } else if (sdl.erase(key)) {
-            push_key(key, false);
+            push_key(key, false, mods());
         }
     }
     void tick() {
@@ -396,17 +483,30 @@ struct Keyboard {
         deliver(repeating, true);
         repeat_in = interval;
     }
-    static void focus(Uint8 event) {
+    static void focus(Uint8 event, Uint32 window = 0) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.event = event;
+        e.window.windowID = window;
         SDL_PushEvent(&e);
     }
+    void let_go_in_sdl() {
+        while (!sdl.empty()) {
+            const int key = *sdl.begin();
+            sdl.erase(sdl.begin());
+            push_key(key, false, mods());
+        }
+    }
     void window_remade() {
-        for (const int key : sdl) push_key(key, false);
-        sdl.clear();
-        focus(SDL_WINDOWEVENT_FOCUS_LOST);
+        let_go_in_sdl();
+        focus(SDL_WINDOWEVENT_FOCUS_LOST, old_window++);
         unfocused = remake;
+    }
+    // Another window takes the focus, for `ticks`.
+    void lose_focus(int ticks) {
+        let_go_in_sdl();
+        focus(SDL_WINDOWEVENT_FOCUS_LOST);
+        unfocused = ticks;
     }
 };
 
@@ -419,8 +519,9 @@ void remake_window() {
     keyboard->window_remade();
 }
 
-// The X server's own word on the keys: what the hands hold.
+// The X server's own word on the keys: what the hands hold, and what it saw them let go.
 int keys_in_hands(int scancode) { return keyboard->hands.count(scancode) ? 1 : 0; }
+int releases_seen(int scancode) { return keyboard->x_releases[scancode]; }
 
 class InputAltEnter : public InputTest {
 protected:
@@ -443,7 +544,7 @@ protected:
         input_reset();
         keyboard = keys;
         toggle_ticks.clear();
-        keystate_set_query(asks_x ? keys_in_hands : nullptr);
+        keystate_set_query(asks_x ? keys_in_hands : nullptr, asks_x ? releases_seen : nullptr);
     }
     InputEffects effects = inputtest::recorder;
 };
@@ -493,26 +594,32 @@ TEST_F(InputAltEnter, OneTogglePerPressOfEnter) {
     }
 }
 
-// The Enter that toggled is used up until it is released, whichever key is let go first: its
-// auto-repeat accepts nothing and repeats no menu move, while the next press of Enter accepts.
+// The Enter that toggled is used up until it is released, whichever key is let go first and with or
+// without the window system's word on it: its auto-repeat accepts nothing and repeats no menu move,
+// while the next press of Enter accepts. Without that word, a press after a release lost with the old
+// window is told from the held key by its repeats not coming, so it accepts by its release at the
+// latest.
 TEST_F(InputAltEnter, TheEnterThatToggledAcceptsNothingUntilReleased) {
     struct Case {
         const char *name;
         int alt_up, enter_up;  // ticks; Alt and Enter went down at 0 and 1
         int remake;
+        int accept_without_x;  // the tick of the next press's accept without the window system
     };
     const Case cases[] = {
-        {"Alt let go first, past the repeat delay", 72, 90, 10},
-        {"Alt let go first, before the new window has the focus", 5, 90, 30},
-        {"Enter let go first", 80, 60, 10},
-        {"Enter let go while the window is made", 80, 8, 30},
+        {"Alt let go first, past the repeat delay", 72, 90, 10, 110},
+        {"Alt let go first, before the new window has the focus", 5, 90, 30, 110},
+        {"Enter let go first", 80, 60, 10, 110},
+        {"Enter let go while the window is made", 80, 8, 30, 112},
     };
+    for (const bool asks_x : {true, false}) {
     for (const Case &c : cases) {
+        SCOPED_TRACE(asks_x ? "asking X" : "without X");
         Keyboard keys;
         keys.delay = 30;
         keys.interval = 2;
         keys.remake = c.remake;
-        restart(&keys, true);
+        restart(&keys, asks_x);
         std::vector<int> accepts;
         for (tick_now = 0; tick_now < 130; tick_now++) {
             keys.tick();
@@ -526,7 +633,8 @@ TEST_F(InputAltEnter, TheEnterThatToggledAcceptsNothingUntilReleased) {
             if (input_state.menu_bits & MENU_ACCEPT) accepts.push_back(tick_now);
         }
         EXPECT_EQ(toggle_ticks, std::vector<int>{1}) << c.name;
-        EXPECT_EQ(accepts, std::vector<int>{110}) << c.name;
+        EXPECT_EQ(accepts, std::vector<int>{asks_x ? 110 : c.accept_without_x}) << c.name;
+    }
     }
 }
 
@@ -572,6 +680,54 @@ TEST_F(InputAltEnter, KeysHeldThroughTheToggleStayHeld) {
         EXPECT_EQ(toggle_ticks, std::vector<int>{6}) << c.name;
         EXPECT_EQ(presses, 1) << c.name;
         EXPECT_EQ(last_held, c.last_held) << c.name;
+    }
+}
+
+// Losing the focus lets go of every key, also one held through the toggle: the X server goes on
+// saying it is down while the player's hands press it into another window. A key held through the
+// toggle and let go and pressed again between two looks at the X server is a new press.
+TEST_F(InputAltEnter, FocusLostAndPressedAgainAfterTheToggle) {
+    constexpr int SC_RIGHT = 79;
+    struct Case {
+        const char *name;
+        bool toggle;
+        bool asks_x;
+        int lose_focus;  // the tick another window takes the focus for good, or -1
+        int again;       // the tick Right is let go and pressed again inside one pump, or -1
+        int last_held;   // the last tick at which the run is held
+        int presses;     // ticks in which Right moved a menu
+    };
+    const Case cases[] = {
+        {"focus lost, no toggle", false, true, 60, -1, 59, 1},
+        {"focus lost after the toggle", true, true, 60, -1, 59, 1},
+        {"pressed again after the toggle", true, true, -1, 60, 139, 2},
+        {"pressed again, no toggle", false, true, -1, 60, 139, 2},
+    };
+    for (const Case &c : cases) {
+        Keyboard keys;
+        keys.remake = 30;
+        restart(&keys, c.asks_x);
+        int presses = 0;
+        int last_held = -1;
+        for (tick_now = 0; tick_now < 140; tick_now++) {
+            keys.tick();
+            if (tick_now == 0) keys.down(SC_RIGHT);
+            if (c.toggle && tick_now == 5) keys.down(SC_LALT);
+            if (c.toggle && tick_now == 6) keys.down(SC_ENTER);
+            if (c.toggle && tick_now == 9) keys.up(SC_ENTER);
+            if (c.toggle && tick_now == 12) keys.up(SC_LALT);
+            if (tick_now == c.lose_focus) keys.lose_focus(1000);
+            if (tick_now == c.again) {
+                keys.up(SC_RIGHT);
+                keys.down(SC_RIGHT);
+            }
+            frame();
+            presses += (input_state.menu_bits & MENU_RIGHT) != 0;
+            if (input_state.held[ACTION_RIGHT]) last_held = tick_now;
+        }
+        EXPECT_EQ(toggle_ticks.size(), c.toggle ? 1u : 0u) << c.name;
+        EXPECT_EQ(last_held, c.last_held) << c.name;
+        EXPECT_EQ(presses, c.presses) << c.name;
     }
 }
 
@@ -719,7 +875,7 @@ TEST_F(InputKeyboard, EditorCommands) {
     };
     for (const Case &c : cases) {
         let_go();
-        for (int key : c.keys) input_on_key(key, 1);
+        press(c.keys);
         input_update();
         EXPECT_EQ(input_state.edit_cmd_bits & ~(EDIT_START | EDIT_COPY), c.cmd) << c.name;
         EXPECT_EQ(input_state.edit_cmd_bits2 & ~LIST_UP, c.cmd2) << c.name;

@@ -178,7 +178,7 @@ TEST_F(InputMouse, LeavingTheWindow) {
     EXPECT_EQ(input_state.mouse_y, -1);
     EXPECT_EQ(input_state.mouse_flags & MOUSE_MOVED, MOUSE_MOVED);
     EXPECT_EQ(input_state.idle, 0);
-    EXPECT_EQ(input_state.zone_bits & (ZONE_TOP | ZONE_LEFT | ZONE_BOTTOM | ZONE_RIGHT), ZONE_TOP | ZONE_LEFT);
+    EXPECT_EQ(input_state.zone_bits, 0) << "(-1, -1) is no place in the top and left zones";
 }
 
 TEST_F(InputMouse, ButtonsClicksAndTheWheel) {
@@ -294,6 +294,16 @@ TEST_F(InputMouse, ZonesAndTheirEnteredEdges) {
         ASSERT_EQ(input_state.mouse_x, s.x) << s.name;
         EXPECT_EQ(input_state.zone_bits, s.zones) << s.name;
     }
+    // Out of the window no zone is active, however long; coming back into one enters it anew.
+    set_focus(false);
+    push_motion(0, 0, false);
+    for (int tick = 0; tick < 3; tick++) {
+        frame();
+        EXPECT_EQ(input_state.zone_bits, 0) << "outside, tick " << tick;
+    }
+    set_focus(true);
+    pointer_to(pic_x + (cx + 31) * screen_scale, pic_y + (cy + 21) * screen_scale);
+    EXPECT_EQ(input_state.zone_bits, ZONE_BOTTOM | ZONE_BOTTOM_ENTERED | ZONE_RIGHT | ZONE_RIGHT_ENTERED);
 }
 
 TEST_F(InputMouse, ResetReadsThePointerOrTheCentreInOneSwitchMode) {

@@ -6,10 +6,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/settings.h"
 #include "engine/core/app.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
+#include "tests/support/key_events.h"
 
 namespace inputtest {
 
@@ -40,13 +43,10 @@ inline void pump() {
     app_pump_events();
 }
 
-inline void push_key(int scancode, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
+// `mods` are the SDL_Keymod bits SDL gives with the event: the modifiers it has down.
+inline void push_key(int scancode, bool down, int mods = 0) { vektest::push_key_event(scancode, down, mods); }
+
+using vektest::sdl_mod_of;
 
 inline void push_text(const char *text) {
     SDL_Event event{};
@@ -95,11 +95,19 @@ protected:
         input_update();
     }
 
-    // A clean start for the next case: every key let go, then a new screen's reset (which would
-    // carry a key still held).
+    // A clean start for the next case: every key let go, as when the window loses the focus.
     static void let_go() {
         for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) input_on_key(scancode, 0);
-        input_reset();
+        input_on_focus_lost();
+    }
+
+    // Presses the keys in order, each with the modifiers pressed before it, as SDL reports them.
+    static void press(const std::vector<int> &keys) {
+        int mods = 0;
+        for (const int key : keys) {
+            input_on_key(key, 1, mods);
+            mods |= inputtest::sdl_mod_of(key);
+        }
     }
 
     SDL_Window *window = nullptr;

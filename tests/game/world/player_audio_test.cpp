@@ -126,6 +126,55 @@ TEST_F(PlayerAudio, FlatRunFootsteps) {
     EXPECT_EQ(echoes, 2 * expected.size());
 }
 
+// The player's own sounds (jump, skid, fly, hammer) are heard as the menus are: centred and without
+// the echo's copies, with or without a ceiling overhead.
+TEST_F(PlayerAudio, OwnSoundsAreCentredWithoutEcho) {
+    struct Step {
+        bool right, jump, left;
+    };
+    struct Case {
+        const char *name;
+        int id;
+        int power;
+        std::vector<Step> steps;
+    };
+    const std::vector<Step> jump_twice = {{false, true, false}, {false, false, false}, {false, false, false},
+                                          {false, false, false}, {false, true, false}};
+    std::vector<Step> skid(60, Step{true, false, false});
+    skid.push_back({false, false, true});
+    const Case cases[] = {
+        {"jump", SND_JUMP, POWER_NONE, {{false, true, false}}},
+        {"skid", SND_SKID, POWER_NONE, skid},
+        {"fly", SND_FLY, POWER_WINGS, jump_twice},
+        {"hammer", SND_HAMMER, POWER_HAMMER, jump_twice},
+    };
+    for (const bool ceiling : {false, true}) {
+        std::vector<std::string> rows = field();
+        if (ceiling) rows[7] = std::string(40, '#');
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (ceiling ? " under a ceiling" : " in the open"));
+            Object *p = start(rows);
+            p->type = static_cast<uint8_t>(c.power);
+            tick(false);
+            sound_log.clear();
+            for (const Step &step : c.steps) tick(step.right, step.jump, step.left);
+            int starts = 0;
+            for (const auto &s : sound_log) {
+                if (s.id != c.id) continue;
+                ++starts;
+                EXPECT_EQ(s.volume, 256) << "an echo's copy";
+                EXPECT_EQ(s.flags & SOUND_ECHO, 0);
+                EXPECT_EQ(s.flags & SOUND_RELATIVE, SOUND_RELATIVE);
+                EXPECT_EQ(s.x, 0);
+                EXPECT_EQ(s.y, 0);
+            }
+            EXPECT_EQ(starts, 1);
+            level_free();
+            object_delete_all();
+        }
+    }
+}
+
 // Which steps sound by animation, and the pitch by the tile under the feet and the facing.
 TEST_F(PlayerAudio, FootstepCadenceAndSlopePitch) {
     struct Cadence {

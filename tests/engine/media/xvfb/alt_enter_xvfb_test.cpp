@@ -6,122 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "engine/media/draw.h"
-#include "engine/media/image.h"
-#include "vektest.h"
-#include "xserver.h"
+#include "game_session.h"
 
 namespace {
 
-using vektest::XServer;
-
-// The ids of the visible windows named "Vek" just now.
-std::set<std::string> game_windows(const std::string &display) {
-    std::set<std::string> ids;
-    const std::string command = "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Vek$' 2>/dev/null";
-    FILE *out = popen(command.c_str(), "r");
-    if (!out) return ids;
-    char line[64];
-    while (std::fgets(line, sizeof line, out)) ids.insert(line);
-    pclose(out);
-    return ids;
-}
-
-// What the game shows while it runs, gathered as it comes: the windows named "Vek" seen so far
-// and the reader's lines on standard output. The player's side waits on them, since on a busy
-// machine the game may take many seconds to reach a screen or to make a window anew.
-struct Sight {
-    std::mutex lock;
-    std::set<std::string> windows;
-    std::string out = "\n";
-
-    void look(const std::string &display) {
-        const std::set<std::string> now = game_windows(display);
-        const std::lock_guard<std::mutex> hold(lock);
-        windows.insert(now.begin(), now.end());
-    }
-    void hear(const std::string &piece) {
-        const std::lock_guard<std::mutex> hold(lock);
-        out += piece;
-    }
-    size_t window_count() {
-        const std::lock_guard<std::mutex> hold(lock);
-        return windows.size();
-    }
-    bool said(const std::string &line) {
-        const std::lock_guard<std::mutex> hold(lock);
-        return out.find("\n" + line + "\n") != std::string::npos;
-    }
-};
-
-// Waits until `ready` holds, for at most a minute; whether it did.
-bool wait_for(const std::function<bool()> &ready) {
-    for (int i = 0; i < 600 && !ready(); i++) usleep(100000);
-    return ready();
-}
-
-void keys(const std::string &display, const char *action, const char *key) {
-    vektest::run_on_display(display, {"xdotool", action, key});
-}
-
-// Alt+Enter with Enter held for `hold_ms`, Alt around it.
-void alt_enter(const std::string &display, int hold_ms) {
-    keys(display, "keydown", "alt");
-    usleep(50000);
-    keys(display, "keydown", "Return");
-    usleep(hold_ms * 1000);
-    keys(display, "keyup", "Return");
-    usleep(50000);
-    keys(display, "keyup", "alt");
-}
-
-// The game as a player starts it, on a display of its own, from its title until `play` has done;
-// each case's home says English and speaks the reader's lines on standard output.
-struct Session {
-    XServer server;
-    vektest::TempDir home;
-    Sight sight;
-    bool ended_by_itself = false;
-    bool reached_title = false;
-    std::vector<std::string> args = {"-w"};
-    double timeout_seconds = 140;
-    vektest::ChildResult result;
-
-    void run(const std::function<void(const std::string &display, Sight &sight)> &play) {
-        vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                            "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n[advanced]\ntiming=power\n");
-        const std::string display = server.display();
-        std::atomic<bool> done = false;
-        std::thread player([&] {
-            reached_title = wait_for([&] { return sight.said("Start"); });  // the logo ends by itself
-            if (reached_title) play(display, sight);
-            done = true;
-        });
-        vektest::ChildOptions options;
-        options.home = home.path();
-        options.env["DISPLAY"] = display;
-        options.env["SDL_VIDEODRIVER"] = "x11";
-        options.timeout_seconds = timeout_seconds;
-        options.watch = [&](int, double) {
-            sight.look(display);
-            return !done;
-        };
-        options.output = [&](const std::string &piece) { sight.hear(piece); };
-        result = vektest::run_child(args, options);
-        ended_by_itself = !done;
-        player.join();
-    }
-};
+using namespace xgame;
 
 TEST(AltEnterUnderX, AHeldPressTogglesOnceAndEachNewPressAgain) {
     Session session;
@@ -204,60 +97,6 @@ TEST(AltEnterUnderX, TheEnterThatToggledPressesNoButton) {
     }
 }
 
-std::string shots_home;  // the home of the session that takes screenshots
-
-// The game's own screenshot of the frame it drew last (Shift+F12), moved aside as shot<n>.png, since
-// the game names them by the second; pressed again every few seconds until one comes (the new window
-// may not have the focus yet, and a busy machine is slow to write it). Whether one came.
-bool screenshot(const std::string &display, int n) {
-    const std::filesystem::path folder = shots_home + "/Pictures";
-    for (int tries = 0; tries < 300; tries++) {
-        if (tries % 20 == 0) keys(display, "key", "shift+F12");
-        usleep(200000);
-        if (!std::filesystem::is_directory(folder)) continue;
-        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().filename().string().rfind("tarvine_", 0) != 0) continue;
-            usleep(200000);  // written whole
-            std::filesystem::rename(entry.path(), shots_home + "/shot" + std::to_string(n) + ".png");
-            return true;
-        }
-    }
-    return false;
-}
-
-// A folder mod whose first level is ground 400 cells long with low bumps (a ramp up and a ramp
-// down, run over at a run's speed) at uneven spaces, so a player who keeps running right still runs
-// however late a busy machine finishes the toggle (the shipped first level stops a run at a step
-// within two seconds), and the scene never looks the same from one place to the next. The folder's
-// path, or empty.
-std::string flat_first_level(const vektest::TempDir &home) {
-    const int width = 400;
-    std::string source =
-        "theme park\nlegend a nesw_2\nlegend b nesw_1\nlegend c nwse_1\nlegend d nwse_2\n"
-        "legend + empty heart\nlegend G empty goal\nmap\n";
-    for (int row = 0; row < 6; row++) source += std::string(width, '.') + "\n";
-    std::string run(width, '.');
-    run[2] = '@';
-    for (int x = 12; x < width - 12; x += 9 + x % 7) {
-        run.replace(static_cast<size_t>(x), 5, "ab#cd");
-        if (x % 3 == 0) run[static_cast<size_t>(x) + 7] = '+';
-    }
-    run[width - 3] = 'G';
-    source += run + "\n";
-    for (int row = 0; row < 3; row++) source += std::string(width, '#') + "\n";
-    vektest::write_file(home.file("flat.level"), source);
-    const std::string mod = home.file("flat");
-    std::filesystem::create_directories(mod + "/levels");
-    vektest::ChildOptions options;
-    options.program = std::string(VEK_OUTPUT_DIR) + "/tools/levelc";
-    options.home = home.path();
-    const vektest::ChildResult made =
-        vektest::run_child({home.file("flat.level"), mod + "/levels/park_gate.vek"}, options);
-    return made.status == 0 ? mod : "";
-}
-
-// In the first level, Right held from the start and through Alt+Enter: after the toggle the player
-// still runs, so two screenshots a second apart show the scene scrolled.
 TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
     Session session;
     if (!session.server.running()) GTEST_SKIP() << "Xvfb is not installed";
@@ -290,23 +129,9 @@ TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
     EXPECT_FALSE(session.result.timed_out) << session.result.err;
     EXPECT_TRUE(session.reached_title) << session.result.out;
     EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
-    Sprite *first = image_load_png_native((shots_home + "/shot0.png").c_str());
-    Sprite *second = image_load_png_native((shots_home + "/shot1.png").c_str());
-    ASSERT_TRUE(first && second) << "no screenshots\n" << session.result.out;
-    ASSERT_EQ(first->width, second->width);
-    ASSERT_EQ(first->height, second->height);
-    // The ground and what stands on it (the sky's clouds drift by themselves).
-    int moved = 0;
-    for (int y = first->height / 2; y < first->height; y++) {
-        for (int x = 0; x < first->width; x++) {
-            const int at = y * first->width + x;
-            moved += (first->pixels[at] & 0xFFFFFF) != (second->pixels[at] & 0xFFFFFF);
-        }
-    }
-    const int pixels = first->width * first->height;
-    image_free(first);
-    image_free(second);
-    std::printf("%d of the lower half's %d pixels changed\n", moved, pixels / 2);
+    int pixels = 0;
+    const int moved = shots_lower_half_changed(&pixels);
+    ASSERT_GE(moved, 0) << "no screenshots\n" << session.result.out;
     EXPECT_GT(moved, pixels / 20) << "the player stands still after the toggle";
 }
 
