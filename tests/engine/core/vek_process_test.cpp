@@ -51,41 +51,30 @@ protected:
         vektest::write_file(path, bytes);
         return path;
     }
-    // The options, and the largest resident size the child reaches kept in `peak_kb`.
-    ChildOptions measured(long &peak_kb) const {
-        ChildOptions o = options();
-        o.watch = [&peak_kb](int pid, double) {
-            peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-            return true;
-        };
-        return o;
-    }
     // The game started with `mod`: it must end with `message` (fatal error 3 naming the mod when
     // none is given), at once and in little memory.
     void expect_refused(const std::string &mod, const std::string &message = "") const {
         SCOPED_TRACE(mod);
-        long peak_kb = 0;
-        ChildOptions o = measured(peak_kb);
+        ChildOptions o = options();
         const auto r = run_child({"-w", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 1) << r.err;
         const std::string expected = message.empty() ? "[Error] Could not load mod \"" + mod + "\".\n" : message;
         EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
-        EXPECT_LT(peak_kb, 400 * 1024);
+        EXPECT_LT(r.peak_resident_kb, 400 * 1024);
     }
     // The game started with `mod`: it must play, its language screen speaking within `seconds`, in
     // little memory.
     void expect_played(const std::string &mod, double seconds = 90) const {
         SCOPED_TRACE(mod);
-        long peak_kb = 0;
-        ChildOptions o = measured(peak_kb);
+        ChildOptions o = options();
         o.timeout_seconds = seconds + 10;
         vektest::quit_once_said(o, "English\n", seconds);
         const auto r = run_child({"-w", "-sr4", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-        EXPECT_LT(peak_kb, 400 * 1024);
+        EXPECT_LT(r.peak_resident_kb, 400 * 1024);
     }
 };
 
@@ -336,12 +325,7 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
         vektest::write_file(mod + "/" + file, "OggS");
         fs::resize_file(mod + "/" + file, (uint64_t{256} << 20) + 1);
     }
-    long peak_kb = 0;
     ChildOptions o = options();
-    o.watch = [&](int pid, double) {
-        peak_kb = std::max(peak_kb, vektest::peak_resident_kb(pid));
-        return true;
-    };
     // The sounds are read at the start, the title's music for the title screen, which speaks its
     // first button.
     vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
@@ -350,7 +334,7 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
-    EXPECT_LT(peak_kb, 200 * 1024);
+    EXPECT_LT(r.peak_resident_kb, 200 * 1024);
 }
 
 // What a mod costs is bounded by what it is: each of these small mods once took the game gigabytes,
