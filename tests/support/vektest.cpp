@@ -180,6 +180,18 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     for (const auto &[name, value] : options.env) env[name] = value;
     std::filesystem::create_directories(options.home + "/.run");
     chmod((options.home + "/.run").c_str(), 0700);
+    std::string peak_file;
+    if (options.measure_peak) {
+        static int runs = 0;
+        peak_file = options.home + "/.run/peak." + std::to_string(++runs);
+        std::filesystem::remove(peak_file);
+        env["VEKTEST_PEAK_FILE"] = peak_file;
+        const std::string preload = env["LD_PRELOAD"];
+        env["LD_PRELOAD"] = preload.empty() ? VEK_PEAK_PROBE : std::string(VEK_PEAK_PROBE) + ":" + preload;
+        // The sanitizers' runtime wants to come first among the libraries; the probe only reads a file.
+        const std::string asan = env["ASAN_OPTIONS"];
+        env["ASAN_OPTIONS"] = asan.empty() ? "verify_asan_link_order=0" : asan + ":verify_asan_link_order=0";
+    }
 
     std::vector<std::string> env_strings;
     for (const auto &[name, value] : env) env_strings.push_back(name + "=" + value);
@@ -258,10 +270,12 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
         if (fd.fd >= 0) close(fd.fd);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     result.status = (!result.timed_out && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-    result.peak_resident_kb = usage.ru_maxrss;
+    if (!peak_file.empty()) {
+        std::ifstream peak(peak_file);
+        if (!(peak >> result.peak_resident_kb)) result.peak_resident_kb = -1;
+    }
     return result;
 }
 

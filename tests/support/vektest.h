@@ -40,7 +40,9 @@ struct ChildResult {
     bool timed_out = false;
     std::string out;
     std::string err;
-    long peak_resident_kb = 0;  // the largest resident size the child had over its whole run
+    // With ChildOptions::measure_peak: the largest resident size the child had over its whole run,
+    // in kB, as it reported it when it ended; -1 when it ended without reporting (killed, or never started).
+    long peak_resident_kb = -1;
 };
 
 struct ChildOptions {
@@ -55,6 +57,8 @@ struct ChildOptions {
     std::function<bool(int pid, double seconds)> watch;
     // Called with each piece of the child's standard output as it comes, before it is added to `out`.
     std::function<void(const std::string &piece)> output;
+    // Preloads the peak probe, so that ChildResult::peak_resident_kb holds the child's own peak.
+    bool measure_peak = false;
 };
 
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard

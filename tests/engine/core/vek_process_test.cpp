@@ -46,6 +46,16 @@ protected:
         o.timeout_seconds = 30;
         return o;
     }
+    // The options of a run whose peak memory is checked with expect_little_memory.
+    ChildOptions measured() const {
+        ChildOptions o = options();
+        o.measure_peak = true;
+        return o;
+    }
+    static void expect_little_memory(const vektest::ChildResult &r, long limit_kb = 400 * 1024) {
+        EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
+        EXPECT_LT(r.peak_resident_kb, limit_kb);
+    }
     std::string write_mod(const std::string &name, const std::string &bytes) const {
         const std::string path = home.file(name);
         vektest::write_file(path, bytes);
@@ -55,26 +65,26 @@ protected:
     // none is given), at once and in little memory.
     void expect_refused(const std::string &mod, const std::string &message = "") const {
         SCOPED_TRACE(mod);
-        ChildOptions o = options();
+        ChildOptions o = measured();
         const auto r = run_child({"-w", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 1) << r.err;
         const std::string expected = message.empty() ? "[Error] Could not load mod \"" + mod + "\".\n" : message;
         EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
-        EXPECT_LT(r.peak_resident_kb, 400 * 1024);
+        expect_little_memory(r);
     }
     // The game started with `mod`: it must play, its language screen speaking within `seconds`, in
     // little memory.
     void expect_played(const std::string &mod, double seconds = 90) const {
         SCOPED_TRACE(mod);
-        ChildOptions o = options();
+        ChildOptions o = measured();
         o.timeout_seconds = seconds + 10;
         vektest::quit_once_said(o, "English\n", seconds);
         const auto r = run_child({"-w", "-sr4", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-        EXPECT_LT(r.peak_resident_kb, 400 * 1024);
+        expect_little_memory(r);
     }
 };
 
@@ -325,7 +335,7 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
         vektest::write_file(mod + "/" + file, "OggS");
         fs::resize_file(mod + "/" + file, (uint64_t{256} << 20) + 1);
     }
-    ChildOptions o = options();
+    ChildOptions o = measured();
     // The sounds are read at the start, the title's music for the title screen, which speaks its
     // first button.
     vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
@@ -334,7 +344,7 @@ TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
-    EXPECT_LT(r.peak_resident_kb, 200 * 1024);
+    expect_little_memory(r, 200 * 1024);
 }
 
 // What a mod costs is bounded by what it is: each of these small mods once took the game gigabytes,
@@ -524,7 +534,7 @@ TEST_F(VekProcess, ASoundModCostsWhatItHoldsNotWhatItStatesOrInflatesTo) {
 
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
-        ChildOptions o = options();
+        ChildOptions o = measured();
         std::vector<std::string> args = {"-w", "-sr4", shape.mod};
         if (vektest::address_space_is_measurable()) {
             o.program = "/bin/sh";
@@ -534,7 +544,7 @@ TEST_F(VekProcess, ASoundModCostsWhatItHoldsNotWhatItStatesOrInflatesTo) {
         const auto r = run_child(args, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_FALSE(has_sanitizer_report(r.err)) << r.err;
-        EXPECT_LT(r.peak_resident_kb, 400 * 1024);
+        expect_little_memory(r);
         if (r.status == 1 && shape.archive) {
             EXPECT_NE(r.err.find("[Error] Could not load mod \"" + shape.mod + "\".\n"), std::string::npos) << r.err;
             continue;
