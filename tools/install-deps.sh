@@ -9,6 +9,7 @@ g++
 make
 pkg-config
 zip
+python3
 libsdl2-dev
 libphysfs-dev
 libzip-dev
