@@ -103,6 +103,23 @@ inline Entry deflated(const std::string &name, const std::string &content) {
     return e;
 }
 
+// The CRC-32 `crc` carried on over `count` zero bytes, without holding them: by table, since the
+// bitwise one takes seconds over hundreds of megabytes.
+inline uint32_t crc32_then_zeros(uint32_t crc, uint64_t count) {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = ~crc;
+    for (uint64_t i = 0; i < count; i++) c = table[c & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
 // `count` zero bytes as one fixed-Huffman deflate block: a literal zero, then back-references of
 // 258 bytes at distance 1 (13 bits each) and a shorter one for the rest. Without `checksum` the CRC
 // is left 0 (for gigabytes, where it would take minutes).
@@ -147,15 +164,7 @@ inline Entry deflated_zeros(const std::string &name, uint64_t count, bool checks
     e.method = 8;
     e.data = out;
     e.uncompressed = count;
-    // The checksum of many zeros, without holding them.
-    uint32_t crc = 0;
-    const std::string block(65536, '\0');
-    for (uint64_t done = 0; checksum && done < count;) {
-        const uint64_t n = std::min<uint64_t>(count - done, block.size());
-        crc = crc32(block.substr(0, static_cast<size_t>(n)), crc);
-        done += n;
-    }
-    e.crc = crc;
+    e.crc = checksum ? crc32_then_zeros(0, count) : 0;
     return e;
 }
 

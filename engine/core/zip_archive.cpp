@@ -141,6 +141,7 @@ void release(Archive *a) {
     if (a->io) a->io->destroy(a->io);
     delete a;
 }
+
 // libzip's source over the archive's i/o.
 zip_int64_t source_call(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
     Archive *a = static_cast<Archive *>(userdata);

@@ -6,8 +6,9 @@
 // A link that leads to nothing, to a folder or to a device is not written through: it reads as no
 // file, and a write must not make a file where a read finds none. Temporary files that a killed save
 // left beside the file (our own names only, ".NAME.XXXXXXXX.tmp", no longer held by a writer) are
-// removed by the next save that replaces it. The bytes go through the descriptor that made the temporary file, never
-// through its name again, and the rename is made durable by syncing the folder after it.
+// removed by the next save that replaces it. The bytes go through the descriptor that made the
+// temporary file, never through its name again, and the rename is made durable by syncing the folder
+// after it.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,8 @@ struct ReplaceJob {
 
 // Follows the links of `path`, checks that the file there may be replaced (or is missing, when
 // `path` is no link), removes the stale temporary files of that file when it is there and makes its
-// own beside it, empty. On success the caller writes through replace_write and then calls replace_commit or
-// replace_abort.
+// own beside it, empty. On success the caller writes through replace_write and then calls
+// replace_commit or replace_abort.
 [[nodiscard]] int replace_begin(const char *path, ReplaceJob *job);
 // Writes all `n` bytes into the temporary file `fd` of a begun job; false when they cannot all go
 // (a full disk).

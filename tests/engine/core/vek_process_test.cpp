@@ -455,23 +455,6 @@ TEST_F(VekProcess, ModsOtherArchiversWriteArePlayed) {
     for (const char *mod : {"fz.vekm", "python.vekm"}) expect_played(home.file(mod));
 }
 
-// CRC-32 of `crc`'s bytes followed by `count` zero bytes, by table: the bitwise one takes seconds
-// over hundreds of megabytes.
-uint32_t crc32_then_zeros(uint32_t crc, uint64_t count) {
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> t(256);
-        for (uint32_t i = 0; i < 256; i++) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = ~crc;
-    for (uint64_t i = 0; i < count; i++) c = table[c & 0xFF] ^ (c >> 8);
-    return ~c;
-}
-
 // `head` followed by zeros up to `total` bytes, deflated: `head` as a stored block, the zeros as
 // back-references, so hundreds of megabytes take a few kilobytes of the archive.
 zipforge::Entry deflated_then_zeros(const std::string &name, const std::string &head, uint64_t total) {
@@ -480,7 +463,7 @@ zipforge::Entry deflated_then_zeros(const std::string &name, const std::string &
     e.data[0] = 0;  // the stored block is not the last: the zeros follow
     e.data += zipforge::deflated_zeros(name, total - head.size(), false).data;
     e.uncompressed = total;
-    e.crc = crc32_then_zeros(e.crc, total - head.size());
+    e.crc = zipforge::crc32_then_zeros(e.crc, total - head.size());
     return e;
 }
 
