@@ -83,7 +83,7 @@ enum EditorIoResult : int {
 // its history and the view.
 [[nodiscard]] int editor_level_load_file(const char *path);
 // Saves to an absolute native path (the native mount must be up) straight from the grid. The bytes go
-// to a temporary file beside the file, which then replaces it (file_save_native_whole), so a failed
+// to a new file in the file's folder, which then replaces it (file_save_native_whole), so a failed
 // save leaves the old file whole; a file the user protected is not written, and a link keeps its
 // place while the file it points to is written.
 [[nodiscard]] int editor_level_save_file(const char *path);

@@ -253,7 +253,7 @@ IniFile *ini_load(const char *path) {
 
 int ini_save(const char *path, const IniFile *store) {
     if (!path || !store) return -1;
-    // Through a temporary file: a write that fails halfway must not cost the player their options.
+    // Whole or not at all: a write that fails halfway must not cost the player their options.
     auto write = [](FileHandle *h, void *context) {
         const IniFile *ini = static_cast<const IniFile *>(context);
         int rc = 0;

@@ -32,7 +32,7 @@ const char *ini_get(const IniFile *store, const char *section, const char *key, 
 void ini_set(IniFile *store, const char *section, const char *key, const char *value);
 // Never null: an empty store when the file is missing or unreadable.
 IniFile *ini_load(const char *path);
-// Writes to "savefs/<path>" through a temporary file beside it (file_save_whole): a failed write
+// Writes to "savefs/<path>" whole or not at all (file_save_whole): a failed write
 // leaves the old file whole. 0 on success, -1 on failure.
 int ini_save(const char *path, const IniFile *store);
 void ini_free(IniFile *store);

@@ -491,17 +491,17 @@ std::string native_save_path(const char *path) {
 }
 
 // The one road of every whole-file write. The writers fill a FileHandle that writes straight into
-// the descriptor that made the temporary file: opened again by its name, the file could be another
-// by then. Which file may be replaced, and how, is the platform layer's decision.
+// the descriptor that made the new file, which has no name to open it by again. Which file may be
+// replaced, and how, is the platform layer's decision.
 int save_native_whole(const std::string &native, int (*write)(FileHandle *h, void *context), void *context) {
     if (native.empty() || !write || !PHYSFS_isInit()) return -1;
+    // The name asked for, not the one a link of the player's leads to: that one is the player's own,
+    // written as it stands whatever it holds.
+    std::string folder, name;
+    folders_split(native, &folder, &name);
+    if (!tree_name_allowed(name)) return -1;
     ReplaceJob job;
     if (replace_begin(native.c_str(), &job) != REPLACE_OK) return -1;
-    // The temporary file's name is the file's own, links followed.
-    if (!tree_name_allowed(job.temp_name)) {
-        replace_abort(&job);
-        return -1;
-    }
     FileHandle *h = new_handle(FILE_WRITE, nullptr);
     h->native = job.fd;
     const bool written = write(h, context) == 0;

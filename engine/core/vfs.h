@@ -24,7 +24,7 @@ struct FileHandle {
     // The PhysFS file; none for a file of a mounted folder, which is read from `native` (a descriptor
     // of a regular file, opened without blocking: PhysFS would open a named pipe in its place and
     // wait for a writer), and none for a whole-file write, which goes into `native`, the descriptor
-    // that made its temporary file.
+    // that made its new file.
     PHYSFS_File *file;
     int native;
     uint64_t native_size;
@@ -86,13 +86,13 @@ FileHandle *file_open_save(const char *path, int mode);
 FileHandle *file_open_native(const char *path, int mode);
 // A tree path. Writing is possible only below the player's folders and the native mount.
 FileHandle *file_open(const char *tree_path, int mode);
-// Writes "savefs/<path>" whole or not at all: `write` fills a temporary file of a fresh name beside
-// the file, which replaces it once every write went through and reached the disk. A file the user
-// may not write, or that is no plain file, is not touched; a link keeps its place and the file it
-// points to is the one written, and a link to nothing (which reads as no file) is not written
-// through; a new file takes the umask, a replaced one keeps its permissions. When anything fails
-// (`write` returns non-zero, the sync or the rename fails) the temporary file is removed and the old
-// file stays as it was. 0, or -1 on failure.
+// Writes "savefs/<path>" whole or not at all: `write` fills a new file without a name in the file's
+// folder, which takes its place once every write went through and reached the disk. A file the user
+// may not write or may not read, or that is no plain file, is not touched; a link keeps its place and
+// the file it points to is the one written, whatever its name, and a link to nothing (which reads as
+// no file) is not written through; a new file takes the umask, a replaced one keeps its permissions.
+// When anything fails (`write` returns non-zero, the sync or the rename fails) the new file is gone
+// and the old file stays as it was; no other file is ever removed. 0, or -1 on failure.
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
 // The same for an absolute native path; the native file system must be mounted.
 int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);

@@ -2,9 +2,8 @@
 // and the growing log of sound and music starts; writes the numbered pictures while it runs and the
 // WAV file, mixed again offline from the log, when it stops.
 //
-// Every file is written under a temporary name beside its own and renamed over it once it is whole,
-// so a capture that fails halfway never leaves a cut-off picture or sound file where an earlier
-// capture's good one was.
+// Every file is written whole or not at all (file_save_whole), so a capture that fails or is killed
+// halfway never leaves a cut-off picture or sound file where an earlier capture's good one was.
 #include "engine/media/capture.h"
 
 #include <SDL.h>
@@ -79,7 +78,7 @@ int write_save_file(void *context, const void *data, size_t n) {
     return file_write(static_cast<FileHandle *>(context), data, n) == 0 ? 0 : -1;
 }
 
-// The temporary file is gone (file_save_whole removed it) and the old file untouched; the capture
+// The new file is gone (file_save_whole dropped it) and the old file untouched; the capture
 // ends with the fatal message.
 [[noreturn]] void fail() {
     capture.active = 0;

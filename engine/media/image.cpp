@@ -292,7 +292,7 @@ int image_write_png_native(const char *native_path, const uint32_t *pixels, int 
 }
 
 void image_save_png(const char *path) {
-    // Through a temporary file: a failed write leaves no cut-off picture under the real name.
+    // Whole or not at all: a failed write leaves no cut-off picture under the real name.
     auto write = [](FileHandle *file, void *) {
         return image_encode_png(write_game_file, file, screen_framebuffer, screen_width, screen_height, screen_width,
                                 false);

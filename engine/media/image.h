@@ -38,7 +38,7 @@ Sprite *image_load_png_native(const char *native_path);
                                          int height, bool with_alpha);
 
 // Writes the used framebuffer as RGB to `path` in the writable area ("savefs/..." without the
-// "savefs/"), through a temporary file beside it, so a failure leaves any old file whole. Returns only
+// "savefs/"), whole or not at all (file_save_whole), so a failure leaves any old file whole. Returns only
 // on success: out of memory is fatal 1, any file or encoder failure fatal 33.
 void image_save_png(const char *path);
 

@@ -1,19 +1,21 @@
-// Replacing a file through a temporary file and a rename. The rename is what keeps an old file whole
-// when a write fails halfway, but a rename also replaces whatever stands under the name: a file the
-// user made read-only, the link itself instead of the file it points to, a device node. So the target
-// is found and judged before anything is written, and the temporary file is made with O_EXCL under a
-// fresh name, so that no file already there (an earlier run's leftover, another program's file) is
-// ever truncated. Once made, the temporary file is only ever reached through its descriptor: its
-// name could meanwhile lead elsewhere (a link put there in a folder others may rename in).
+// Replacing a file through a new file and a rename. The rename is what keeps an old file whole when a
+// write fails halfway, but a rename also replaces whatever stands under the name: a file the user made
+// read-only, the link itself instead of the file it points to, a device node. So the target is found
+// and judged before anything is written. The new file is made without a name (O_TMPFILE) and only
+// ever reached through its descriptor; it gets a name at the last moment, linked in through
+// /proc/self/fd (linkat with AT_EMPTY_PATH would need a capability a player does not have). A new
+// target is linked in under its own name, which no kill can leave half done. A target that is there
+// cannot be linked over (linkat never replaces), so the file is linked in under a fresh name and
+// renamed over the target in the next step: only a kill between those two calls leaves that name,
+// holding the whole new file. Nothing is ever cleaned up after a killed save, so no file of another
+// program, another user or another game's save in progress is taken for a leftover.
 //
-// A save killed between its temporary file and the rename leaves that file behind. The writer holds
-// a lock on its temporary file while it works, so the next save of the same file tells such a
-// leftover (no lock: its writer is gone) from another writer's file in progress, and removes only it.
+// Where the folder's file system makes no unnamed files (or /proc is missing), the new file is made
+// under the fresh name with O_EXCL, so that no file already there is ever truncated; a save killed
+// before its rename leaves it, as it leaves the named file of any program.
 #include "engine/platform/replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <ctime>
 
 #include "engine/platform/folders.h"
+#include "engine/platform/mapped_file.h"
 
 namespace {
 
@@ -39,7 +42,8 @@ constexpr char TEMP_ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST
 const char TEMP_SUFFIX[] = ".tmp";
 
 struct ReplaceState {
-    void (*begun_hook)(const ReplaceJob &job) = nullptr;
+    void (*named_hook)(const ReplaceJob &job) = nullptr;
+    bool unnamed_refused = false;
 };
 
 ReplaceState replace_state;
@@ -93,47 +97,6 @@ bool has_write_permission(const struct stat &st, const char *path) {
 
 std::string temp_path(const ReplaceJob &job) { return job.folder + "/" + job.temp_name; }
 
-// Whether `name` is one of our temporary names for the file whose (cut) name is `base`: the dot,
-// the base, a dot, TEMP_RANDOM_CHARS of the alphabet, ".tmp"; nothing more, nothing less.
-bool is_our_temp_name(const char *name, const std::string &base) {
-    const size_t length = std::strlen(name);
-    const size_t suffix = sizeof TEMP_SUFFIX - 1;
-    if (length != 1 + base.size() + 1 + TEMP_RANDOM_CHARS + suffix) return false;
-    if (name[0] != '.' || base.compare(0, base.size(), name + 1, base.size()) != 0) return false;
-    const char *random = name + 1 + base.size();
-    if (random[0] != '.') return false;
-    for (size_t i = 1; i <= TEMP_RANDOM_CHARS; i++) {
-        if (!std::strchr(TEMP_ALPHABET, random[i]) || random[i] == '\0') return false;
-    }
-    return std::strcmp(random + 1 + TEMP_RANDOM_CHARS, TEMP_SUFFIX) == 0;
-}
-
-// Removes the temporary files of `base` in `folder` that no writer holds any more: a plain file of
-// exactly our name, not locked, still the file under that name when it goes. Links, folders and
-// every other name stay.
-void remove_stale_temps(const std::string &folder, const std::string &base) {
-    const int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return;
-    DIR *dir = fdopendir(dir_fd);
-    if (!dir) {
-        close(dir_fd);
-        return;
-    }
-    while (const dirent *entry = readdir(dir)) {
-        if (!is_our_temp_name(entry->d_name, base)) continue;
-        const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino) {
-            unlinkat(dir_fd, entry->d_name, 0);
-        }
-        close(fd);
-    }
-    closedir(dir);
-}
-
 // Makes the folder's entries durable: a rename is written into the folder, not into the file.
 void sync_folder(const std::string &folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -156,6 +119,94 @@ void close_job(ReplaceJob *job) {
     job->fd = -1;
 }
 
+// The name through which the kernel reaches the job's unnamed file.
+std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether a read finds the file `path` names: the readers' own opener is asked, so that a file the
+// user may write but not read counts as unread here exactly as it reads as missing there.
+bool readable(const std::string &path) {
+    uint64_t size = 0;
+    const int fd = mapped_file_open_reading(path.c_str(), false, &size);
+    if (fd < 0) return false;
+    mapped_file_close(fd);
+    return true;
+}
+
+// The new file without a name, in the target's folder. False with job->fd at -1 when the file system
+// makes none (or /proc, through which it gets its name, is missing): then a named one is made.
+// *failed when the folder refuses files altogether.
+bool make_unnamed(ReplaceJob *job, bool *failed) {
+    *failed = false;
+    if (replace_state.unnamed_refused) return false;
+    // 0666 and the umask, as any new file of the user's; an existing target's permissions are put on
+    // at the end, when the file is whole.
+    const int fd = open(job->folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // Refused by the file system, or by a kernel that knows no unnamed files; anything else is the
+        // folder's answer for every file.
+        *failed = errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL;
+        return false;
+    }
+    struct stat made, seen;
+    if (fstat(fd, &made) != 0 || stat(fd_path(fd).c_str(), &seen) != 0 || made.st_dev != seen.st_dev ||
+        made.st_ino != seen.st_ino) {
+        close(fd);
+        return false;
+    }
+    job->fd = fd;
+    job->unnamed = true;
+    return true;
+}
+
+// The new file under a fresh name beside the target, made with O_EXCL so that no file already there
+// is ever truncated.
+bool make_named(ReplaceJob *job, const std::string &base) {
+    for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
+        job->temp_name = "." + base + "." + random_part() + TEMP_SUFFIX;
+        job->fd = open(temp_path(*job).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (job->fd >= 0) return true;
+        if (errno != EEXIST) break;
+    }
+    job->temp_name.clear();
+    return false;
+}
+
+// Gives the unnamed file the name `path`; false with errno when that fails (EEXIST: taken).
+bool link_unnamed(const ReplaceJob &job, const std::string &path) {
+    return linkat(AT_FDCWD, fd_path(job.fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The unnamed file linked in under a fresh name beside the target, just before its rename.
+bool link_fresh_name(ReplaceJob *job) {
+    std::string folder, name;
+    folders_split(job->target, &folder, &name);
+    const std::string base = name.substr(0, TEMP_BASE_MAX);
+    for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
+        job->temp_name = "." + base + "." + random_part() + TEMP_SUFFIX;
+        if (link_unnamed(*job, temp_path(*job))) {
+            if (replace_state.named_hook) replace_state.named_hook(*job);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    job->temp_name.clear();
+    return false;
+}
+
+// The named file renamed over the target, once its name is known to hold it still: another program
+// in a shared folder could have put something else there, and that must not be renamed over the
+// user's file, nor removed.
+int rename_over_target(ReplaceJob *job) {
+    struct stat made;
+    if (!name_holds_job_file(*job, &made)) return REPLACE_CHANGED;
+    const std::string temp = temp_path(*job);
+    if (std::rename(temp.c_str(), job->target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return REPLACE_RENAME;
+    }
+    return REPLACE_OK;
+}
+
 }  // namespace
 
 int replace_begin(const char *path, ReplaceJob *job) {
@@ -166,6 +217,7 @@ int replace_begin(const char *path, ReplaceJob *job) {
     if (lstat(job->target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return REPLACE_NOT_A_FILE;
         if (!has_write_permission(st, job->target.c_str())) return REPLACE_PROTECTED;
+        if (!readable(job->target)) return REPLACE_UNREADABLE;
         job->existed = true;
         job->mode = st.st_mode & 0777;
         job->uid = st.st_uid;
@@ -182,26 +234,11 @@ int replace_begin(const char *path, ReplaceJob *job) {
     struct stat folder;
     if (stat(job->folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return REPLACE_NO_TEMP;
     if (!has_write_permission(folder, job->folder.c_str())) return REPLACE_PROTECTED;
-    const std::string base = name.substr(0, TEMP_BASE_MAX);
-    // Only a file being replaced has had saves before this one; a new file's name (a screenshot's, a
-    // capture frame's) has none to leave anything, and its folder need not be read.
-    if (job->existed) remove_stale_temps(job->folder, base);
-    for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
-        job->temp_name = "." + base + "." + random_part() + TEMP_SUFFIX;
-        // 0666 and the umask, as any new file of the user's; an existing target's permissions are
-        // put on at the end, when the file is whole.
-        job->fd = open(temp_path(*job).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (job->fd >= 0) {
-            // Held until the job ends, so that another save of the file does not take it for a
-            // leftover. A file system without locks leaves the leftovers alone as well.
-            (void)flock(job->fd, LOCK_EX | LOCK_NB);
-            if (replace_state.begun_hook) replace_state.begun_hook(*job);
-            return REPLACE_OK;
-        }
-        if (errno != EEXIST) break;
-    }
-    job->temp_name.clear();
-    return REPLACE_NO_TEMP;
+    bool failed = false;
+    if (make_unnamed(job, &failed)) return REPLACE_OK;
+    if (failed || !make_named(job, name.substr(0, TEMP_BASE_MAX))) return REPLACE_NO_TEMP;
+    if (replace_state.named_hook) replace_state.named_hook(*job);
+    return REPLACE_OK;
 }
 
 bool replace_write(int fd, const void *bytes, size_t n) {
@@ -218,9 +255,8 @@ bool replace_write(int fd, const void *bytes, size_t n) {
 
 int replace_commit(ReplaceJob *job) {
     struct stat made;
-    // The name must still hold the file this job made: another program in a shared folder could
-    // have put something else there, and that must not be renamed over the user's file.
-    if (!name_holds_job_file(*job, &made)) {
+    // A named file's name must still hold the file this job made; an unnamed one has none to lose.
+    if (job->fd < 0 || fstat(job->fd, &made) != 0 || (!job->unnamed && !name_holds_job_file(*job, &made))) {
         close_job(job);
         return REPLACE_CHANGED;
     }
@@ -234,19 +270,31 @@ int replace_commit(ReplaceJob *job) {
         if (made.st_uid != job->uid || made.st_gid != job->gid) (void)!fchown(job->fd, job->uid, job->gid);
         (void)fchmod(job->fd, job->mode);
     }
-    const std::string temp = temp_path(*job);
-    const bool renamed = std::rename(temp.c_str(), job->target.c_str()) == 0;
-    if (!renamed) unlink(temp.c_str());
+    int result = REPLACE_OK;
+    if (!job->unnamed) {
+        result = rename_over_target(job);
+    } else if (!job->existed && link_unnamed(*job, job->target)) {
+        // A new file: its own name at once, and no other name ever.
+    } else if (job->existed || errno == EEXIST) {
+        // The target is there (or came meanwhile, another game's save of the same new file).
+        result = link_fresh_name(job) ? rename_over_target(job) : REPLACE_RENAME;
+    } else {
+        result = REPLACE_RENAME;
+    }
+    job->temp_name.clear();
     close_job(job);
-    if (!renamed) return REPLACE_RENAME;
-    sync_folder(job->folder);
-    return REPLACE_OK;
+    if (result == REPLACE_OK) sync_folder(job->folder);
+    return result;
 }
 
 void replace_abort(ReplaceJob *job) {
     struct stat made;
-    if (name_holds_job_file(*job, &made)) unlink(temp_path(*job).c_str());
+    if (!job->unnamed && name_holds_job_file(*job, &made)) unlink(temp_path(*job).c_str());
+    job->temp_name.clear();
     close_job(job);
 }
 
-void replace_set_begun_hook(void (*hook)(const ReplaceJob &job)) { replace_state.begun_hook = hook; }
+void replace_set_named_hook(void (*hook)(const ReplaceJob &job)) { replace_state.named_hook = hook; }
+
+void replace_set_unnamed_refused(bool refused) { replace_state.unnamed_refused = refused; }
+

@@ -1,14 +1,20 @@
-// Replacing a native file whole: the new bytes go to a temporary file beside the file they replace,
-// which is renamed over it once every byte is out. Every writer of the program comes here, so one
-// place decides what may be replaced and how: a file the user protected, or one in a folder the user
-// protected, stays as it is, a symbolic link keeps its place and the file it names is the one
-// replaced, the temporary file has a name no other file has, and a new file takes the process's umask.
-// A link that leads to nothing, to a folder or to a device is not written through: it reads as no
-// file, and a write must not make a file where a read finds none. Temporary files that a killed save
-// left beside the file (our own names only, ".NAME.XXXXXXXX.tmp", no longer held by a writer) are
-// removed by the next save that replaces it. The bytes go through the descriptor that made the
-// temporary file, never through its name again, and the rename is made durable by syncing the folder
-// after it.
+// Replacing a native file whole: the new bytes go to a file of their own in the folder of the file
+// they replace, which takes its place once every byte is out and on the disk. Every writer of the
+// program comes here, so one place decides what may be replaced and how: a file the user protected,
+// or one in a folder the user protected, stays as it is, a symbolic link keeps its place and the file
+// it names is the one replaced, and a new file takes the process's umask. Only a file that a read
+// finds, or none at all, is replaced: a link that leads to nothing, to a folder or to a device, and a
+// file the user may write but not read, read as no file, and a write must neither make a file where a
+// read finds none nor put defaults over a file it could not read.
+//
+// The new file has no name while it is written and synced (O_TMPFILE): a save killed then leaves the
+// folder as it was, and nothing is ever removed by its name. It is named only at the end, straight
+// under the target's name when there is none yet, else under a fresh name that is renamed over the
+// target at once; the folder is synced after. Where the folder's file system makes no unnamed files,
+// the new file is made under the fresh name from the start, and a save killed before its rename leaves
+// it there. The bytes go through the descriptor that made the file, never through a name.
+//
+// A save replaces the name: another hard link to the old file keeps the old contents.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +26,21 @@ enum ReplaceResult : int {
     REPLACE_NOT_A_FILE,  // a folder, a device or something else that a rename would destroy
     REPLACE_LINKS,       // the links lead in a circle or too far
     REPLACE_DANGLING,    // a link to nothing: a read finds no file there, so none is made through it
-    REPLACE_NO_TEMP,     // no temporary file can be made beside the target
-    REPLACE_CHANGED,     // the temporary file was swapped for another while it was written
-    REPLACE_RENAME,      // the rename over the target failed
+    REPLACE_UNREADABLE,  // the file is there but cannot be read: what it holds was never seen, so it stays
+    REPLACE_NO_TEMP,     // no new file can be made in the target's folder
+    REPLACE_CHANGED,     // the new file's name was taken by another file before the rename
+    REPLACE_RENAME,      // naming the new file or the rename over the target failed
     REPLACE_SYNC,        // the written bytes could not be brought to the disk
 };
 
 struct ReplaceJob {
     std::string target;     // the file replaced: the path asked for, its links followed
-    std::string folder;     // the target's folder, which holds the temporary file
-    std::string temp_name;  // the temporary file's name inside `folder`
-    int fd = -1;            // the temporary file as made: every byte goes through it, and it is known
-                            // again by it at the end
+    std::string folder;     // the target's folder, which holds the new file
+    std::string temp_name;  // the new file's own name inside `folder`, while it has one: from the start
+                            // without an unnamed file, else only between its link and the rename
+    int fd = -1;            // the new file as made: every byte goes through it, and it is known again by
+                            // it at the end
+    bool unnamed = false;   // made with O_TMPFILE: no name in the folder until the commit
     bool existed = false;   // the target was there; it then lends the new file its permissions
     unsigned mode = 0;
     unsigned uid = 0;
@@ -39,22 +48,24 @@ struct ReplaceJob {
 };
 
 // Follows the links of `path`, checks that the file there may be replaced (or is missing, when
-// `path` is no link), removes the stale temporary files of that file when it is there and makes its
-// own beside it, empty. On success the caller writes through replace_write and then calls
-// replace_commit or replace_abort.
+// `path` is no link) and makes the new file in its folder, empty. On success the caller writes
+// through replace_write and then calls replace_commit or replace_abort.
 [[nodiscard]] int replace_begin(const char *path, ReplaceJob *job);
-// Writes all `n` bytes into the temporary file `fd` of a begun job; false when they cannot all go
-// (a full disk).
+// Writes all `n` bytes into the new file `fd` of a begun job; false when they cannot all go (a full
+// disk).
 [[nodiscard]] bool replace_write(int fd, const void *bytes, size_t n);
-// Brings the written temporary file to the disk, gives it the old file's permissions (a new file
-// keeps the umask's), renames it over the target and syncs the folder, so that a power cut leaves
-// the old file or the new one. Whatever happens, the temporary file is gone afterwards (unless the
-// name no longer holds it: then what stands there is left alone).
+// Brings the written file to the disk, gives it the old file's permissions (a new file keeps the
+// umask's), puts it in the target's place and syncs the folder, so that a power cut leaves the old
+// file or the new one. Whatever happens, the new file is gone afterwards unless it took the target's
+// place (and when a name it had no longer holds it, what stands there is left alone).
 [[nodiscard]] int replace_commit(ReplaceJob *job);
-// Removes the temporary file; the target stays as it was.
+// Drops the new file; the target stays as it was.
 void replace_abort(ReplaceJob *job);
 
-// Test seam: called once replace_begin has made the temporary file, before any byte is written; the
-// moment at which another program in a shared folder could swap its name. Null: none.
-void replace_set_begun_hook(void (*hook)(const ReplaceJob &job));
-
+// Test seams. The named hook is called as soon as the new file has a name of its own beside the
+// target and before it is renamed over it (at its making without an unnamed file, before any byte; at
+// the commit for an unnamed one): the moment at which another program in a shared folder could swap
+// that name. Null: none. With unnamed files refused, every job takes the way of a file system that
+// makes none.
+void replace_set_named_hook(void (*hook)(const ReplaceJob &job));
+void replace_set_unnamed_refused(bool refused);

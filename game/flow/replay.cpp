@@ -129,7 +129,7 @@ void replay_draw_timer() {
 }
 
 void replay_save() {
-    // Through a temporary file, so a failed write leaves the last good recording whole.
+    // Whole or not at all, so a failed write leaves the last good recording whole.
     (void)file_save_whole(
         "savedata/replay.vekr",
         [](FileHandle *h, void *) {

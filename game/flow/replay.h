@@ -36,7 +36,7 @@ void replay_rewind();
 void replay_record();
 // The recording overlay: seconds and steps recorded, top right.
 void replay_draw_timer();
-// Writes the recording to "savedata/replay.vekr" through a temporary file beside it; lost silently
+// Writes the recording to "savedata/replay.vekr" whole or not at all (file_save_whole); lost silently
 // when the file cannot be written, and the old recording is then left whole.
 void replay_save();
 

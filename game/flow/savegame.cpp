@@ -1,7 +1,7 @@
 // The savegame. Owns the progress record, the save file's name and its 14 bytes on disk.
 //
-// The file is written under a temporary name beside it and renamed over it only once all 14 bytes
-// are out and the file closed cleanly: a full disk, a folder that refuses the file or a crash halfway
+// The file is written into a new file that takes its place only once all 14 bytes are out and on
+// the disk (file_save_whole): a full disk, a folder that refuses the file or a crash halfway
 // leaves the old savegame whole, where writing in place would leave it cut off (and a cut-off file
 // loads as a fresh start, losing the player's progress).
 #include "game/flow/savegame.h"

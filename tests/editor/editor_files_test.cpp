@@ -193,23 +193,23 @@ TEST_F(EditorFiles, ASaveNeedsNoCopyOfTheLevelAndWithoutMemoryShowsThePopup) {
     EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"big.vek"});
 }
 
-// Someone who may rename files in a shared level folder swaps the save's temporary file for a link
-// to another file between its making and the first byte: no byte reaches the linked file, the save
-// shows its popup, the old level stays whole and the open level unchanged. Without the swap the same
-// save goes through.
+// Someone who may rename files in a shared level folder swaps the save's new file, once it has a name
+// beside the level, for a link to another file before the rename: no byte reaches the linked file,
+// the save shows its popup, the old level stays whole and the open level unchanged. Without the swap
+// the same save goes through.
 TEST_F(EditorFiles, ATemporaryNameSwappedForALinkWritesNothingThroughIt) {
     vektest::TempDir dir;
     make_level(20, 10);
     vektest::write_file(dir.file("level.vek"), "the old level");
     vektest::write_file(dir.file("notes.txt"), "someone's notes");
     static std::string planted;
-    replace_set_begun_hook([](const ReplaceJob &job) {
+    replace_set_named_hook([](const ReplaceJob &job) {
         planted = job.folder + "/" + job.temp_name;
         fs::remove(planted);
         fs::create_symlink("notes.txt", planted);
     });
     browser_ok(DIALOG_SAVE, dir.path(), "level.vek");
-    replace_set_begun_hook(nullptr);
+    replace_set_named_hook(nullptr);
     EXPECT_TRUE(popup_says(TEXT_EDITOR_ERROR_SAVE_LEVEL));
     EXPECT_EQ(vektest::read_file(dir.file("notes.txt")), "someone's notes");
     EXPECT_EQ(vektest::read_file(dir.file("level.vek")), "the old level");

@@ -103,6 +103,10 @@ const std::vector<UnreadableLink> &unreadable_links();
 // allocation failure, say), or -1 when the child died of a signal (an abort). Under the address sanitizer, which
 // reserves terabytes up front, the child runs without a limit.
 int run_with_headroom(size_t headroom, const std::function<int()> &body);
+// Runs `body` in a forked child that has first given up the capabilities that let root read and
+// write past permissions (a user has none to give up), so that a file the player may not read is one
+// the child cannot read, as root too; what `body` returned, or -1 when the child died.
+int run_as_player(const std::function<int()> &body);
 // Inside such a child: the limit set again, `headroom` beyond what the child holds now.
 void limit_headroom(size_t headroom);
 // Whether the limit above is applied in this build.

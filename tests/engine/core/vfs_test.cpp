@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data_tree.h"
@@ -378,15 +379,18 @@ TEST(VfsSaveLinks, ALinkThatReadsAsNoFileIsNotWrittenThrough) {
     }
 }
 
-// A save killed between its temporary file and the rename leaves the old file whole and its
-// temporary file behind; the file's next save, killed or not, removes that leftover, so killed saves
-// never pile up.
-TEST(VfsSaveWhole, AKilledSaveLeavesTheOldFileAndTheNextSaveItsLeftover) {
+// A save killed while it writes leaves the folder as it was: the new file has no name yet. Files
+// beside it of the form the saves' fresh names take are another program's, and stay, however many
+// saves come.
+TEST(VfsSaveWhole, AKilledSaveLeavesTheFolderAsItWasAndNoSaveRemovesAFileByItsName) {
     DataTree tree;
     tree.start();
     const std::string file = tree.pref() + "options.ini";
     vektest::write_file(file, "old=1\n");
     vektest::write_file(tree.pref() + "vek.sav", "progress");
+    vektest::write_file(tree.pref() + ".options.ini.x7Gq2LmZ.tmp", "another program's");
+    vektest::write_file(tree.pref() + ".vek.sav.AAAAAAAA.tmp", "a designer's");
+    const std::vector<std::string> names = vektest::folder_names(tree.pref());
     for (int kill = 0; kill < 3; kill++) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -402,16 +406,43 @@ TEST(VfsSaveWhole, AKilledSaveLeavesTheOldFileAndTheNextSaveItsLeftover) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(vektest::folder_names(tree.pref()), names);
     }
     EXPECT_EQ(vektest::read_file(file), "old=1\n");
-    int leftovers = 0;
-    for (const std::string &name : vektest::folder_names(tree.pref()))
-        leftovers += name.rfind(".options.ini.", 0) == 0 && name.size() == 25 && name.substr(21) == ".tmp";
-    EXPECT_EQ(leftovers, 1) << "each killed save took the one before it away";
     auto whole = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
-    EXPECT_EQ(file_save_whole("savedata/options.ini", whole, nullptr), 0);
+    for (const char *path : {"savedata/options.ini", "savedata/vek.sav", "savedata/options.ini"})
+        EXPECT_EQ(file_save_whole(path, whole, nullptr), 0) << path;
     EXPECT_EQ(vektest::read_file(file), "new=2\n");
-    EXPECT_EQ(vektest::folder_names(tree.pref()), (std::vector<std::string>{"options.ini", "vek.sav", "videos"}));
+    EXPECT_EQ(vektest::folder_names(tree.pref()), names);
+    EXPECT_EQ(vektest::read_file(tree.pref() + ".options.ini.x7Gq2LmZ.tmp"), "another program's");
+    EXPECT_EQ(vektest::read_file(tree.pref() + ".vek.sav.AAAAAAAA.tmp"), "a designer's");
+}
+
+// The name a link of the player's leads to is the player's own: a target holding ":" or a
+// back-slash is written as it is read. The name asked for still follows the tree's rule, so the
+// editor saves no level under a name its browser could not open again.
+TEST(VfsSaveLinks, ALinkToANameOfAnyFormIsWrittenThrough) {
+    DataTree tree;
+    tree.start();
+    auto write = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
+    for (const char *name : {"vek:options.ini", "vek\\options.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string target = tree.home() + "/dotfiles/" + name;
+        vektest::write_file(target, "old=1\n");
+        std::filesystem::remove(tree.pref() + "options.ini");
+        std::filesystem::create_symlink(target, tree.pref() + "options.ini");
+        EXPECT_EQ(read_save("savedata/options.ini"), "old=1\n");
+        EXPECT_EQ(file_save_whole("savedata/options.ini", write, nullptr), 0);
+        EXPECT_EQ(vektest::read_file(target), "new=2\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(tree.pref() + "options.ini"));
+    }
+    EXPECT_EQ(vektest::folder_names(tree.home() + "/dotfiles"),
+              (std::vector<std::string>{"vek:options.ini", "vek\\options.ini"}));
+    vfs_mount_drives();
+    const std::string level = tree.home() + "/a:b.vek";
+    EXPECT_EQ(file_save_native_whole(level.c_str(), write, nullptr), -1);
+    vfs_unmount_drives();
+    EXPECT_FALSE(vektest::file_exists(level));
 }
 
 // A player's options kept as a link, as the shipped game meets them: a start reads what the linked
@@ -452,6 +483,77 @@ TEST(VfsSaveLinks, TheShippedGameKeepsWhatALinkedOptionsFileHeld) {
         EXPECT_EQ(fs::read_symlink(pref + "options.ini"), target);
         EXPECT_TRUE(c.unchanged(target));
     }
+}
+
+// The built game over a save folder holding each case a player may have there. Another program's
+// files of the form of the saves' fresh names stay; an options file the player may write but not
+// read is kept as it is, and its values are there once it can be read again; a link to a name with
+// ":" gets the options; a game killed while its save's new file is synced leaves the folder as it
+// was; two games started together leave the options whole and nothing beside them. As root the game
+// runs without the capabilities that let root read past permissions, as a player would.
+TEST(VfsSaveWhole, TheShippedGameOverASaveFolderOfEveryKind) {
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    if (root && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root the game meets an unreadable file only through setpriv";
+    vektest::TempDir home;
+    const std::string pref = home.path() + "/.local/share/veltrano/tarvine/";
+    auto start = [&](std::vector<std::string> args, const char *preload = nullptr) {
+        vektest::ChildOptions options;
+        options.home = home.path();
+        if (preload) {
+            options.env["LD_PRELOAD"] = preload;
+            const char *asan = std::getenv("ASAN_OPTIONS");
+            options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+        }
+        if (root) {
+            options.program = "/usr/bin/setpriv";
+            args.insert(args.begin(), {"--bounding-set=-dac_override,-dac_read_search", VEK_BINARY});
+        }
+        return vektest::run_child(args, options);
+    };
+    vektest::write_file(pref + ".options.ini.x7Gq2LmZ.tmp", "another program's");
+    vektest::write_file(pref + ".vek.sav.AAAAAAAA.tmp", "a designer's");
+    vektest::write_file(pref + "options.ini", "[sound]\nbgm_volume=33\n");
+    chmod((pref + "options.ini").c_str(), 0200);
+    for (int run = 0; run < 2; run++) {
+        const auto r = start({"-f", "--version"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    chmod((pref + "options.ini").c_str(), 0600);
+    EXPECT_EQ(vektest::read_file(pref + "options.ini"), "[sound]\nbgm_volume=33\n") << "an unreadable file is kept";
+    EXPECT_EQ(vektest::read_file(pref + ".options.ini.x7Gq2LmZ.tmp"), "another program's");
+    EXPECT_EQ(vektest::read_file(pref + ".vek.sav.AAAAAAAA.tmp"), "a designer's");
+
+    const std::string kept = home.path() + "/dotfiles/vek:options.ini";
+    fs::create_directories(home.path() + "/dotfiles");
+    fs::rename(pref + "options.ini", kept);
+    fs::create_symlink(kept, pref + "options.ini");
+    ASSERT_EQ(start({"-f", "--version"}).status, 0);
+    const std::string written = vektest::read_file(kept);
+    EXPECT_NE(written.find("\nfullscreen=yes\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nbgm_volume=33\n"), std::string::npos) << written;
+    const std::vector<std::string> names = vektest::folder_names(pref);
+
+    const auto killed = start({"-w", "--version"}, VEK_KILL_AT_SYNC);
+    EXPECT_EQ(killed.status, -1) << "the save was not killed at its sync: " << killed.err;
+    EXPECT_EQ(vektest::folder_names(pref), names) << "no new name";
+    EXPECT_EQ(vektest::read_file(kept), written);
+    EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"vek:options.ini"});
+
+    for (int pair = 0; pair < 4; pair++) {
+        SCOPED_TRACE(pair);
+        vektest::ChildResult results[2];
+        std::thread second([&] { results[1] = start({"-w", "--version"}); });
+        results[0] = start({"-w", "--version"});
+        second.join();
+        for (const auto &r : results) EXPECT_EQ(r.status, 0) << r.err;
+        const std::string text = vektest::read_file(kept);
+        EXPECT_EQ(text.rfind("[gameplay]\n", 0), 0u) << text;
+        EXPECT_NE(text.find("\nfullscreen=no\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n[launcher]\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(vektest::folder_names(pref), names);
+    EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"vek:options.ini"});
 }
 
 // The screenshot goes through the same path: a failed one is fatal as before, and a picture of the

@@ -1,12 +1,17 @@
-// Replacing a file whole: what may be replaced (protected files, links, folders, leftovers under
-// temporary-looking names), the permissions the new file gets, a temporary file swapped while it was
-// written, and the leftovers of killed saves. The cases hold for root as for a user: a protected file, or folder, is one whose
-// owner took the write permission away, which binds root here too.
+// Replacing a file whole: what may be replaced (protected files, unreadable files, links, folders,
+// files under temporary-looking names), the permissions the new file gets, a name swapped before the
+// rename, what a save killed at each step leaves, and two processes saving one file. Each runs both
+// ways: with the new file unnamed until the end, and as on a file system that makes no unnamed files.
+// The cases hold for root as for a user: a protected file, or folder, is one whose owner took the
+// write permission away, which binds root here too; an unreadable file is tried in a child without
+// the capabilities that let root read it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -33,14 +38,28 @@ int replace_with(const std::string &path, const std::string &bytes) {
 
 unsigned mode_of(const std::string &path) { return static_cast<unsigned>(fs::status(path).permissions()) & 07777u; }
 
+// The two ways a job takes: an unnamed file, or a named one from the start.
+enum Way { UNNAMED, NAMED };
+const char *way_name(Way way) { return way == UNNAMED ? "unnamed until the end" : "named from the start"; }
+
 class Replace : public testing::Test {
 protected:
     vektest::TempDir dir;
     mode_t saved_umask = 0;
     void SetUp() override { saved_umask = umask(022); }
-    void TearDown() override { umask(saved_umask); }
+    void TearDown() override {
+        umask(saved_umask);
+        replace_set_unnamed_refused(false);
+        replace_set_named_hook(nullptr);
+    }
     std::string file(const std::string &name) const { return dir.file(name); }
+    static void take(Way way) { replace_set_unnamed_refused(way == NAMED); }
 };
+
+// Whether `name` has the form of the job's own fresh names for `base`: ".<base>.XXXXXXXX.tmp".
+bool is_fresh_name(const std::string &name, const std::string &base) {
+    return name.size() == base.size() + 14 && name.rfind("." + base + ".", 0) == 0 && name.substr(name.size() - 4) == ".tmp";
+}
 
 TEST_F(Replace, WhatIsReplacedAndWhatStays) {
     struct Case {
@@ -139,8 +158,11 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
          },
          "a.vek", REPLACE_PROTECTED, nullptr, {"a.vek"}},
     };
+    for (const Way way : {UNNAMED, NAMED})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(way_name(way));
+        take(way);
         vektest::TempDir folder;
         c.arrange(folder.path());
         const std::vector<std::string> before = vektest::folder_names(folder.path());
@@ -175,130 +197,244 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
 }
 
 TEST_F(Replace, ANewFileTakesTheUmaskAndAnOldOneKeepsItsPermissions) {
-    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
-        SCOPED_TRACE(mask);
-        umask(mask);
-        const std::string path = file("new" + std::to_string(mask));
-        ASSERT_EQ(replace_with(path, "new"), REPLACE_OK);
-        EXPECT_EQ(mode_of(path), 0666u & ~unsigned(mask));
+    for (const Way way : {UNNAMED, NAMED}) {
+        SCOPED_TRACE(way_name(way));
+        take(way);
+        const std::string tag = std::to_string(way);
+        for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+            SCOPED_TRACE(mask);
+            umask(mask);
+            const std::string path = file("new" + std::to_string(mask) + tag);
+            ASSERT_EQ(replace_with(path, "new"), REPLACE_OK);
+            EXPECT_EQ(mode_of(path), 0666u & ~unsigned(mask));
+        }
+        umask(077);
+        vektest::write_file(file("old" + tag), "old");
+        chmod(file("old" + tag).c_str(), 0640);
+        ASSERT_EQ(replace_with(file("old" + tag), "new"), REPLACE_OK);
+        EXPECT_EQ(mode_of(file("old" + tag)), 0640u);
     }
-    umask(077);
-    vektest::write_file(file("old"), "old");
-    chmod(file("old").c_str(), 0640);
-    ASSERT_EQ(replace_with(file("old"), "new"), REPLACE_OK);
-    EXPECT_EQ(mode_of(file("old")), 0640u);
 }
 
-TEST_F(Replace, TwoWritersBesideOneFileGetTemporaryFilesOfTheirOwn) {
-    ReplaceJob first, second;
-    ASSERT_EQ(replace_begin(file("a.vek").c_str(), &first), REPLACE_OK);
-    ASSERT_EQ(replace_begin(file("a.vek").c_str(), &second), REPLACE_OK);
-    EXPECT_NE(first.temp_name, second.temp_name);
-    EXPECT_EQ(vektest::folder_names(dir.path()).size(), 2u);
-    replace_abort(&first);
-    EXPECT_TRUE(replace_write(second.fd, "second", 6));
-    EXPECT_EQ(replace_commit(&second), REPLACE_OK);
-    EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"a.vek"});
-    EXPECT_EQ(vektest::read_file(file("a.vek")), "second");
-}
 
-// Another program puts its own file under the temporary name while the bytes are written: that file
-// is not renamed over the user's, which stays as it was.
-TEST_F(Replace, ATemporaryFileSwappedWhileWrittenIsNotRenamedOverTheTarget) {
+// A file the user may write but not read reads as missing, so what it holds was never seen: a save
+// must not put defaults over it. Reached through a link the same. As root only a process without its
+// reading capabilities meets such a file.
+TEST_F(Replace, AFileThatCannotBeReadStays) {
     vektest::write_file(file("a.vek"), "old");
-    ReplaceJob job;
-    ASSERT_EQ(replace_begin(file("a.vek").c_str(), &job), REPLACE_OK);
-    const std::string temp = job.folder + "/" + job.temp_name;
-    fs::remove(temp);
-    vektest::write_file(temp, "planted");
-    EXPECT_EQ(replace_commit(&job), REPLACE_CHANGED);
-    EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
-}
-
-// What a killed save left beside the file goes with the file's next save, and only that: a plain
-// file of exactly our temporary name for this file, held by no writer. Names that only look like
-// ours, another file's leftovers, a folder or a link under our name, and a writer's file in progress
-// all stay.
-TEST_F(Replace, TheNextSaveRemovesOnlyOurOwnLeftovers) {
-    enum Kind { PLAIN, FOLDER, LINK, HELD };
-    struct Leftover {
-        std::string name;
-        Kind kind;
-        bool removed;
-    };
-    const std::string base(230, 'n');  // cut to 200 in the temporary names
-    const std::string cut = base.substr(0, 200);
-    const Leftover leftovers[] = {
-        {".a.vek.AbCd1234.tmp", PLAIN, true},
-        {".a.vek.zzzzzzzz.tmp", PLAIN, true},
-        {"." + cut + ".09AZaz09.tmp", PLAIN, true},
-        {".a.vek.AbCd123.tmp", PLAIN, false},
-        {".a.vek.AbCd12345.tmp", PLAIN, false},
-        {".a.vek.AbCd-234.tmp", PLAIN, false},
-        {"a.vek.AbCd1234.tmp", PLAIN, false},
-        {".a.vek.AbCd1234.tmpx", PLAIN, false},
-        {".a.vek.AbCd1234.TMP", PLAIN, false},
-        {".b.vek.AbCd1234.tmp", PLAIN, false},
-        {".a.vek.AbCd1234", PLAIN, false},
-        {"." + base + ".09AZaz09.tmp", PLAIN, false},
-        {".a.vek.Folder00.tmp", FOLDER, false},
-        {".a.vek.LinkLink.tmp", LINK, false},
-        {".a.vek.HeldHeld.tmp", HELD, false},
-    };
-    vektest::write_file(file("a.vek"), "old");
-    vektest::write_file(file(base), "old");
-    vektest::write_file(file("linked"), "someone's");
-    std::vector<int> held;
-    for (const Leftover &l : leftovers) {
-        const std::string path = file(l.name);
-        if (l.kind == FOLDER) fs::create_directory(path);
-        if (l.kind == LINK) fs::create_symlink("linked", path);
-        if (l.kind == PLAIN || l.kind == HELD) vektest::write_file(path, "half a fi");
-        if (l.kind == HELD) {
-            held.push_back(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-            ASSERT_EQ(flock(held.back(), LOCK_EX | LOCK_NB), 0);
+    vektest::write_file(file("real.vek"), "old");
+    fs::create_symlink("real.vek", file("linked.vek"));
+    for (const char *name : {"a.vek", "real.vek"}) chmod(file(name).c_str(), 0200);
+    for (const Way way : {UNNAMED, NAMED}) {
+        SCOPED_TRACE(way_name(way));
+        take(way);
+        for (const char *name : {"a.vek", "linked.vek"}) {
+            SCOPED_TRACE(name);
+            const std::string path = file(name);
+            EXPECT_EQ(vektest::run_as_player([&] { return replace_with(path, "new"); }), REPLACE_UNREADABLE);
         }
     }
-    ASSERT_EQ(replace_with(file("a.vek"), "new"), REPLACE_OK);
-    ASSERT_EQ(replace_with(file(base), "new"), REPLACE_OK);
-    for (const Leftover &l : leftovers) {
-        EXPECT_EQ(fs::exists(fs::symlink_status(file(l.name))), !l.removed) << l.name;
-    }
-    EXPECT_EQ(vektest::read_file(file("a.vek")), "new");
-    EXPECT_EQ(vektest::read_file(file("linked")), "someone's");
-    EXPECT_EQ(vektest::read_file(file(".a.vek.HeldHeld.tmp")), "half a fi");
-    for (int fd : held) close(fd);
+    for (const char *name : {"a.vek", "real.vek"}) chmod(file(name).c_str(), 0600);
+    EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
+    EXPECT_EQ(vektest::read_file(file("real.vek")), "old");
+    EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"a.vek", "linked.vek", "real.vek"}));
+    // Once it can be read, it is replaced as any other.
+    EXPECT_EQ(vektest::run_as_player([&] { return replace_with(file("linked.vek"), "new"); }), REPLACE_OK);
+    EXPECT_EQ(vektest::read_file(file("real.vek")), "new");
 }
 
-// Another program swaps the temporary file's name for a link to a file of the user's between its
-// making and the first byte (a folder others may rename in): the bytes still go into the file the
-// job made, the linked file keeps every byte, the target stays, and what was put under the name is
-// not the job's to remove.
-TEST_F(Replace, ATemporaryNameSwappedForALinkSendsNoByteThroughIt) {
-    vektest::write_file(file("a.vek"), "old");
-    vektest::write_file(file("victim"), "the user's");
+// While the bytes are written two writers of one file have files of their own; unnamed ones show no
+// name in the folder at all, so neither can meet the other's.
+TEST_F(Replace, TwoWritersOfOneFileHaveFilesOfTheirOwn) {
+    for (const Way way : {UNNAMED, NAMED}) {
+        SCOPED_TRACE(way_name(way));
+        take(way);
+        ReplaceJob first, second;
+        ASSERT_EQ(replace_begin(file("a.vek").c_str(), &first), REPLACE_OK);
+        ASSERT_EQ(replace_begin(file("a.vek").c_str(), &second), REPLACE_OK);
+        EXPECT_EQ(first.unnamed, way == UNNAMED);
+        EXPECT_EQ(vektest::folder_names(dir.path()).size(), way == UNNAMED ? 0u : 2u);
+        if (way == NAMED) { EXPECT_NE(first.temp_name, second.temp_name); }
+        replace_abort(&first);
+        EXPECT_TRUE(replace_write(second.fd, "second", 6));
+        EXPECT_EQ(replace_commit(&second), REPLACE_OK);
+        EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"a.vek"});
+        EXPECT_EQ(vektest::read_file(file("a.vek")), "second");
+        fs::remove(file("a.vek"));
+    }
+}
+
+// Another program in a shared folder puts its own file, or a link to a file of the user's, under the
+// new file's name before the rename (the moment the named hook marks): that is not renamed over the
+// user's file, no byte goes through the link, and what was put there is not the job's to remove.
+TEST_F(Replace, ANameSwappedBeforeTheRenameIsNotRenamedOverTheTarget) {
     static std::string planted;
-    replace_set_begun_hook([](const ReplaceJob &job) {
+    static bool as_link = false;
+    replace_set_named_hook([](const ReplaceJob &job) {
         planted = job.folder + "/" + job.temp_name;
         fs::remove(planted);
-        fs::create_symlink("victim", planted);
-    });
-    for (const bool commit : {true, false}) {
-        SCOPED_TRACE(commit ? "committed" : "given up");
-        ReplaceJob job;
-        ASSERT_EQ(replace_begin(file("a.vek").c_str(), &job), REPLACE_OK);
-        EXPECT_TRUE(replace_write(job.fd, "new bytes", 9));
-        if (commit)
-            EXPECT_EQ(replace_commit(&job), REPLACE_CHANGED);
+        if (as_link)
+            fs::create_symlink("victim", planted);
         else
-            replace_abort(&job);
-        EXPECT_EQ(vektest::read_file(file("victim")), "the user's");
-        EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
-        EXPECT_TRUE(fs::is_symlink(planted));
-        fs::remove(planted);
+            vektest::write_file(planted, "planted");
+    });
+    for (const Way way : {UNNAMED, NAMED})
+        for (const bool link : {false, true})
+            for (const bool commit : {true, false}) {
+                SCOPED_TRACE(way_name(way));
+                SCOPED_TRACE(link ? "a link" : "a file");
+                SCOPED_TRACE(commit ? "committed" : "given up");
+                take(way);
+                as_link = link;
+                planted.clear();
+                vektest::write_file(file("a.vek"), "old");
+                vektest::write_file(file("victim"), "the user's");
+                ReplaceJob job;
+                ASSERT_EQ(replace_begin(file("a.vek").c_str(), &job), REPLACE_OK);
+                EXPECT_TRUE(replace_write(job.fd, "new bytes", 9));
+                if (commit)
+                    EXPECT_EQ(replace_commit(&job), REPLACE_CHANGED);
+                else
+                    replace_abort(&job);
+                EXPECT_EQ(vektest::read_file(file("victim")), "the user's");
+                EXPECT_EQ(vektest::read_file(file("a.vek")), "old");
+                // An unnamed file given up never had a name to swap.
+                if (way == UNNAMED && !commit) {
+                    EXPECT_TRUE(planted.empty());
+                    continue;
+                }
+                EXPECT_EQ(fs::is_symlink(planted), link);
+                if (!link) { EXPECT_EQ(vektest::read_file(planted), "planted"); }
+                fs::remove(planted);
+                EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"a.vek", "victim"}));
+            }
+}
+
+// No save removes a file by its name: files of exactly the form of the job's own fresh names, for
+// this file and others, plain, folders, links or held open by another program, all stay.
+TEST_F(Replace, NoFileIsRemovedByItsName) {
+    enum Kind { PLAIN, FOLDER, LINK };
+    struct Other {
+        std::string name;
+        Kind kind;
+    };
+    const std::string base(230, 'n');  // cut to 200 in the fresh names
+    const Other others[] = {
+        {".a.vek.AbCd1234.tmp", PLAIN},
+        {".a.vek.zzzzzzzz.tmp", PLAIN},
+        {"." + base.substr(0, 200) + ".09AZaz09.tmp", PLAIN},
+        {".a.vek.AbCd123.tmp", PLAIN},
+        {"a.vek.tmp", PLAIN},
+        {".b.vek.AbCd1234.tmp", PLAIN},
+        {".a.vek.Folder00.tmp", FOLDER},
+        {".a.vek.LinkLink.tmp", LINK},
+    };
+    vektest::write_file(file("linked"), "someone's");
+    for (const Other &o : others) {
+        const std::string path = file(o.name);
+        if (o.kind == FOLDER) fs::create_directory(path);
+        if (o.kind == LINK) fs::create_symlink("linked", path);
+        if (o.kind == PLAIN) vektest::write_file(path, "another program's");
     }
-    replace_set_begun_hook(nullptr);
-    EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"a.vek", "victim"}));
+    const int held = open(file(others[0].name).c_str(), O_RDONLY | O_CLOEXEC);
+    for (const Way way : {UNNAMED, NAMED}) {
+        SCOPED_TRACE(way_name(way));
+        take(way);
+        for (int save = 0; save < 3; save++) {
+            ASSERT_EQ(replace_with(file("a.vek"), "new" + std::to_string(save)), REPLACE_OK);
+            ASSERT_EQ(replace_with(file(base), "new"), REPLACE_OK);
+        }
+        for (const Other &o : others) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(file(o.name)))) << o.name;
+            if (o.kind == PLAIN) { EXPECT_EQ(vektest::read_file(file(o.name)), "another program's") << o.name; }
+        }
+        EXPECT_EQ(vektest::read_file(file("a.vek")), "new2");
+        EXPECT_EQ(vektest::folder_names(dir.path()).size(), std::size(others) + 3);
+    }
+    close(held);
+}
+
+// What a save killed at each step leaves. Unnamed, the folder is as it was until the fresh name is
+// linked in at the very end; only a kill between that link and the rename, the next call, leaves the
+// whole new file under it. Named from the start, a kill before the rename leaves the file as far as
+// it was written.
+TEST_F(Replace, WhatASaveKilledAtEachStepLeaves) {
+    enum Step { WRITING, NAMED_BEFORE_RENAME };
+    struct Case {
+        Way way;
+        Step step;
+        int fresh_names;  // the job's fresh names left in the folder
+    };
+    const Case cases[] = {{UNNAMED, WRITING, 0}, {UNNAMED, NAMED_BEFORE_RENAME, 1}, {NAMED, WRITING, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(way_name(c.way));
+        SCOPED_TRACE(c.step == WRITING ? "killed while writing" : "killed between its name and the rename");
+        vektest::TempDir folder;
+        const std::string path = folder.file("options.ini");
+        vektest::write_file(path, "old=1\n");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            take(c.way);
+            if (c.step == NAMED_BEFORE_RENAME) replace_set_named_hook([](const ReplaceJob &) { raise(SIGKILL); });
+            ReplaceJob job;
+            if (replace_begin(path.c_str(), &job) != REPLACE_OK || !replace_write(job.fd, "new=2\n", 6)) _exit(1);
+            if (c.step == WRITING) raise(SIGKILL);
+            (void)replace_commit(&job);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(vektest::read_file(path), "old=1\n");
+        const std::vector<std::string> names = vektest::folder_names(folder.path());
+        int fresh = 0;
+        for (const std::string &name : names) {
+            if (!is_fresh_name(name, "options.ini")) continue;
+            fresh++;
+            EXPECT_EQ(vektest::read_file(folder.file(name)), "new=2\n") << "what is left is whole";
+        }
+        EXPECT_EQ(fresh, c.fresh_names);
+        EXPECT_EQ(names.size(), size_t(1 + fresh));
+    }
+}
+
+// Two processes saving one file over and over, as two games started together do: no save is lost
+// (every one of them succeeds), the file read meanwhile is always one writer's whole contents, and
+// nothing stays beside it.
+TEST_F(Replace, TwoProcessesSavingOneFileLoseNoSave) {
+    constexpr int SAVES = 400;
+    const std::string path = file("options.ini");
+    const std::string contents[2] = {std::string(3000, 'a') + "\n", std::string(5000, 'b') + "\n"};
+    vektest::write_file(path, contents[0]);
+    pid_t writers[2];
+    for (int w = 0; w < 2; w++) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            int lost = 0;
+            for (int i = 0; i < SAVES; i++) lost += replace_with(path, contents[w]) != REPLACE_OK;
+            _exit(lost > 100 ? 100 : lost);
+        }
+    }
+    int reads = 0, torn = 0, done = 0;
+    int status[2] = {0, 0};
+    while (done < 2) {
+        const std::string seen = vektest::read_file(path);
+        reads++;
+        torn += seen != contents[0] && seen != contents[1];
+        done = 0;
+        for (int w = 0; w < 2; w++) {
+            if (writers[w] > 0 && waitpid(writers[w], &status[w], WNOHANG) == writers[w]) writers[w] = -1;
+            done += writers[w] < 0;
+        }
+    }
+    for (int w = 0; w < 2; w++) {
+        ASSERT_TRUE(WIFEXITED(status[w]));
+        EXPECT_EQ(WEXITSTATUS(status[w]), 0) << "saves lost by writer " << w;
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"options.ini"});
 }
 
 }  // namespace

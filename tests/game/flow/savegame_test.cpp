@@ -250,6 +250,29 @@ TEST_F(Savegame, ALinkedSavegameIsReadAndWrittenThroughTheLink) {
     }
 }
 
+// A savegame the player may write but not read loads as a fresh start, but what it holds was never
+// seen: the writes that follow keep it, and once it can be read its progress is there. As root it is
+// tried without the capabilities that let root read it.
+TEST_F(Savegame, ASavegameThatCannotBeReadIsKept) {
+    write(WITH_CHECKPOINT);
+    chmod(file().c_str(), 0200);
+    const std::string folder = tree.pref().substr(0, tree.pref().size() - 1);
+    const std::vector<std::string> names = vektest::folder_names(folder);
+    const int child = vektest::run_as_player([] {
+        save_load();
+        if (!same(record(), {0, 0, NONE, NONE})) return 1;
+        save_set_scene(0);
+        save_next_scene();
+        return 0;
+    });
+    chmod(file().c_str(), 0600);
+    EXPECT_EQ(child, 0) << "1: the unreadable file was read";
+    EXPECT_EQ(read(), WITH_CHECKPOINT);
+    save_load();
+    EXPECT_TRUE(same(record(), {5, 3, 0x0123, 0x4567})) << show(record());
+    EXPECT_EQ(vektest::folder_names(folder), names);
+}
+
 TEST_F(Savegame, StartingScenesUnlocksUpToTheNextPlayableOne) {
     use_scenes({"level a \"A\"", "cutscene b \"B\"", "level c \"C\"", "cutscene d \"D\"", "cutscene e \"E\"",
                 "level f \"F\"", "bonus g \"G\"", "cutscene h \"H\"", "end"});
