@@ -133,6 +133,13 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
              fs::create_directory(f + "/.a.vek.tmp");
          },
          "a.vek", REPLACE_OK, "a.vek", {".a.vek.tmp", "a.vek", "a.vek.tmp"}},
+        // The save replaces the name: another hard link keeps the old contents.
+        {"a file with another hard link",
+         [](const std::string &f) {
+             vektest::write_file(f + "/a.vek", "old");
+             fs::create_hard_link(f + "/a.vek", f + "/other.vek");
+         },
+         "a.vek", REPLACE_OK, "a.vek", {"a.vek", "other.vek"}},
         {"a missing folder", [](const std::string &) {}, "none/a.vek", REPLACE_NO_TEMP, nullptr, {}},
         // The rename would replace the file all the same, so a folder its owner made read-only
         // keeps its files, and gets no new ones, also from root.
@@ -186,6 +193,9 @@ TEST_F(Replace, WhatIsReplacedAndWhatStays) {
         }
         if (std::string(c.name) == "a link to a folder") {
             EXPECT_TRUE(fs::is_empty(folder.file("sub"))) << "nothing is made inside the folder";
+        }
+        if (std::string(c.name) == "a file with another hard link") {
+            EXPECT_EQ(vektest::read_file(folder.file("other.vek")), "old");
         }
         if (std::string(c.name).find("leftovers") != std::string::npos) {
             EXPECT_EQ(vektest::read_file(folder.file("a.vek.tmp")), "someone's");
