@@ -231,9 +231,10 @@ std::string pointer_place(const std::string &display) {
     return place.substr(0, place.find(" screen:"));
 }
 
-// The pointer rests in the window's corner, over no button, and "Options" is selected by the keys:
-// twenty quick chords later "Options" is still selected (Shift has the reader say it again) and the
-// reader never fell silent, and the pointer is where it was.
+// The pointer rests in the screen's corner, outside the window and, in fullscreen, on the black border
+// beside the picture, over no button; "Options" is selected by the keys. Twenty quick chords later
+// "Options" is still selected (Shift has the reader say it again), the reader never fell silent, and
+// the pointer is where it was: neither kept on the fullscreen picture nor left there.
 TEST(AltEnterChordUnderX, TwentyTogglesWithThePointerRestingKeepTheSelection) {
     constexpr size_t CHORDS = 20;
     Session session;
@@ -244,8 +245,7 @@ TEST(AltEnterChordUnderX, TwentyTogglesWithThePointerRestingKeepTheSelection) {
     std::string after;
     size_t selected_lines = 0;
     session.run([&](const std::string &display, Sight &sight) {
-        vektest::run_on_display(display, {"xdotool", "search", "--onlyvisible", "--name", "^Vek$", "mousemove",
-                                          "--window", "%1", "--", "6", "6"});
+        vektest::run_on_display(display, {"xdotool", "mousemove", "2", "2"});
         usleep(300000);
         if (!key_until(display, sight, "Left", "Options", 4)) {
             stuck = "\"Options\" was never selected";
