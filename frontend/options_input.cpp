@@ -33,6 +33,8 @@ namespace {
 constexpr int SLOT_BACK = 12;
 constexpr int KEYBOARD_ACTIONS = 5;  // the pause key has no keyboard slot
 constexpr int SCANCODE_ESCAPE = 41;
+constexpr int SCANCODE_LALT = 226;
+constexpr int SCANCODE_RALT = 230;
 constexpr int BOX_LIT_1 = 0;
 constexpr int BOX_LIT_2 = 1;
 constexpr int BOX_LIT_3 = 2;
@@ -179,7 +181,12 @@ void options_bindings_init() {
 
 void options_bindings_tick() {
     if (binds.capturing) {
-        const int key = input_state.last_key;
+        // An Alt waits for its release: let go alone it is the key to bind; a key pressed with it is
+        // (and Alt+Enter, the fullscreen chord, is none at all and leaves the capture waiting).
+        // We deviate here from binding the first key that goes down, which took the Alt of Alt+Enter.
+        int key = input_state.last_key;
+        if (key == SCANCODE_LALT || key == SCANCODE_RALT) key = 0;
+        if (key == 0) key = input_lone_alt_released();
         const int joy = input_state.last_joy;
         if (key == SCANCODE_ESCAPE) {
             sound_play_ui(SND_CANCEL);

@@ -190,14 +190,20 @@ void scenesel_tick() {
     if (!scenesel.cycling) menu_update();
     bg_tick();
     if (!scenesel.cycling) return;
+    // The press takes the scene the box shows and the reader names, and the box stops there for the
+    // fade-out. We deviate here from cycling on until the scene begins, which named the next scene
+    // while the pressed one started.
+    if (input_state.switch_bits & (SWITCH_TAP | SWITCH_HOLD_START)) {
+        sound_play_ui(SND_OK);
+        if (scene_start(scenesel.shown)) {
+            scenesel.cycling = false;
+            return;
+        }
+    }
     if (--scenesel.countdown <= 0) {
         sound_play_ui(SND_BEEP);
         scenesel.countdown = settings.menu_delay;
         scenesel_next();
-    }
-    if (input_state.switch_bits & (SWITCH_TAP | SWITCH_HOLD_START)) {
-        sound_play_ui(SND_OK);
-        scene_start(scenesel.shown);
     }
 }
 

@@ -80,8 +80,8 @@ struct ActionsModule {
     // press is either that key's auto-repeat reaching the new window (it looks like a new press) or
     // a real new press after a release the system never reported; whether a repeat follows soon
     // tells which.
-    int enter_wait = 0;       // ticks left to wait for that repeat
-    bool wait_chord = false;  // that press came with Alt alone: a toggle if it was a new press
+    int enter_wait = 0;      // ticks left to wait for that repeat
+    uint8_t wait_mods = 0;   // the KeyMods bit of that press, judged once it shows to be a new one
 };
 
 ActionsModule actions;
@@ -101,6 +101,22 @@ bool key_down(int scancode) { return (key_flags(scancode) & (KEY_HELD | KEY_PRES
 bool key_down_here(int scancode) { return key_down(scancode) && !(key_flags(scancode) & KEY_CARRIED); }
 bool key_pressed(int scancode) { return (key_flags(scancode) & KEY_PRESSED) != 0; }
 bool key_fresh(int scancode) { return (key_flags(scancode) & KEY_FRESH) != 0; }
+
+// Every chord is judged by the modifiers its key went down with, never by those held when the
+// update runs: a quick chord (a macro key, a switch interface, xdotool) has let go of them by then.
+// We deviate here from judging by the modifiers of the update, which lost the quick chords.
+uint8_t mods_bit(int mods) { return static_cast<uint8_t>(1u << mods); }
+uint8_t press_mods(int scancode) {
+    return scancode > 0 && scancode < INPUT_KEY_COUNT ? input_raw.press_mods[scancode] : 0;
+}
+// A press made on this screen with exactly the modifiers `mods` (auto-repeats included).
+bool pressed_with(int scancode, int mods) { return key_pressed(scancode) && (press_mods(scancode) & mods_bit(mods)); }
+// The same for the presses that were no auto-repeat.
+bool fresh_with(int scancode, int mods) {
+    return key_fresh(scancode) && (input_raw.fresh_mods[scancode] & mods_bit(mods));
+}
+// A global or debug chord: judged the same way, and a screen's reset in the pump leaves it standing.
+bool chord(int scancode, int mods) { return (press_mods(scancode) & mods_bit(mods)) != 0; }
 
 // The key that types `key` in the current layout.
 int layout_key(SDL_Keycode key) { return SDL_GetScancodeFromKey(key); }
@@ -231,21 +247,21 @@ void editor_steps(int mask) {
            bit_if(button_down(2), EDIT_FAST);
 
     const uint16_t last_joy = st.last_joy;
-    uint8_t cmd = bit_if((key_pressed(SC_UP) && ctrl_alone) || last_joy == 0x106, EDIT_NEXT_ITEM) |
-                  bit_if((key_pressed(SC_DOWN) && ctrl_alone) || last_joy == 0x107, EDIT_PREV_ITEM) |
-                  bit_if(key_pressed(layout_key(SDLK_n)) && ctrl_alone, EDIT_NEW) |
-                  bit_if(key_pressed(layout_key(SDLK_l)) && ctrl_alone, EDIT_LOAD) |
-                  bit_if(key_pressed(layout_key(SDLK_s)) && ctrl_alone, EDIT_SAVE) |
-                  bit_if(key_pressed(layout_key(SDLK_i)) && ctrl_alone, EDIT_INFO);
-    uint8_t cmd2 = bit_if(key_pressed(layout_key(SDLK_F10)) && no_mod, EDIT_PLAY) |
-                   bit_if((key_pressed(layout_key(SDLK_t)) && no_mod) || last_joy == 0x104, EDIT_TILEMAP) |
-                   bit_if((key_pressed(layout_key(SDLK_o)) && no_mod) || last_joy == 0x104, EDIT_OBJECTS) |
-                   bit_if(key_pressed(layout_key(SDLK_z)) && ctrl_alone, EDIT_UNDO) |
-                   bit_if(key_pressed(layout_key(SDLK_y)) && ctrl_alone, EDIT_REDO) |
-                   bit_if(key_pressed(layout_key(SDLK_F1)) && no_mod, EDIT_HELP) |
+    uint8_t cmd = bit_if(pressed_with(SC_UP, MOD_CTRL) || last_joy == 0x106, EDIT_NEXT_ITEM) |
+                  bit_if(pressed_with(SC_DOWN, MOD_CTRL) || last_joy == 0x107, EDIT_PREV_ITEM) |
+                  bit_if(pressed_with(layout_key(SDLK_n), MOD_CTRL), EDIT_NEW) |
+                  bit_if(pressed_with(layout_key(SDLK_l), MOD_CTRL), EDIT_LOAD) |
+                  bit_if(pressed_with(layout_key(SDLK_s), MOD_CTRL), EDIT_SAVE) |
+                  bit_if(pressed_with(layout_key(SDLK_i), MOD_CTRL), EDIT_INFO);
+    uint8_t cmd2 = bit_if(pressed_with(layout_key(SDLK_F10), 0), EDIT_PLAY) |
+                   bit_if(pressed_with(layout_key(SDLK_t), 0) || last_joy == 0x104, EDIT_TILEMAP) |
+                   bit_if(pressed_with(layout_key(SDLK_o), 0) || last_joy == 0x104, EDIT_OBJECTS) |
+                   bit_if(pressed_with(layout_key(SDLK_z), MOD_CTRL), EDIT_UNDO) |
+                   bit_if(pressed_with(layout_key(SDLK_y), MOD_CTRL), EDIT_REDO) |
+                   bit_if(pressed_with(layout_key(SDLK_F1), 0), EDIT_HELP) |
                    // Only a fresh press: the auto-repeat of the Escape that closed a dialog must not
                    // also leave the editor.
-                   bit_if(key_fresh(layout_key(SDLK_ESCAPE)) && no_mod, EDIT_QUIT);
+                   bit_if(fresh_with(layout_key(SDLK_ESCAPE), 0), EDIT_QUIT);
 
     // In one-switch mode the switch (the left button, the jump keys and the jump's joystick button)
     // edits only through the editor's own one-switch driving: a tap there places, flips or erases, and
@@ -263,7 +279,7 @@ void editor_steps(int mask) {
                   EDIT_DRAW) |
            bit_if(button_down_here(1) || ((mouse & MOUSE_RIGHT) && no_mod) || (key_down_here(SC_DELETE) && no_mod),
                   EDIT_ERASE) |
-           bit_if((space_free && key_pressed(SC_SPACE) && no_mod) || ((mouse & MOUSE_CLICK) && no_mod) ||
+           bit_if((space_free && pressed_with(SC_SPACE, 0)) || ((mouse & MOUSE_CLICK) && no_mod) ||
                       (button0_free && last_joy == BUTTON_0),
                   EDIT_CLICK);
     cmd |= bit_if(button_down_here(3) || ((mouse & MOUSE_MIDDLE) && no_mod) || ((mouse & MOUSE_LEFT) && ctrl_alone) ||
@@ -271,15 +287,14 @@ void editor_steps(int mask) {
                   EDIT_COPY) |
            bit_if((mouse & MOUSE_LEFT) && mask == MOD_SHIFT, EDIT_START);
 
-    cmd2 |= bit_if((key_pressed(SC_UP) && no_mod) || last_joy == 0x400 || last_joy == 0x301, LIST_UP);
+    cmd2 |= bit_if(pressed_with(SC_UP, 0) || last_joy == 0x400 || last_joy == 0x301, LIST_UP);
     st.list_nav_bits = static_cast<uint8_t>(
         (st.list_nav_bits & 0x80) |
-        bit_if((key_pressed(SC_DOWN) && no_mod) || last_joy == 0x500 || last_joy == 0x201, LIST_DOWN) |
-        bit_if(key_pressed(SC_PAGE_UP) && no_mod, LIST_PAGE_UP) |
-        bit_if(key_pressed(SC_PAGE_DOWN) && no_mod, LIST_PAGE_DOWN) | bit_if(key_pressed(SC_HOME) && no_mod, LIST_HOME) |
-        bit_if(key_pressed(SC_END) && no_mod, LIST_END) |
-        bit_if((key_pressed(SC_TAB) && no_mod) || last_joy == 0x105, LIST_NEXT) |
-        bit_if((key_pressed(SC_TAB) && mask == MOD_SHIFT) || last_joy == 0x104, LIST_PREV));
+        bit_if(pressed_with(SC_DOWN, 0) || last_joy == 0x500 || last_joy == 0x201, LIST_DOWN) |
+        bit_if(pressed_with(SC_PAGE_UP, 0), LIST_PAGE_UP) | bit_if(pressed_with(SC_PAGE_DOWN, 0), LIST_PAGE_DOWN) |
+        bit_if(pressed_with(SC_HOME, 0), LIST_HOME) | bit_if(pressed_with(SC_END, 0), LIST_END) |
+        bit_if(pressed_with(SC_TAB, 0) || last_joy == 0x105, LIST_NEXT) |
+        bit_if(pressed_with(SC_TAB, MOD_SHIFT) || last_joy == 0x104, LIST_PREV));
 
     st.edit_dir_bits = dir;
     st.edit_cmd_bits = cmd;
@@ -306,6 +321,8 @@ void keys_through_toggle() {
 void toggle_fullscreen() {
     if (input_raw.loading_job) return;
     keys_through_toggle();
+    input_pointer_place(&input_raw.rest_x, &input_raw.rest_y);
+    input_raw.pointer_resting = 1;
     run(actions.effects.toggle_fullscreen);
     // Making the window may take seconds on a slow machine, and a key let go meanwhile never says so
     // to the new window: asked now, before the next pump, a press made again in that time reaches the
@@ -322,13 +339,16 @@ struct EnterPress {
     bool toggle;
 };
 
-// What Enter did since the last update. Alt held with it is judged by the key's own event: it is the
-// fullscreen chord and accepts nothing, however quickly Alt went up again. We deviate here from
-// judging Enter by the modifiers held when the update runs, which a quick chord has already let go,
-// so that it pressed the selected button instead of toggling.
+// The one rule for Enter, given the KeyMods bits of its presses: a press with Alt alone that was no
+// auto-repeat toggles the display, and a press with Alt accepts nothing.
+EnterPress judge_enter(uint8_t pressed, uint8_t fresh, bool toggle_allowed) {
+    return {.accept = (pressed & INPUT_WITHOUT_ALT) != 0,
+            .toggle = toggle_allowed && (fresh & mods_bit(MOD_ALT)) != 0};
+}
+
+// What Enter did since the last update.
 EnterPress enter_step(bool toggle_allowed) {
     uint8_t &enter = input_raw.key_state[SC_ENTER];
-    EnterPress out{};
     if (actions.enter_wait > 0) {
         if (enter & KEY_REPEATED) {
             actions.enter_wait = 0;  // the held key's auto-repeat: used up until released
@@ -336,31 +356,28 @@ EnterPress enter_step(bool toggle_allowed) {
             // Released, or held without repeating: it was a new press.
             actions.enter_wait = 0;
             enter = static_cast<uint8_t>(enter & ~KEY_CARRIED);
-            out.toggle = actions.wait_chord && toggle_allowed;
-            out.accept = !actions.wait_chord;
+            return judge_enter(actions.wait_mods, actions.wait_mods, toggle_allowed);
         }
-        return out;
+        return {};
     }
     if (enter & KEY_RETURNED) {
-        const int mods = input_raw.enter_mods;
-        actions.wait_chord = mods == MOD_ALT;
-        if ((mods & MOD_ALT) && !(actions.wait_chord && toggle_allowed)) return out;
-        if (enter & KEY_REPEATED) return out;  // repeated at once: the held key
+        // The press after the toggle made the window anew, with no word on whether it is new.
+        const uint8_t mods = input_raw.press_mods[SC_ENTER];
+        const EnterPress press = judge_enter(mods, mods, toggle_allowed);
+        if (!press.accept && !press.toggle) return {};
+        if (enter & KEY_REPEATED) return {};  // repeated at once: the held key
         if (enter & KEY_HELD) {
             actions.enter_wait = ENTER_WAIT_TICKS;
-            return out;
+            actions.wait_mods = mods;
+            return {};
         }
-        // Down and up inside one pump: a tap.
-        out.toggle = actions.wait_chord;
-        out.accept = !actions.wait_chord;
-        return out;
+        return press;  // down and up inside one pump: a tap
     }
-    out.accept = (enter & KEY_PRESSED) && !(input_raw.enter_mods & MOD_ALT);
-    out.toggle = input_raw.alt_enter && toggle_allowed;
-    return out;
+    return judge_enter(key_pressed(SC_ENTER) ? input_raw.press_mods[SC_ENTER] : 0, input_raw.fresh_mods[SC_ENTER],
+                       toggle_allowed);
 }
 
-bool screenshot_keys(int mask) { return key_pressed(SC_F12) && mask == MOD_SHIFT; }
+bool screenshot_keys() { return chord(SC_F12, MOD_SHIFT); }
 
 void global_keys(bool screenshot, bool toggle) {
     if (screenshot) run(actions.effects.screenshot);
@@ -368,20 +385,18 @@ void global_keys(bool screenshot, bool toggle) {
     if (key_fresh(SC_LSHIFT) || key_fresh(SC_RSHIFT)) run(actions.effects.reader_repeat);
 }
 
-void debug_keys(int mask) {
+void debug_keys() {
     if (!(settings.mode & MODE_DEBUG)) return;
     InputState &st = input_state;
-    const bool no_mod = mask == 0;
-    if ((key_pressed(SC_PAUSE) && no_mod) || (key_pressed(SC_P) && mask == MOD_CTRL)) settings.mode ^= MODE_FREEZE;
-    if (key_pressed(SC_F12) && mask == (MOD_CTRL | MOD_SHIFT)) run(actions.effects.capture_toggle);
+    if (chord(SC_PAUSE, 0) || chord(SC_P, MOD_CTRL)) settings.mode ^= MODE_FREEZE;
+    if (chord(SC_F12, MOD_CTRL | MOD_SHIFT)) run(actions.effects.capture_toggle);
     uint8_t f_keys = 0;
-    for (int i = 0; i < 4; i++) f_keys |= bit_if(key_pressed(SC_F1 + i) && no_mod, static_cast<uint8_t>(1 << i));
+    for (int i = 0; i < 4; i++) f_keys |= bit_if(pressed_with(SC_F1 + i, 0), static_cast<uint8_t>(1 << i));
     st.debug_keys = static_cast<uint8_t>((st.debug_keys & 0xF0) | f_keys);
-    if (!no_mod) return;
-    if (key_pressed(SC_F11)) settings.mode ^= MODE_SHOW_COORDS;
-    if (key_pressed(SC_F10)) settings.mode ^= MODE_FLY;
-    if (key_pressed(SC_F9)) settings.mode ^= MODE_SHOW_HITBOXES;
-    if (key_pressed(SC_F8)) settings.mode ^= MODE_SHOW_TIMER;
+    if (chord(SC_F11, 0)) settings.mode ^= MODE_SHOW_COORDS;
+    if (chord(SC_F10, 0)) settings.mode ^= MODE_FLY;
+    if (chord(SC_F9, 0)) settings.mode ^= MODE_SHOW_HITBOXES;
+    if (chord(SC_F8, 0)) settings.mode ^= MODE_SHOW_TIMER;
 }
 
 // Returns whether the right button is down.
@@ -425,7 +440,10 @@ bool mouse_step() {
         st.mouse_x = -1;
         st.mouse_y = -1;
     }
-    flags |= bit_if(st.mouse_x != x0 || st.mouse_y != y0, MOUSE_MOVED);
+    // The window the toggle made anew tells where the pointer rests, through the focus and a motion
+    // event, and its picture may lie elsewhere: the hover must not take that for a move and drop the
+    // selection. We deviate here from counting every change of the position as a move.
+    flags |= bit_if(!raw.pointer_resting && (st.mouse_x != x0 || st.mouse_y != y0), MOUSE_MOVED);
     st.mouse_flags = flags;
     return right;
 }
@@ -462,7 +480,7 @@ void input_set_loading_job(int running) { input_raw.loading_job = running != 0; 
 
 void input_toggle_forget() {
     actions.enter_wait = 0;
-    actions.wait_chord = false;
+    actions.wait_mods = 0;
 }
 
 void input_switch_reset() {
@@ -474,8 +492,9 @@ void input_switch_reset() {
 void input_end_tick() {
     for (uint8_t &flags : input_raw.key_state)
         flags = static_cast<uint8_t>(flags & (KEY_HELD | KEY_CARRIED | KEY_THROUGH | KEY_AWAY));
-    input_raw.enter_mods = 0;
-    input_raw.alt_enter = 0;
+    std::memset(input_raw.press_mods, 0, sizeof input_raw.press_mods);
+    std::memset(input_raw.fresh_mods, 0, sizeof input_raw.fresh_mods);
+    input_raw.lone_alt_released = 0;
     input_raw.key_state[SC_PAUSE] = static_cast<uint8_t>(input_raw.key_state[SC_PAUSE] & ~KEY_HELD);
     std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
     input_raw.raw_mouse_pressed = 0;
@@ -493,7 +512,7 @@ void input_update() {
 
     actions_step();
 
-    const bool screenshot = screenshot_keys(mask);
+    const bool screenshot = screenshot_keys();
     const EnterPress enter = enter_step(!screenshot && !input_raw.loading_job);
     // Keypad Enter never toggles, so Alt does not stop it accepting.
     st.menu_bits = static_cast<uint8_t>(
@@ -508,7 +527,7 @@ void input_update() {
         bit_if(key_pressed(SC_HOME), TEXTKEY_HOME) | bit_if(key_pressed(SC_END), TEXTKEY_END));
 
     global_keys(screenshot, enter.toggle);
-    debug_keys(mask);
+    debug_keys();
 
     const bool right = mouse_step();
     zone_step(right);

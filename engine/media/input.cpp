@@ -78,7 +78,11 @@ constexpr int SC_1 = 30;
 constexpr int SC_0 = 39;
 constexpr int SC_ENTER = 40;
 constexpr int SC_F4 = 61;
+constexpr int SC_LCTRL = 224;
+constexpr int SC_LSHIFT = 225;
 constexpr int SC_LALT = 226;
+constexpr int SC_RCTRL = 228;
+constexpr int SC_RSHIFT = 229;
 constexpr int SC_RALT = 230;
 
 struct CursorInfo {
@@ -145,6 +149,7 @@ struct InputModule {
     int controller_started;
     char name_buffer[16];
     InputFocusFn focus_query;
+    InputPointerFn pointer_query;
 };
 
 InputModule input;
@@ -231,6 +236,10 @@ SDL_Window *input_mouse_focus() { return input.focus_query ? input.focus_query()
 
 void input_set_focus_query(InputFocusFn query) { input.focus_query = query; }
 
+void input_set_pointer_query(InputPointerFn query) { input.pointer_query = query; }
+
+int input_lone_alt_released() { return input_raw.lone_alt_released; }
+
 void input_raw_to_logical(int *x, int *y) {
     if (input_raw.raw_mouse_x < 0 || input_raw.raw_mouse_y < 0) {
         *x = -1;
@@ -277,8 +286,10 @@ void input_deinit() {
     input_raw = {};
     input_toggle_forget();
     const InputFocusFn focus_query = input.focus_query;
+    const InputPointerFn pointer_query = input.pointer_query;
     input = {};
     input.focus_query = focus_query;
+    input.pointer_query = pointer_query;
 }
 
 uint8_t input_sdl_mouse_buttons() {
@@ -320,6 +331,9 @@ void input_reset() {
     input_state.prev_mouse_x = input_state.mouse_x;
     input_state.prev_mouse_y = input_state.mouse_y;
     input_switch_reset();
+    // An Alt pressed before the screen began binds nothing in it.
+    input_raw.lone_alt = 0;
+    input_raw.lone_alt_released = 0;
 }
 
 void input_on_focus_lost() {
@@ -373,9 +387,30 @@ int input_joy_code_active(JoyBinding code, bool with_carried) {
 
 namespace {
 
-int key_mods_from_sdl(int sdl_mods) {
-    return ((sdl_mods & KMOD_SHIFT) ? MOD_SHIFT : 0) | ((sdl_mods & KMOD_CTRL) ? MOD_CTRL : 0) |
-           ((sdl_mods & KMOD_ALT) ? MOD_ALT : 0);
+bool key_is_alt(int scancode) { return scancode == SC_LALT || scancode == SC_RALT; }
+
+// The modifiers held with a key's press: those SDL gave with its event, and those this module has
+// down. SDL lets go of its own when the toggle makes the window anew, while a modifier held through
+// the toggle is still the player's; and a test's events may come without SDL's word.
+int key_mods_with_press(int sdl_mods) {
+    int mods = ((sdl_mods & KMOD_SHIFT) ? MOD_SHIFT : 0) | ((sdl_mods & KMOD_CTRL) ? MOD_CTRL : 0) |
+               ((sdl_mods & KMOD_ALT) ? MOD_ALT : 0);
+    const auto held = [](int left, int right) {
+        return ((input_raw.key_state[left] | input_raw.key_state[right]) & KEY_HELD) != 0;
+    };
+    if (held(SC_LSHIFT, SC_RSHIFT)) mods |= MOD_SHIFT;
+    if (held(SC_LCTRL, SC_RCTRL)) mods |= MOD_CTRL;
+    if (held(SC_LALT, SC_RALT)) mods |= MOD_ALT;
+    return mods;
+}
+
+void note_lone_alt(int scancode, bool down) {
+    if (down) {
+        input_raw.lone_alt = key_is_alt(scancode) ? scancode : 0;
+    } else if (scancode == input_raw.lone_alt) {
+        input_raw.lone_alt_released = scancode;
+        input_raw.lone_alt = 0;
+    }
 }
 
 }  // namespace
@@ -391,14 +426,15 @@ void input_on_key(int scancode, int down, int sdl_mods) {
     if (!down) {
         // Held through the toggle: this is SDL letting go of the old window's keys.
         if (flags & KEY_THROUGH) return;
+        if (flags & KEY_HELD) note_lone_alt(scancode, false);
         // The press flags stay until the update has seen them, so a press and its release inside
         // one pump still count as one press. An Enter away in doubt stays so: this release is SDL's
         // own for the old window, or one whose next press must still be told from an auto-repeat.
         flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
         return;
     }
-    const int mods = key_mods_from_sdl(sdl_mods);
-    if (scancode == SC_ENTER) input_raw.enter_mods = mods;
+    // Taken before this key's own state changes: a modifier's own press goes with the others held.
+    const uint8_t mod_bit = static_cast<uint8_t>(1u << key_mods_with_press(sdl_mods));
     if (flags & KEY_THROUGH) {
         // SDL has it down again: the X server's auto-repeat, or the modifiers it gives back to the
         // new window, so the key's release will be reported as usual. Unless the player let go of it
@@ -407,7 +443,9 @@ void input_on_key(int scancode, int down, int sdl_mods) {
         if (input_key_let_go_since_toggle(scancode)) flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
     }
     if (flags & KEY_AWAY) {
+        // Which press this was the update tells; it is judged with the modifiers it came with.
         flags = static_cast<uint8_t>((flags & ~KEY_AWAY) | KEY_HELD | KEY_CARRIED | KEY_RETURNED);
+        input_raw.press_mods[scancode] = mod_bit;
         return;
     }
     // Held since before the screen began: its auto-repeats press nothing here.
@@ -418,15 +456,14 @@ void input_on_key(int scancode, int down, int sdl_mods) {
     const bool fresh = !(flags & KEY_HELD);
     // An auto-repeat right behind a fresh press in the same pump must not take the fresh edge away.
     flags = static_cast<uint8_t>(flags | KEY_PRESSED | KEY_HELD | (fresh ? KEY_FRESH : KEY_REPEATED));
+    input_raw.press_mods[scancode] |= mod_bit;
     if (!fresh) return;
-    // Alt+Enter is the fullscreen chord, not a key for the binding screens: a capture takes the Alt
-    // that came before it, as when the chord is slow, and the Enter toggles.
-    if (scancode == SC_ENTER && mods == MOD_ALT) {
-        input_raw.alt_enter = 1;
-        return;
-    }
+    input_raw.fresh_mods[scancode] |= mod_bit;
+    note_lone_alt(scancode, true);
+    // Alt+Enter is the fullscreen chord, not a key for the binding screens.
+    if (scancode == SC_ENTER && mod_bit == (1u << MOD_ALT)) return;
     input_state.last_key = scancode;
-    if (scancode == SC_F4 && ((input_raw.key_state[SC_LALT] | input_raw.key_state[SC_RALT]) & KEY_HELD)) {
+    if (scancode == SC_F4 && (mod_bit & INPUT_WITH_ALT)) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
@@ -590,8 +627,24 @@ void input_on_pad_button(int button, int down) {
 
 // ---- mouse
 
+void input_pointer_place(int *x, int *y) {
+    if (input.pointer_query) {
+        input.pointer_query(x, y);
+    } else {
+        SDL_GetGlobalMouseState(x, y);
+    }
+}
+
 void input_on_mouse_motion(int x, int y, int inside) {
     input_raw.pointer_warped = 0;
+    bool resting = false;
+    if (input_raw.pointer_resting) {
+        int px = 0;
+        int py = 0;
+        input_pointer_place(&px, &py);
+        resting = px == input_raw.rest_x && py == input_raw.rest_y;
+        input_raw.pointer_resting = resting ? 1 : 0;
+    }
     if (!inside) {
         input_raw.raw_mouse_x = -1;
         input_raw.raw_mouse_y = -1;
@@ -599,7 +652,9 @@ void input_on_mouse_motion(int x, int y, int inside) {
     }
     input_raw.raw_mouse_x = x;
     input_raw.raw_mouse_y = y;
-    if (!video_is_fullscreen()) return;
+    // Where the pointer rested when the window was made anew it stays, if need be outside the picture,
+    // until the player moves it.
+    if (resting || !video_is_fullscreen()) return;
     // Keep the pointer on the picture, black borders excluded, through the same mapping as the
     // present: the picture spans logical (0, 0) to (screen_width, screen_height) exclusive.
     int left = 0;

@@ -187,6 +187,10 @@ void input_text_rect(int x, int y);
 [[nodiscard]] int input_joy_code_held(JoyBinding code);
 // The binding in force for an action's slot: the settings value, or its resolved default.
 [[nodiscard]] JoyBinding input_joy_binding(int action, int slot);
+// The Alt key let go since the last update with no other key pressed while it was down, 0 for none:
+// the keyboard binding capture binds Alt on its release, since an Alt on its way to Alt+Enter is
+// no key the player meant to bind.
+[[nodiscard]] int input_lone_alt_released();
 // Number of open joystick devices (hot plug adds and removes them).
 [[nodiscard]] int input_joy_device_count();
 
@@ -218,3 +222,7 @@ void input_set_effects(const InputEffects *effects);
 struct SDL_Window;
 using InputFocusFn = SDL_Window *(*)();
 void input_set_focus_query(InputFocusFn query);
+// The pointer's place on the screen (SDL_GetGlobalMouseState by default), by which the window the
+// fullscreen toggle makes anew tells a resting pointer from a moved one; null restores the default.
+using InputPointerFn = void (*)(int *x, int *y);
+void input_set_pointer_query(InputPointerFn query);

@@ -31,6 +31,9 @@ constexpr uint8_t KEY_RETURNED = 0x80;
 constexpr int MOD_SHIFT = 1;
 constexpr int MOD_CTRL = 2;
 constexpr int MOD_ALT = 4;
+// The bits of press_mods and fresh_mods for the masks that hold Alt (4 to 7), and for those that do not.
+constexpr uint8_t INPUT_WITH_ALT = 0xF0;
+constexpr uint8_t INPUT_WITHOUT_ALT = 0x0F;
 
 // raw_mouse_buttons
 constexpr uint8_t RAW_LEFT = 0x01;
@@ -77,13 +80,24 @@ struct InputRaw {
     int tap_count;
     uint32_t tap_window;
     int loading_job;
-    // The KeyMods SDL gave with Enter's latest key-down since the last update. Whether Alt was held
-    // with Enter is judged by the key's own event, since a quick chord's Alt may be up again before
-    // the update runs.
-    int enter_mods;
-    // A fresh press of Enter with Alt alone came since the last update: the fullscreen chord. A new
-    // screen's reset keeps it, so a chord in the pump that ends a screen or a capture still toggles.
-    int alt_enter;
+    // For each key, the KeyMods it went down with since the last update, one bit per mask (bit 1 << m
+    // for the mask m), so that each press is judged by the modifiers held with it however quickly
+    // they went up again, and two presses of one key in one pump each count: `press_mods` for every
+    // press (auto-repeats included), `fresh_mods` for the presses that were no auto-repeat. A reset
+    // keeps them, so a global chord in the pump that ends a screen or a capture still acts; what a
+    // screen reads goes through KEY_PRESSED, which the reset clears.
+    uint8_t press_mods[INPUT_KEY_COUNT];
+    uint8_t fresh_mods[INPUT_KEY_COUNT];
+    // An Alt key went down with no other key since, and the Alt key let go so (0 for none): the
+    // binding capture binds a lone Alt on its release, since an Alt pressed on its way to a chord
+    // (Alt+Enter) is no key the player meant.
+    int lone_alt;
+    int lone_alt_released;
+    // The global pointer position when the toggle made the window anew, and whether the pointer has
+    // rested there since: the new window's report of where it rests is no move of the pointer.
+    int rest_x;
+    int rest_y;
+    int pointer_resting;
     // The release count (keystate) of each key held through the toggle, as it was then.
     int through_releases[INPUT_KEY_COUNT];
 };
@@ -96,6 +110,9 @@ extern InputRaw input_raw;
 
 // The buttons SDL itself reports down, as raw_mouse_buttons bits.
 [[nodiscard]] uint8_t input_sdl_mouse_buttons();
+
+// The pointer's place on the screen, through the pointer query.
+void input_pointer_place(int *x, int *y);
 
 // The window under the mouse, through the focus query.
 SDL_Window *input_mouse_focus();

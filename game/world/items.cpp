@@ -243,10 +243,13 @@ void item_invincibility_tick(Object *obj) {
     if (object_is_far(obj)) return;
     Object *p = player_touching(obj);
     if (!p) return;
-    links().change_music(BGM_INVINCIBILITY);
-    // The counter is 16 bits wide: a longer tuned time is held at its maximum instead of wrapping.
+    // The counter is 16 bits wide: a longer tuned time is held at its maximum instead of wrapping. A
+    // time of 0 or less starts nothing: a timer of 0 would never switch the level's music back.
     const int32_t t = settings.invincibilitytime;
-    p->power_timer = t < 0 ? 0 : t > TIMER_MAX ? TIMER_MAX : static_cast<uint16_t>(t);
+    if (t > 0) {
+        links().change_music(BGM_INVINCIBILITY);
+        p->power_timer = t > TIMER_MAX ? TIMER_MAX : static_cast<uint16_t>(t);
+    }
     links().add_item(2);
     object_delete(obj);
 }

@@ -33,6 +33,10 @@ constexpr int KEY_LALT = SDL_SCANCODE_LALT;
 constexpr int QUICK_CHORD = -1;
 constexpr int ALT_DOWN = -2;
 constexpr int ENTER_THEN_ALT_UP = -3;
+constexpr int ALT_UP = -4;
+constexpr int KEY_RALT = SDL_SCANCODE_RALT;
+constexpr int QUICK_RIGHT_CHORD = -5;  // the quick chord with the right Alt
+constexpr int RIGHT_ALT_TAP = -6;
 
 // One scripted frame: the key tapped before it, then what must hold after its tick.
 struct Step {
@@ -64,7 +68,18 @@ void press(int key) {
         push_key_event(KEY_ENTER, false, KMOD_LALT);
         push_key_event(KEY_LALT, false, 0);
         break;
+    case QUICK_RIGHT_CHORD:
+        push_key_event(KEY_RALT, true, KMOD_RALT);
+        push_key_event(KEY_ENTER, true, KMOD_RALT);
+        push_key_event(KEY_ENTER, false, KMOD_RALT);
+        push_key_event(KEY_RALT, false, 0);
+        break;
+    case RIGHT_ALT_TAP:
+        push_key_event(KEY_RALT, true, KMOD_RALT);
+        push_key_event(KEY_RALT, false, 0);
+        break;
     case ALT_DOWN: push_key_event(KEY_LALT, true, KMOD_LALT); break;
+    case ALT_UP: push_key_event(KEY_LALT, false, 0); break;
     case ENTER_THEN_ALT_UP:
         push_key_event(KEY_ENTER, true, KMOD_LALT);
         push_key_event(KEY_ENTER, false, KMOD_LALT);
@@ -118,30 +133,58 @@ const Script scripts[] = {
          {NONE, false, NONE, {}, 5},
      },
      STATE_NONE},
-    // Alt+Enter during a capture: Alt is a key like any other and is bound, while the Enter that
-    // comes with it is the fullscreen chord, which binds nothing, accepts nothing and so opens no
-    // second capture, however quickly the chord comes.
-    {"AQuickAltEnterBindsAltOnceAndToggles",
+    // Alt+Enter during a capture: the player meant the display. The chord toggles and binds nothing,
+    // accepts nothing and so opens no second capture, however quickly it comes: the capture waits.
+    {"AQuickAltEnterTogglesAndTheCaptureWaits",
      START,
      {
          {KEY_ENTER, false, START, {}, 5},
          {NONE, true, START, {SND_OK, SND_BEEP}, 5},
-         {QUICK_CHORD, false, KEY_LALT, {SND_OK}, 5},
-         {NONE, false, KEY_LALT, {}, 5},
-         {NONE, false, KEY_LALT, {}, 5},
+         {QUICK_CHORD, true, START, {}, 5},
+         {NONE, true, START, {}, 5},
+         {QUICK_RIGHT_CHORD, true, START, {}, 5},
+         {NONE, true, START, {}, 5},
+         {KEY_A, false, KEY_A, {SND_OK}, 5},  // and a key binds afterwards
      },
-     STATE_NONE, 1},
-    {"ASlowAltEnterBindsAltOnceAndToggles",
+     STATE_NONE, 2},
+    {"ASlowAltEnterTogglesAndTheCaptureWaits",
      START,
      {
          {KEY_ENTER, false, START, {}, 5},
          {NONE, true, START, {SND_OK, SND_BEEP}, 5},
-         {ALT_DOWN, false, KEY_LALT, {SND_OK}, 5},
-         {ENTER_THEN_ALT_UP, false, KEY_LALT, {}, 5},
-         {NONE, false, KEY_LALT, {}, 5},
-         {NONE, false, KEY_LALT, {}, 5},
+         {ALT_DOWN, true, START, {}, 5},
+         {ENTER_THEN_ALT_UP, true, START, {}, 5},
+         {NONE, true, START, {}, 5},
+         {KEY_ESCAPE, false, START, {SND_CANCEL}, 5},
      },
      STATE_NONE, 1},
+    // Alt alone binds on its release, quick or slow, either Alt.
+    {"AloneAltBindsOnItsRelease",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {ALT_DOWN, true, START, {}, 5},
+         {NONE, true, START, {}, 5},
+         {ALT_UP, false, KEY_LALT, {SND_OK}, 5},
+         {NONE, false, KEY_LALT, {}, 5},
+         {KEY_ENTER, false, KEY_LALT, {}, 5},
+         {NONE, true, KEY_LALT, {SND_OK, SND_BEEP}, 5},
+         {RIGHT_ALT_TAP, false, KEY_RALT, {SND_OK}, 5},
+         {NONE, false, KEY_RALT, {}, 5},
+     },
+     STATE_NONE},
+    // A key pressed while Alt is down is the key bound.
+    {"AKeyPressedWithAltIsBound",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {ALT_DOWN, true, START, {}, 5},
+         {KEY_A, false, KEY_A, {SND_OK}, 5},
+         {ALT_UP, false, KEY_A, {}, 5},
+     },
+     STATE_NONE},
 };
 
 void PrintTo(const Script &script, std::ostream *os) { *os << script.name; }

@@ -385,6 +385,33 @@ TEST_F(SceneSelect, OneSwitchCyclesAfterAPressAndTheNextPressStartsTheShownScene
     EXPECT_EQ(sounds, std::vector<int>{SND_OK});
     EXPECT_EQ(fade_pending_state, STATE_INGAME);
     EXPECT_EQ(scene_get_current(), 3u);
+    // The box stops at the press: through the fade-out it shows, and the reader names, the scene
+    // that starts.
+    EXPECT_FALSE(scenesel_is_cycling());
+    sounds.clear();
+    run_ticks(scenesel_tick, 12);
+    EXPECT_EQ(scenesel_shown_scene(), 3u);
+    EXPECT_EQ(sounds, std::vector<int>{}) << "no cycling beep";
+}
+
+// A press in the very tick the box would step on starts the scene the box showed.
+TEST_F(SceneSelect, OneSwitchPressOnTheStepTickStartsTheShownScene) {
+    settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+    settings.menu_delay = 4;
+    start(CAMPAIGN, 5, 0);
+    fade_reset();
+    run_ticks(scenesel_tick, 16);  // the scan is on the box
+    ASSERT_EQ(menu_selection, 0);
+    input_state.switch_bits = SWITCH_TAP;
+    scenesel_tick();
+    fronttest::clear_input();
+    ASSERT_TRUE(scenesel_is_cycling());
+    run_ticks(scenesel_tick, 5);  // the first step comes on the sixth tick
+    const unsigned shown = scenesel_shown_scene();
+    input_state.switch_bits = SWITCH_TAP;
+    scenesel_tick();
+    EXPECT_EQ(scene_get_current(), shown);
+    EXPECT_EQ(scenesel_shown_scene(), shown);
 }
 
 // --- language select ---

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -410,7 +411,8 @@ TEST_F(InputKeyboard, GlobalKeys) {
         {"alt enter", {SC_LALT, SC_ENTER}, false, 0, 1, 0},
         {"alt enter during a loading job", {SC_LALT, SC_ENTER}, true, 0, 0, 0},
         {"ctrl alt enter", {SC_LCTRL, SC_LALT, SC_ENTER}, false, 0, 0, 0},
-        {"shift f12 and alt enter together", {SC_LSHIFT, SC_F12, SC_LALT, SC_ENTER}, false, 0, 0, 1},
+        // F12 went down with Shift alone, Enter with Shift and Alt: a screenshot and no toggle.
+        {"shift f12 and alt enter together", {SC_LSHIFT, SC_F12, SC_LALT, SC_ENTER}, false, 1, 0, 1},
         {"right shift", {SC_RSHIFT}, false, 0, 0, 1},
     };
     for (const Case &c : cases) {
@@ -424,6 +426,174 @@ TEST_F(InputKeyboard, GlobalKeys) {
         EXPECT_EQ(effect_counts.reader, c.reader) << c.name;
     }
     input_set_loading_job(0);
+}
+
+// ---- every chord by its own key's event
+
+// One key event of a pump: the scancode, down or up. SDL's modifiers go with it as SDL keeps them
+// (a modifier's own press already holds it).
+using KeyEvent = std::pair<int, bool>;
+
+// Queues the pumps' events one pump after another with one update after each, as frames of one tick;
+// `sdl_mods` off gives every event without SDL's modifiers (as a test's own events may come).
+void run_pumps(const std::vector<std::vector<KeyEvent>> &pumps, bool sdl_mods, const std::function<void()> &after) {
+    int held = 0;
+    for (const auto &pump : pumps) {
+        for (const auto &[scancode, down] : pump) {
+            if (down) held |= inputtest::sdl_mod_of(scancode);
+            else held &= ~inputtest::sdl_mod_of(scancode);
+            push_key(scancode, down, sdl_mods ? held : 0);
+        }
+        inputtest::pump();
+        input_update();
+        after();
+    }
+}
+
+std::vector<KeyEvent> tap(std::vector<int> keys) {
+    // The keys go down in order and up in the reverse order: xdotool's "key shift+F12".
+    std::vector<KeyEvent> events;
+    for (const int key : keys) events.emplace_back(key, true);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) events.emplace_back(*it, false);
+    return events;
+}
+
+std::vector<KeyEvent> join(std::vector<std::vector<KeyEvent>> parts) {
+    std::vector<KeyEvent> all;
+    for (const auto &part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Every chord is judged by the modifiers its own key went down with, whatever is held when the update
+// runs: a chord whose keys all go down and up inside one pump acts as a slow one does, with either
+// key of each modifier, and each press of a key in one pump counts on its own.
+TEST_F(InputKeyboard, EveryChordIsJudgedByItsKeysOwnEvent) {
+    constexpr int SC_S = 22;
+    constexpr int SC_RCTRL = 228;
+    constexpr int SC_RALT = 230;
+    constexpr int SC_F10 = 67;
+    struct Counts {
+        int screenshot = 0;
+        int capture = 0;
+        int freeze = 0;
+        int fullscreen = 0;
+        int accept = 0;
+        int save = 0;      // EDIT_SAVE
+        int next = 0;      // LIST_NEXT
+        int prev = 0;      // LIST_PREV
+        int play = 0;      // EDIT_PLAY
+        bool operator==(const Counts &) const = default;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::vector<KeyEvent>> pumps;
+        Counts want;
+    };
+    const Case cases[] = {
+        {"quick shift f12", {tap({SC_LSHIFT, SC_F12})}, {.screenshot = 1}},
+        {"quick right shift f12", {tap({SC_RSHIFT, SC_F12})}, {.screenshot = 1}},
+        {"slow shift f12", {{{SC_LSHIFT, true}}, {{SC_F12, true}}, {{SC_F12, false}, {SC_LSHIFT, false}}},
+         {.screenshot = 1}},
+        {"eight quick shift f12 in eight pumps",
+         std::vector<std::vector<KeyEvent>>(8, tap({SC_LSHIFT, SC_F12})), {.screenshot = 8}},
+        {"f12 then shift: no chord", {{{SC_F12, true}, {SC_LSHIFT, true}, {SC_F12, false}, {SC_LSHIFT, false}}}, {}},
+        {"plain f12 then quick shift f12", {join({tap({SC_F12}), tap({SC_LSHIFT, SC_F12})})}, {.screenshot = 1}},
+        {"shift held, ctrl tapped before f12", {join({{{SC_LSHIFT, true}}, tap({SC_LCTRL}), tap({SC_F12})})},
+         {.screenshot = 1}},
+        {"quick ctrl shift f12", {tap({SC_LCTRL, SC_LSHIFT, SC_F12})}, {.capture = 1}},
+        {"quick right ctrl right shift f12", {tap({SC_RCTRL, SC_RSHIFT, SC_F12})}, {.capture = 1}},
+        {"quick ctrl p", {tap({SC_LCTRL, SC_P})}, {.freeze = 1}},
+        {"quick right ctrl p", {tap({SC_RCTRL, SC_P})}, {.freeze = 1}},
+        {"alt p", {tap({SC_LALT, SC_P})}, {}},
+        {"quick alt enter", {tap({SC_LALT, SC_ENTER})}, {.fullscreen = 1}},
+        {"quick right alt enter", {tap({SC_RALT, SC_ENTER})}, {.fullscreen = 1}},
+        {"a tap then the chord in one pump", {join({tap({SC_ENTER}), tap({SC_LALT, SC_ENTER})})},
+         {.fullscreen = 1, .accept = 1}},
+        {"the chord then a tap in one pump", {join({tap({SC_LALT, SC_ENTER}), tap({SC_ENTER})})},
+         {.fullscreen = 1, .accept = 1}},
+        {"quick ctrl s", {tap({SC_LCTRL, SC_S})}, {.save = 1}},
+        {"quick right ctrl s", {tap({SC_RCTRL, SC_S})}, {.save = 1}},
+        {"quick ctrl alt s", {tap({SC_LCTRL, SC_LALT, SC_S})}, {}},
+        {"s then quick ctrl s", {join({tap({SC_S}), tap({SC_LCTRL, SC_S})})}, {.save = 1}},
+        {"quick shift tab", {tap({SC_LSHIFT, SC_TAB})}, {.prev = 1}},
+        {"tab then quick shift tab", {join({tap({SC_TAB}), tap({SC_RSHIFT, SC_TAB})})}, {.next = 1, .prev = 1}},
+        {"f10 let go after a quick shift", {join({tap({SC_LSHIFT}), tap({SC_F10})})}, {.play = 1}},
+        {"f10 with shift", {tap({SC_LSHIFT, SC_F10})}, {}},
+    };
+    settings.mode |= MODE_DEBUG;
+    for (const bool sdl_mods : {true, false}) {
+        for (const Case &c : cases) {
+            let_go();
+            effect_counts = {};
+            settings.mode &= static_cast<uint8_t>(~MODE_FREEZE);
+            Counts got;
+            run_pumps(c.pumps, sdl_mods, [&] {
+                got.accept += (input_state.menu_bits & MENU_ACCEPT) != 0;
+                got.save += (input_state.edit_cmd_bits & EDIT_SAVE) != 0;
+                got.next += (input_state.list_nav_bits & LIST_NEXT) != 0;
+                got.prev += (input_state.list_nav_bits & LIST_PREV) != 0;
+                got.play += (input_state.edit_cmd_bits2 & EDIT_PLAY) != 0;
+            });
+            got.screenshot = effect_counts.screenshot;
+            got.capture = effect_counts.capture;
+            got.fullscreen = effect_counts.fullscreen;
+            got.freeze = (settings.mode & MODE_FREEZE) != 0;
+            EXPECT_TRUE(got == c.want) << c.name << (sdl_mods ? "" : ", without SDL's modifiers") << ": screenshot "
+                                       << got.screenshot << " capture " << got.capture << " freeze " << got.freeze
+                                       << " fullscreen " << got.fullscreen << " accept " << got.accept << " save "
+                                       << got.save << " next " << got.next << " prev " << got.prev << " play "
+                                       << got.play;
+        }
+    }
+}
+
+// A global chord in the pump whose screen ends (a capture binds a key and resets the input before the
+// update) still acts.
+TEST_F(InputKeyboard, AGlobalChordOutlivesAResetInItsPump) {
+    for (const KeyEvent &e : tap({SC_A, SC_LSHIFT, SC_F12})) push_key(e.first, e.second, 0);
+    inputtest::pump();
+    input_reset();
+    input_update();
+    EXPECT_EQ(effect_counts.screenshot, 1);
+    frame();
+    EXPECT_EQ(effect_counts.screenshot, 1) << "once";
+}
+
+// Alt let go with no key pressed while it was down is a lone Alt, for the binding capture; an Alt on
+// its way to a chord is none. It lives until the update, and a reset forgets an Alt pressed before.
+TEST_F(InputKeyboard, ALoneAltIsReportedOnItsRelease) {
+    constexpr int SC_RALT = 230;
+    struct Case {
+        const char *name;
+        std::vector<KeyEvent> pump;
+        bool reset_between;  // the reset before the release, in a pump of its own
+        int lone;
+    };
+    const Case cases[] = {
+        {"left alt", tap({SC_LALT}), false, SC_LALT},
+        {"right alt", tap({SC_RALT}), false, SC_RALT},
+        {"alt enter", tap({SC_LALT, SC_ENTER}), false, 0},
+        {"alt a", tap({SC_LALT, SC_A}), false, 0},
+        {"shift alone", tap({SC_LSHIFT}), false, 0},
+        {"a key before alt", {{SC_A, true}, {SC_LALT, true}, {SC_LALT, false}, {SC_A, false}}, false, SC_LALT},
+        {"alt pressed before the screen", tap({SC_LALT}), true, 0},
+    };
+    for (const Case &c : cases) {
+        let_go();
+        input_update();
+        const size_t half = c.pump.size() / 2;
+        for (size_t i = 0; i < c.pump.size(); i++) {
+            if (c.reset_between && i == half) {
+                inputtest::pump();
+                input_reset();
+            }
+            push_key(c.pump[i].first, c.pump[i].second, 0);
+        }
+        inputtest::pump();
+        EXPECT_EQ(input_lone_alt_released(), c.lone) << c.name;
+        input_update();
+        EXPECT_EQ(input_lone_alt_released(), 0) << c.name << ": for one update";
+    }
 }
 
 // ---- Alt+Enter as the window system hands it over

@@ -16,6 +16,14 @@ using inputtest::pump;
 SDL_Window *focus_window = nullptr;
 SDL_Window *test_focus() { return focus_window; }
 
+// Where the window system has the pointer on the screen.
+int screen_pointer_x = 500;
+int screen_pointer_y = 300;
+void test_pointer(int *x, int *y) {
+    *x = screen_pointer_x;
+    *y = screen_pointer_y;
+}
+
 // The headless drivers never give a window the mouse focus, and their warps echo a motion without a
 // window; the fixture stands in for the window system: it says which window has the focus and sends
 // the motion events a real one would.
@@ -23,6 +31,7 @@ class InputMouse : public InputTest {
 protected:
     void TearDown() override {
         input_set_focus_query(nullptr);
+        input_set_pointer_query(nullptr);
         focus_window = nullptr;
         InputTest::TearDown();
     }
@@ -179,6 +188,49 @@ TEST_F(InputMouse, LeavingTheWindow) {
     EXPECT_EQ(input_state.mouse_flags & MOUSE_MOVED, MOUSE_MOVED);
     EXPECT_EQ(input_state.idle, 0);
     EXPECT_EQ(input_state.zone_bits, 0) << "(-1, -1) is no place in the top and left zones";
+}
+
+// The window the fullscreen toggle makes anew tells where the pointer rests: it loses and regains the
+// focus and reports another window position (its picture lies elsewhere), and none of that is a move,
+// so the hover keeps the menu's selection. The first motion with the pointer elsewhere on the screen
+// is a move again.
+TEST_F(InputMouse, TheToggledWindowIsNoMoveOfThePointer) {
+    input_set_pointer_query(test_pointer);
+    screen_pointer_x = 500;
+    screen_pointer_y = 300;
+    open_window(768, 480);
+    for (const auto &[scancode, down] : {std::pair{226, true}, {40, true}, {40, false}, {226, false}})
+        inputtest::push_key(scancode, down, down || scancode == 40 ? KMOD_LALT : 0);
+    frame();
+    ASSERT_EQ(inputtest::effect_counts.fullscreen, 1);
+    struct Step {
+        const char *name;
+        bool focus;
+        int x;  // a motion to window position (x, x / 2), or none for -1
+    };
+    const Step resting[] = {
+        {"the old window lost the focus", false, -1},
+        {"the new window has it", true, -1},
+        {"the new window's report of the pointer", true, 40},
+        {"and again, elsewhere in it", true, 300},
+    };
+    for (const Step &step : resting) {
+        set_focus(step.focus);
+        if (step.x >= 0) push_motion(step.x, step.x / 2);
+        if (!step.focus) input_reset();
+        frame();
+        EXPECT_EQ(input_state.mouse_flags & MOUSE_MOVED, 0) << step.name;
+        EXPECT_EQ(input_state.idle, IDLE) << step.name;
+    }
+    EXPECT_EQ(input_state.mouse_flags & MOUSE_INSIDE, MOUSE_INSIDE);
+    int x = 300;
+    int y = 150;
+    video_window_to_logical(&x, &y);
+    EXPECT_EQ(input_state.mouse_x, x) << "the position is the new window's";
+    screen_pointer_x++;
+    push_motion(340, 170);
+    frame();
+    EXPECT_EQ(input_state.mouse_flags & MOUSE_MOVED, MOUSE_MOVED) << "the player moved it";
 }
 
 TEST_F(InputMouse, ButtonsClicksAndTheWheel) {

@@ -280,6 +280,27 @@ TEST_F(Items, ContactTable) {
         {"invincibility: a time longer than the counter holds its maximum", OBJ_INVINCIBILITY,
          [](Object *, Object *) { settings.invincibilitytime = 100000; },
          [](const Object *p) { EXPECT_EQ(p->power_timer, 0xFFFF); }, 2, 0, true},
+        // A timer of 0 would never switch the level's music back: no time starts nothing.
+        {"invincibility: a time of 0 starts nothing", OBJ_INVINCIBILITY,
+         [](Object *, Object *) { settings.invincibilitytime = 0; },
+         [](const Object *p) {
+             EXPECT_EQ(p->power_timer, 0);
+             EXPECT_EQ(outside.music, Outside{}.music) << "the level's music goes on";
+         },
+         2, 0, true},
+        {"invincibility: a time below 0 starts nothing", OBJ_INVINCIBILITY,
+         [](Object *, Object *) { settings.invincibilitytime = -40; },
+         [](const Object *p) {
+             EXPECT_EQ(p->power_timer, 0);
+             EXPECT_EQ(outside.music, Outside{}.music);
+         },
+         2, 0, true},
+        {"invincibility: a time of 0 leaves a running one alone", OBJ_INVINCIBILITY,
+         [](Object *p, Object *) {
+             settings.invincibilitytime = 0;
+             p->power_timer = 300;
+         },
+         [](const Object *p) { EXPECT_GT(p->power_timer, 290); }, 2, 0, true},
         {"shield item", OBJ_SHIELD_ITEM, at_rest,
          [](const Object *p) {
              EXPECT_EQ(p->state_flags & PF_SHIELD, PF_SHIELD);

@@ -2,10 +2,13 @@
 // sends it) in the built game's real window on a virtual X server: Alt, Enter and both releases may
 // all reach the game inside one pump, and still the display toggles and no button is pressed: on
 // the title with Start selected, in the pause menu on "Leave level", in the keyboard binding
-// capture. And in mouse-switch mode a pointer that leaves the window moves nobody.
+// capture, which goes on waiting. Shift+F12 as one quick chord saves a screenshot every time. The
+// window made anew is no move of a pointer resting over no button: the selection stays, and so does
+// the pointer. And in mouse-switch mode a pointer that leaves the window moves nobody.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -125,15 +128,16 @@ TEST(AltEnterChordUnderX, QuickChordsOnLeaveLevelStayInTheLevel) {
         << "the level was left for \"" << other << "\"\n" << r.out;
 }
 
-// Options, Keyboard, Enter on "Run left", then the chord: Alt is bound once and the screen waits
-// for nothing more; the display toggles.
-TEST(AltEnterChordUnderX, AQuickChordDuringACaptureBindsAltOnce) {
+// Options, Keyboard, Enter on "Run left", then the chord: the display toggles, nothing is bound and
+// the capture waits, so Escape cancels it and "Run left" keeps its arrow; Alt alone, let go, binds.
+TEST(AltEnterChordUnderX, AQuickChordDuringACaptureTogglesAndTheCaptureWaits) {
     Session session;
     if (!needs_met(session)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     session.timeout_seconds = 300;
     std::string stuck;
     size_t capture_lines = 0;
-    const std::string bound = "Run left Alt(left)";
+    const std::string kept = "Run left left";
+    const std::string alt = "Run left Alt(left)";
     session.run([&](const std::string &display, Sight &sight) {
         if (!key_until(display, sight, "Left", "Options", 4)) {
             stuck = "\"Options\" was never selected";
@@ -145,7 +149,7 @@ TEST(AltEnterChordUnderX, AQuickChordDuringACaptureBindsAltOnce) {
             return;
         }
         keys(display, "key", "Return");
-        if (!wait_for([&] { return sight.said("Run left left"); })) {
+        if (!wait_for([&] { return sight.said(kept); })) {
             stuck = "the keyboard screen never came";
             return;
         }
@@ -156,19 +160,124 @@ TEST(AltEnterChordUnderX, AQuickChordDuringACaptureBindsAltOnce) {
         }
         capture_lines = sight.lines().size();
         chord(display);
-        if (!wait_for([&] { return sight.window_count() >= 2 && sight.said(bound); })) stuck = "nothing bound";
-        else if (!takes_keys(display, sight, "Down")) stuck = "the game took no key after the chord";
+        if (!wait_for([&] { return sight.window_count() >= 2; })) {
+            stuck = "no toggle";
+            return;
+        }
+        // Escape, once the new window takes keys: it cancels the capture still waiting. (Were the
+        // capture over, Escape would clear the binding instead.)
+        for (int tries = 0; tries < 10 && !wait_for([&] { return sight.last_line() == kept; }, 3); tries++) {
+            if (lines_after(sight, capture_lines).empty()) keys(display, "key", "Escape");
+        }
+        if (sight.last_line() != kept) {
+            stuck = "the capture did not wait: " + sight.last_line();
+            return;
+        }
+        keys(display, "key", "Return");
+        if (!wait_for([&] { return sight.last_line() == "Press a key"; }, 20)) {
+            stuck = "no second capture";
+            return;
+        }
+        keys(display, "key", "alt");
+        if (!wait_for([&] { return sight.said(alt); }, 20)) stuck = "a lone Alt bound nothing";
     });
     const vektest::ChildResult &r = session.result;
     EXPECT_FALSE(r.timed_out) << r.err;
     ASSERT_TRUE(session.reached_title) << r.out;
     EXPECT_EQ(stuck, "") << r.out;
     EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
-    // The pointer's hover may select another row once the window is new; no second capture opens.
-    for (const std::string &line : lines_after(session.sight, capture_lines)) {
-        EXPECT_NE(line, "Press a key") << "a second capture\n" << r.out;
-        EXPECT_EQ(line.find("Run left") == 0 && line != bound, false) << "bound otherwise\n" << r.out;
+    const std::vector<std::string> after = lines_after(session.sight, capture_lines);
+    ASSERT_FALSE(after.empty()) << r.out;
+    EXPECT_EQ(after.front(), kept) << "the chord bound a key\n" << r.out;
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Press a key"), 1) << "the second capture only\n" << r.out;
+}
+
+// Shift+F12 as one quick chord, eight times, each once the one before has saved its picture.
+TEST(AltEnterChordUnderX, EightQuickScreenshotChordsSaveEightScreenshots) {
+    Session session;
+    if (!needs_met(session)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    session.timeout_seconds = 120;
+    const std::filesystem::path folder = session.home.path() + "/Pictures";
+    int shots = 0;
+    const auto saved = [&] {
+        if (!std::filesystem::is_directory(folder)) return false;
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("tarvine_", 0) == 0) return true;
+        return false;
+    };
+    session.run([&](const std::string &display, Sight &) {
+        for (size_t n = 0; n < 8; n++) {
+            vektest::run_on_display(display, {"xdotool", "key", "--delay", n % 2 ? "0" : "12", "shift+F12"});
+            if (!wait_for(saved, 5)) continue;
+            shots++;
+            usleep(200000);  // written whole; the next one may come within the same second
+            std::filesystem::remove_all(folder);
+        }
+    });
+    EXPECT_FALSE(session.result.timed_out) << session.result.err;
+    ASSERT_TRUE(session.reached_title) << session.result.out;
+    EXPECT_EQ(shots, 8) << session.result.out;
+}
+
+// Where xdotool has the pointer on the screen.
+std::string pointer_place(const std::string &display) {
+    std::string place;
+    const std::string command = "DISPLAY=" + display + " xdotool getmouselocation 2>/dev/null";
+    if (FILE *out = popen(command.c_str(), "r")) {
+        char line[128];
+        if (std::fgets(line, sizeof line, out)) place = line;
+        pclose(out);
     }
+    return place.substr(0, place.find(" screen:"));
+}
+
+// The pointer rests in the screen's corner, outside the window and, in fullscreen, on the black border
+// beside the picture, over no button; "Options" is selected by the keys. Twenty quick chords later
+// "Options" is still selected (Shift has the reader say it again), the reader never fell silent, and
+// the pointer is where it was: neither kept on the fullscreen picture nor left there.
+TEST(AltEnterChordUnderX, TwentyTogglesWithThePointerRestingKeepTheSelection) {
+    constexpr size_t CHORDS = 20;
+    Session session;
+    if (!needs_met(session)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    session.timeout_seconds = 400;
+    std::string stuck;
+    std::string before;
+    std::string after;
+    size_t selected_lines = 0;
+    session.run([&](const std::string &display, Sight &sight) {
+        vektest::run_on_display(display, {"xdotool", "mousemove", "2", "2"});
+        usleep(300000);
+        if (!key_until(display, sight, "Left", "Options", 4)) {
+            stuck = "\"Options\" was never selected";
+            return;
+        }
+        selected_lines = sight.lines().size() - 1;
+        before = pointer_place(display);
+        for (size_t n = 1; n <= CHORDS && stuck.empty(); n++) {
+            // Sent again while the window made last has no focus yet (the chord went nowhere).
+            for (int tries = 0; tries < 12 && sight.window_count() < n + 1; tries++) {
+                chord(display, n);
+                wait_for([&] { return sight.window_count() >= n + 1; }, 5);
+            }
+            if (sight.window_count() < n + 1) stuck = "no window for chord " + std::to_string(n);
+        }
+        after = pointer_place(display);
+        for (int tries = 0; tries < 10 && stuck.empty(); tries++) {
+            const size_t heard = sight.lines().size();
+            keys(display, "key", "shift");
+            if (wait_for([&] { return sight.lines().size() > heard; }, 3)) return;
+        }
+        if (stuck.empty()) stuck = "the reader said nothing again: the selection is gone";
+    });
+    const vektest::ChildResult &r = session.result;
+    EXPECT_FALSE(r.timed_out) << r.err;
+    ASSERT_TRUE(session.reached_title) << r.out;
+    EXPECT_EQ(stuck, "") << r.out;
+    EXPECT_GE(session.sight.windows.size(), CHORDS + 1);
+    EXPECT_EQ(after, before) << "the pointer was moved";
+    const std::vector<std::string> lines = lines_after(session.sight, selected_lines);
+    EXPECT_GE(lines.size(), 2u) << r.out;
+    for (const std::string &line : lines) EXPECT_EQ(line, "Options") << "the selection went\n" << r.out;
 }
 
 // In mouse-switch mode, in the middle of a long flat level: the pointer goes from the window's dead
