@@ -596,12 +596,7 @@ TEST_F(VekProcess, WhatAModsDirectoryCostsIsBoundedBeforeItIsRead) {
 TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
     constexpr uint64_t SIZE = uint64_t{63} << 20;
     Archive zeros;
-    zipforge::Entry e;
-    e.name = "extra/zeros.bin";
-    e.data.assign(SIZE, '\0');
-    e.uncompressed = SIZE;
-    e.crc = zipforge::crc32_then_zeros(0, SIZE);
-    zeros.entries.push_back(std::move(e));
+    zeros.entries.push_back(zipforge::stored_zeros("extra/zeros.bin", SIZE));
     const std::string bytes = zipforge::build(zeros);
     std::vector<std::string> links = {home.file("zeros.vekm")}, apart;
     vektest::write_sparse(links[0], bytes);

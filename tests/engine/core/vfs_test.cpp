@@ -629,13 +629,8 @@ TEST_F(VfsMods, ModsPastTheCopiesShareAreReadFromTheirFiles) {
     std::vector<std::string> paths;
     for (const uint64_t zeros : {uint64_t{63} << 20, uint64_t{63} << 20, uint64_t{3} << 20}) {
         zipforge::Archive a;
-        a.entries = {zipforge::stored("levels/m" + std::to_string(paths.size()) + ".vek", level)};
-        zipforge::Entry padding;
-        padding.name = "extra/zeros.bin";
-        padding.data.assign(zeros, '\0');
-        padding.uncompressed = zeros;
-        padding.crc = zipforge::crc32_then_zeros(0, zeros);
-        a.entries.push_back(std::move(padding));
+        a.entries = {zipforge::stored("levels/m" + std::to_string(paths.size()) + ".vek", level),
+                     zipforge::stored_zeros("extra/zeros.bin", zeros)};
         paths.push_back(mods.path() + "/m" + std::to_string(paths.size()) + ".vekm");
         vektest::write_sparse(paths.back(), zipforge::build(a));
         vfs_add_mod(paths.back().c_str());
