@@ -320,8 +320,9 @@ bool read_raw(Archive &a, uint64_t at, unsigned char *out, uint64_t n) {
 // What the end records say, read before libzip: libzip reads the whole directory of every end
 // record it finds in the archive's tail whose directory ends before it, so the entries and the
 // directory bytes such records state together are what opening the archive costs. Of those whose
-// directory holds entries, libzip takes the last one (the archive's own, after any inside an entry's
-// data, such as a stored empty zip), and no entry's data may reach into that directory.
+// directory holds entries, the last is the archive's own, the one libzip takes: an end record inside
+// an entry's data (a stored empty zip's) comes before it. No entry's data may reach into that
+// directory.
 struct EndRecords {
     bool any = false;
     uint64_t entries = 0;
