@@ -120,6 +120,16 @@ inline uint32_t crc32_then_zeros(uint32_t crc, uint64_t count) {
     return ~c;
 }
 
+// `count` zero bytes stored, their checksum by table (a mod as large as it stays sparse on disk).
+inline Entry stored_zeros(const std::string &name, uint64_t count) {
+    Entry e;
+    e.name = name;
+    e.data.assign(count, '\0');
+    e.uncompressed = count;
+    e.crc = crc32_then_zeros(0, count);
+    return e;
+}
+
 // `count` zero bytes as one fixed-Huffman deflate block: a literal zero, then back-references of
 // 258 bytes at distance 1 (13 bits each) and a shorter one for the rest. Without `checksum` the CRC
 // is left 0 (for gigabytes, where it would take minutes).

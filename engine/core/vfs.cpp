@@ -11,7 +11,8 @@
 // Archives are mounted from memory: reading an archive from its file, PhysFS makes one system call
 // for each of the many small reads of its directory and entries. The shipped archive is mapped; a
 // mod is copied, since a modder may rewrite it in place while the game runs, unless it is too large
-// to hold, when it is read by position through the descriptor we opened. Zips are read by our own
+// to hold or the copies already hold their share, when it is read by position through the descriptor
+// we opened. One archive file is mounted once, whatever names it is given. Zips are read by our own
 // archiver over libzip (zip_archive), never by PhysFS's.
 //
 // Only regular files are read. A file of a mounted folder is opened here, not by PhysFS, which would
@@ -34,6 +35,7 @@
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/app.h"
@@ -62,8 +64,10 @@ constexpr const char *MOUNT_VIDEOS = "savefs/videos";
 constexpr const char *MOUNT_NATIVE = "userfs/R";
 constexpr const char *NATIVE_ROOT = "/";
 
-// Larger mods are read from their file as they are needed, rather than held in memory whole.
+// Larger mods are read from their file as they are needed, rather than held in memory whole; and so
+// are the mods past what the copies already hold together, however many mods there are.
 constexpr size_t MOD_COPY_MAX = size_t{64} << 20;
+constexpr uint64_t MOD_COPIES_MAX = uint64_t{128} << 20;
 
 // The save folder, the pictures folder, the capture folder and the native root.
 constexpr int WRITABLE_MOUNTS_MAX = 4;
@@ -82,6 +86,9 @@ struct VfsState {
     WritableMount writable[WRITABLE_MOUNTS_MAX];
     int writable_count = 0;
     std::vector<const char *> mod_queue;
+    // The archives mounted, each by its device and inode: a file is mounted once however it is named.
+    std::vector<std::pair<uint64_t, uint64_t>> archives;
+    uint64_t copied = 0;  // the bytes of the mods copied into memory
     std::vector<char *> owned_mod_paths;  // the strings of vfs_add_mod_in_base_dir
     VfsContentHashes hashes = {};
     int (*scene_count)() = nullptr;
@@ -208,7 +215,8 @@ bool mount_open_file(const std::string &path, const char *point, int append) {
 }
 
 // Mounts the archive or folder `path` at `point`; an archive is held in memory (mapped or copied)
-// while it is mounted, or read from its file when it is too large to copy. Only folders and regular
+// while it is mounted, or read from its file when it is too large to copy or the copies hold their
+// share already. Only folders and regular
 // files are mounted: a named pipe would stop the start in `open`, a device or socket is no mod. False
 // when it cannot be mounted, and for an archive its archiver refuses.
 bool mount_archive(const std::string &path, const char *point, int append, bool map) {
@@ -218,15 +226,28 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
     const MappedKind kind = mapped_file_kind(path.c_str(), &file_size);
     if (kind == MAPPED_FOLDER) return folder_mounted(mount_folder(path, point, append), path);
     if (kind != MAPPED_REGULAR) return false;
-    if (!map && file_size > MOD_COPY_MAX) return mount_open_file(path, point, append);
-    size_t size = 0;
-    errno = 0;
-    void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), MOD_COPY_MAX, &size);
-    if (!data && errno == ENOMEM) app_fatal_error(ERR_NOMEMORY);
-    if (!data) return false;
-    if (mounted(memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append))) return true;
-    mapped_file_release(data);
-    return false;
+    // Another name of an archive mounted already (a link) mounts nothing again: its files are in
+    // the tree, and another copy would cost its size once more for every name.
+    std::pair<uint64_t, uint64_t> identity;
+    if (!mapped_file_identity(path.c_str(), &identity.first, &identity.second)) return false;
+    if (std::find(vfs.archives.begin(), vfs.archives.end(), identity) != vfs.archives.end()) return true;
+    const size_t copy_max = static_cast<size_t>(std::min<uint64_t>(MOD_COPY_MAX, MOD_COPIES_MAX - vfs.copied));
+    const bool copy = !map && file_size <= copy_max;
+    bool done = false;
+    if (!map && !copy) {
+        done = mount_open_file(path, point, append);
+    } else {
+        size_t size = 0;
+        errno = 0;
+        void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), copy_max, &size);
+        if (!data && errno == ENOMEM) app_fatal_error(ERR_NOMEMORY);
+        if (!data) return false;
+        done = mounted(memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append));
+        if (!done) mapped_file_release(data);
+        if (done && copy) vfs.copied += size;
+    }
+    if (done) vfs.archives.push_back(identity);
+    return done;
 }
 
 void mount_game_data() {

@@ -6,10 +6,12 @@
 //
 // What an archive may be is checked here, not left to libzip's consistency check, which refuses
 // archives other tools write soundly (Info-ZIP's zip64 records for small files): the end records'
-// entry counts before libzip reads the directory; then every entry's method, encryption, size, name
-// and data. An archive is refused when an entry is a symbolic link, is packed otherwise than stored
+// entry counts and directory sizes before libzip reads the directory; then every entry's method,
+// encryption, size, name and data, and the files and folders the names imply before the tree is
+// built. An archive is refused when an entry is a symbolic link, is packed otherwise than stored
 // or deflated, is encrypted, would inflate past ZIP_ENTRY_SIZE_MAX, when the entries together would
-// inflate past ZIP_INFLATED_MAX, when it holds more than ZIP_ENTRIES_MAX entries or nodes, when a name
+// inflate past ZIP_INFLATED_MAX, when it holds more than ZIP_ENTRIES_MAX entries or nodes or a
+// directory larger than ZIP_DIRECTORY_SIZE_MAX, when a name
 // is longer than ZIP_NAME_LENGTH_MAX or both a file and a folder, when an entry's data lies past the
 // archive or in its directory, or when two entries' data overlap (then every read of one stream
 // costs again).
@@ -109,7 +111,8 @@ struct Archive {
     // libzip found an entry's data).
     uint64_t position = 0;
     uint64_t last_read_at = 0;
-    // Where the earliest directory the end records name begins: no entry's data may reach into it.
+    // Where the directory libzip takes begins, as the end records tell: no entry's data may reach into
+    // it.
     uint64_t directory_at = 0;
     zip_error_t error;
     zip_t *zip = nullptr;
@@ -201,22 +204,33 @@ zip_int64_t source_call(void *userdata, void *data, zip_uint64_t len, zip_source
     }
 }
 
+// Takes the next part of a name off `rest`: up to its first "/", or all that is left when there is
+// none, empty parts included ("a//b/" is "a", "", "b", ""). `more` starts true for a name that has a
+// part at all and ends false after its last. Every walk along a name, to check it, to count its
+// nodes, to build them or to find them, splits it here.
+std::string_view next_part(std::string_view &rest, bool &more) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    more = slash != std::string_view::npos;
+    rest = more ? rest.substr(slash + 1) : std::string_view();
+    return part;
+}
+
 // The tree path of an archive name: back-slashes made "/" for names from DOS and Windows, the
 // trailing "/" of a folder cut. False when the name has an empty, "." or ".." part: PhysFS never asks
-// for such a path, so the entry is left out of the tree.
-bool tree_path_of(const char *raw, bool dos, std::string &out, bool &folder) {
+// for such a path, so the entry is left out of the tree. `parts` is how many parts it has.
+bool tree_path_of(const char *raw, bool dos, std::string &out, bool &folder, uint64_t &parts) {
     out = raw;
     if (dos) std::replace(out.begin(), out.end(), '\\', '/');
     folder = !out.empty() && out.back() == '/';
     if (folder) out.pop_back();
     if (out.empty()) return false;
-    for (size_t start = 0; start <= out.size();) {
-        size_t end = out.find('/', start);
-        if (end == std::string::npos) end = out.size();
-        const size_t n = end - start;
-        if (n == 0 || (n == 1 && out[start] == '.') || (n == 2 && out[start] == '.' && out[start + 1] == '.'))
-            return false;
-        start = end + 1;
+    parts = 0;
+    std::string_view rest = out;
+    for (bool more = true; more;) {
+        const std::string_view part = next_part(rest, more);
+        if (part.empty() || part == "." || part == "..") return false;
+        parts++;
     }
     return true;
 }
@@ -255,11 +269,10 @@ enum AddResult { ADDED, NOT_A_TREE, TOO_MANY_NODES };
 // when the path passes through a file, or names as a folder what is a file, or twice a file.
 AddResult add_node(Archive &a, std::string_view path, bool folder, uint32_t &out) {
     uint32_t at = 0;
-    for (size_t start = 0;;) {
-        const size_t slash = path.find('/', start);
-        const bool last = slash == std::string_view::npos;
-        const std::string_view part = path.substr(start, last ? std::string_view::npos : slash - start);
-        const bool as_folder = !last || folder;
+    std::string_view rest = path;
+    for (bool more = true; more;) {
+        const std::string_view part = next_part(rest, more);
+        const bool as_folder = more || folder;
         uint32_t next = child_named(a, at, part);
         if (next != NO_ENTRY) {
             if (!a.nodes[next].folder || !as_folder) return NOT_A_TREE;
@@ -268,8 +281,6 @@ AddResult add_node(Archive &a, std::string_view path, bool folder, uint32_t &out
             if (next == NO_ENTRY) return TOO_MANY_NODES;
         }
         at = next;
-        if (last) break;
-        start = slash + 1;
     }
     out = at;
     return ADDED;
@@ -307,11 +318,15 @@ bool read_raw(Archive &a, uint64_t at, unsigned char *out, uint64_t n) {
 }
 
 // What the end records say, read before libzip: libzip reads the whole directory of every end
-// record it finds in the archive's tail, so the entries they state together are what opening the
-// archive costs. The earliest directory they name is kept too.
+// record it finds in the archive's tail whose directory ends before it, so the entries and the
+// directory bytes such records state together are what opening the archive costs. Of those whose
+// directory holds entries, the last is the archive's own, the one libzip takes: an end record inside
+// an entry's data (a stored empty zip's) comes before it. No entry's data may reach into that
+// directory.
 struct EndRecords {
     bool any = false;
     uint64_t entries = 0;
+    uint64_t directory_size = 0;
     uint64_t directory_at = UINT64_MAX;
 };
 
@@ -325,6 +340,7 @@ bool read_end_records(Archive &a, EndRecords &out) {
         if (get_le(record, 4) != END_SIGNATURE) continue;
         out.any = true;
         uint64_t entries = std::max(get_le(record + 8, 2), get_le(record + 10, 2));
+        uint64_t directory_size = get_le(record + 12, 4);
         uint64_t directory_at = get_le(record + 16, 4);
         const uint64_t at = tail_at + i;
         unsigned char locator[LOCATOR_SIZE], record64[ZIP64_END_SIZE];
@@ -334,32 +350,74 @@ bool read_end_records(Archive &a, EndRecords &out) {
             // The record's counts stand for the end record's where that says "in the zip64 record".
             const uint64_t stated = entries == 0xFFFF ? 0 : entries;
             entries = std::max({stated, get_le(record64 + 24, 8), get_le(record64 + 32, 8)});
+            directory_size = get_le(record64 + 40, 8);
             directory_at = get_le(record64 + 48, 8);
         }
+        // A directory that does not end before its record is one libzip never reads.
+        if (directory_at > at || directory_size > at - directory_at) continue;
         out.entries = std::min(out.entries + entries, ZIP_ENTRIES_MAX + 1);
-        // A directory libzip could take begins with a central record (or is empty) and ends before
-        // its end record; another record's says nothing of where the entries' data may lie.
+        out.directory_size = std::min(out.directory_size + directory_size, ZIP_DIRECTORY_SIZE_MAX + 1);
+        // A directory libzip could take begins with a central record; another record's says nothing
+        // of where the entries' data may lie, and an empty one has no entries whose data could.
         unsigned char signature[4];
-        const bool directory = entries == 0 || (read_raw(a, directory_at, signature, 4) &&
-                                                get_le(signature, 4) == CENTRAL_SIGNATURE);
-        if (directory && directory_at <= at) out.directory_at = std::min(out.directory_at, directory_at);
+        if (entries > 0 && read_raw(a, directory_at, signature, 4) && get_le(signature, 4) == CENTRAL_SIGNATURE)
+            out.directory_at = directory_at;
     }
     return true;
 }
 
-// Builds the tree of an opened archive; the refusal's reason when it must not be mounted.
-const char *build_tree(Archive &a) {
-    const zip_int64_t count = zip_get_num_entries(a.zip, 0);
-    if (count < 0) return "no directory";
-    if (static_cast<uint64_t>(count) > ZIP_ENTRIES_MAX) return "too many entries";
-    a.nodes.reserve(static_cast<size_t>(count) + 1);
-    a.index.reserve(static_cast<size_t>(count) + 1);
-    if (new_node(a, NO_ENTRY, "", true) != 0) return "too many entries";
+// An entry as the directory gives it, checked, before its node is made: its tree path (in
+// Entries::paths, followed by a "/" there, so that a path's folders are the parts that end in one).
+struct Pending {
+    uint64_t path_at;
+    uint32_t path_length;
+    bool folder;
+    zip_uint64_t index;
+    uint64_t size;
+    int64_t mtime;
+};
+
+struct Entries {
+    std::string paths;
+    std::vector<Pending> list;
+};
+
+// The files and folders the entries' paths imply together, the root left out: each path's parts,
+// less those it shares with the path before it in sorted order (the paths sharing a folder sort next
+// to each other). Counted before any node is made, so an archive that implies too many is refused at
+// the cost of its names, not of its tree.
+uint64_t implied_nodes(const Entries &e, uint64_t parts) {
+    if (parts < ZIP_ENTRIES_MAX) return parts;  // within the limit even with no folder shared
+    std::vector<std::string_view> keys;
+    keys.reserve(e.list.size());
+    for (const Pending &p : e.list) keys.push_back(std::string_view(e.paths).substr(p.path_at, p.path_length + 1));
+    std::sort(keys.begin(), keys.end());
+    uint64_t nodes = 0;
+    std::string_view before;
+    for (const std::string_view key : keys) {
+        const size_t both = std::min(key.size(), before.size());
+        size_t common = 0;
+        while (common < both && key[common] == before[common]) common++;
+        std::string_view rest = key.substr(common);
+        for (bool more = true; more;) {
+            next_part(rest, more);
+            if (more) nodes++;
+        }
+        before = key;
+    }
+    return nodes;
+}
+
+// Checks every entry of an opened archive and gathers those that go in its tree; the refusal's
+// reason when it must not be mounted.
+const char *check_entries(Archive &a, zip_uint64_t count, Entries &out, uint64_t &parts) {
     std::vector<Span> spans;
     spans.reserve(static_cast<size_t>(count));
+    out.list.reserve(static_cast<size_t>(count));
     std::string path;
     uint64_t inflated = 0;
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); i++) {
+    parts = 0;
+    for (zip_uint64_t i = 0; i < count; i++) {
         zip_stat_t st;
         if (zip_stat_index(a.zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE) ||
             !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD))
@@ -385,21 +443,44 @@ const char *build_tree(Archive &a) {
             spans.push_back(span);
         }
         bool folder = false;
+        uint64_t path_parts = 0;
         const bool dos = system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_WINDOWS_NTFS || system == ZIP_OPSYS_VFAT;
-        if (!tree_path_of(st.name, dos, path, folder)) continue;
-        uint32_t id = NO_ENTRY;
-        const AddResult added = add_node(a, path, folder, id);
-        if (added == TOO_MANY_NODES) return "too many files and folders";
-        if (added == NOT_A_TREE) return "a name that is both a file and a folder";
-        if (folder) continue;
-        Node &n = a.nodes[id];
-        n.index = i;
-        n.size = st.size;
-        if (st.valid & ZIP_STAT_MTIME) n.mtime = static_cast<int64_t>(st.mtime);
+        if (!tree_path_of(st.name, dos, path, folder, path_parts)) continue;
+        parts += path_parts;
+        out.list.push_back({out.paths.size(), static_cast<uint32_t>(path.size()), folder, i, st.size,
+                            (st.valid & ZIP_STAT_MTIME) ? static_cast<int64_t>(st.mtime) : -1});
+        out.paths += path;
+        out.paths += '/';
     }
     std::sort(spans.begin(), spans.end(), [](const Span &x, const Span &y) { return x.begin < y.begin; });
     for (size_t i = 1; i < spans.size(); i++) {
         if (spans[i].begin < spans[i - 1].end) return "entries sharing their data";
+    }
+    return nullptr;
+}
+
+// Builds the tree of an opened archive; the refusal's reason when it must not be mounted.
+const char *build_tree(Archive &a) {
+    const zip_int64_t count = zip_get_num_entries(a.zip, 0);
+    if (count < 0) return "no directory";
+    if (static_cast<uint64_t>(count) > ZIP_ENTRIES_MAX) return "too many entries";
+    Entries entries;
+    uint64_t parts = 0;
+    if (const char *refusal = check_entries(a, static_cast<zip_uint64_t>(count), entries, parts)) return refusal;
+    if (implied_nodes(entries, parts) + 1 > ZIP_ENTRIES_MAX) return "names implying too many files and folders";
+    a.nodes.reserve(static_cast<size_t>(count) + 1);
+    a.index.reserve(static_cast<size_t>(count) + 1);
+    if (new_node(a, NO_ENTRY, "", true) != 0) return "too many entries";
+    for (const Pending &p : entries.list) {
+        uint32_t id = NO_ENTRY;
+        const AddResult added = add_node(a, std::string_view(entries.paths).substr(p.path_at, p.path_length), p.folder, id);
+        if (added == TOO_MANY_NODES) return "too many files and folders";
+        if (added == NOT_A_TREE) return "a name that is both a file and a folder";
+        if (p.folder) continue;
+        Node &n = a.nodes[id];
+        n.index = p.index;
+        n.size = p.size;
+        n.mtime = p.mtime;
     }
     return nullptr;
 }
@@ -416,6 +497,7 @@ const char *open_zip(Archive &a, int &claimed) {
     if (!ends.any) return "no end record";
     claimed = 1;
     if (ends.entries > ZIP_ENTRIES_MAX) return "too many entries";
+    if (ends.directory_size > ZIP_DIRECTORY_SIZE_MAX) return "a directory too large";
     a.directory_at = ends.directory_at;
     zip_error_t error;
     zip_error_init(&error);
@@ -486,11 +568,10 @@ void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
 const Node *find(const Archive *a, const char *path) {
     uint32_t at = 0;
     std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        at = child_named(*a, at, rest.substr(0, slash));
+    // A trailing "/" names the folder itself.
+    for (bool more = true; more && !rest.empty();) {
+        at = child_named(*a, at, next_part(rest, more));
         if (at == NO_ENTRY) return nullptr;
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     }
     return &a->nodes[at];
 }

@@ -20,6 +20,11 @@ constexpr uint64_t ZIP_ENTRIES_MAX = uint64_t{1} << 20;
 constexpr uint64_t ZIP_INFLATED_MAX = uint64_t{1} << 30;
 // Nor may a name be longer than this, in bytes (a folder mod's names are bounded the same way).
 constexpr uint64_t ZIP_NAME_LENGTH_MAX = 4096;
+// Nor may its central directory be larger than this, in bytes, the directories of all its end records
+// together, read from those records before libzip parses any (libzip holds a few hundred bytes for
+// each entry and each extra field it reads there; the data archive's directory is a few hundred
+// kilobytes, a mod of ten thousand files a megabyte). It holds at most about 365,000 entries.
+constexpr uint64_t ZIP_DIRECTORY_SIZE_MAX = uint64_t{16} << 20;
 
 // Takes PhysFS's own zip archiver away and puts ours in its place. False when PhysFS will not.
 [[nodiscard]] bool zip_archive_install();

@@ -98,6 +98,14 @@ MappedKind mapped_file_kind(const char *path, uint64_t *size) {
     return MAPPED_REGULAR;
 }
 
+bool mapped_file_identity(const char *path, uint64_t *device, uint64_t *inode) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return false;
+    *device = static_cast<uint64_t>(st.st_dev);
+    *inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 int mapped_file_open(const char *path, uint64_t *size) {
     uint64_t length = 0;
     const int fd = mapped_file_open_reading(path, true, &length);

@@ -12,6 +12,10 @@ enum MappedKind : int { MAPPED_MISSING, MAPPED_REGULAR, MAPPED_FOLDER, MAPPED_OT
 // is ever opened. For a regular file, *size (when given) is its size.
 MappedKind mapped_file_kind(const char *path, uint64_t *size);
 
+// The device and inode of `path`, links followed, which tell one file however it is named (links,
+// hard or symbolic); false when it cannot be looked at.
+bool mapped_file_identity(const char *path, uint64_t *device, uint64_t *inode);
+
 // Opens `path` for reading when it is a regular file (empty or not): looked at before the open, opened
 // without blocking and looked at again, so that a named pipe, a device or a socket is never read.
 // Links are followed only when `follow_links` (the last part of the path is then no link). The

@@ -68,6 +68,22 @@ void write_file(const std::string &path, const std::string &content) {
     out << content;
 }
 
+void write_sparse(const std::string &path, const std::string &content) {
+    constexpr size_t BLOCK = 4096;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (size_t at = 0; at < content.size(); at += BLOCK) {
+            const size_t n = std::min(BLOCK, content.size() - at);
+            const char *block = content.data() + at;
+            if (std::all_of(block, block + n, [](char c) { return c == '\0'; })) continue;
+            out.seekp(static_cast<std::streamoff>(at));
+            out.write(block, static_cast<std::streamsize>(n));
+        }
+    }
+    std::filesystem::resize_file(path, content.size());
+}
+
 bool file_exists(const std::string &path) { return std::filesystem::exists(path); }
 
 std::vector<std::string> folder_names(const std::string &path) {

@@ -82,6 +82,9 @@ void reset_test_state();
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
+// The same with its blocks of zeros left as holes: an archive of hundreds of megabytes, most of them
+// zeros, takes a few on disk and is written at once.
+void write_sparse(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);
 // The names in a folder, sorted; links are named, not followed.
 std::vector<std::string> folder_names(const std::string &path);

@@ -537,6 +537,91 @@ TEST_F(VekProcess, ASoundModCostsWhatItHoldsNotWhatItStatesOrInflatesTo) {
     }
 }
 
+// A zip64 archive of empty files with six-byte names whose central directory is `size` bytes, and
+// nothing else: the smallest entries, which cost libzip the most for their size.
+std::string directory_of_empty_files(uint64_t size) {
+    std::string bytes;
+    bytes.reserve(size + 200);
+    uint64_t count = 0;
+    for (; bytes.size() + 46 + 6 <= size; count++) {
+        // The last name takes what is left short of another entry.
+        const size_t extra = size - bytes.size() < 2 * (46 + 6) ? size - bytes.size() - 46 - 6 : 0;
+        std::string name(6, 'a');
+        for (uint64_t k = 0, n = count; k < 6; k++, n /= 26) name[k] = static_cast<char>('a' + n % 26);
+        name += std::string(extra, 'x');
+        zipforge::put32(bytes, 0x02014b50);
+        zipforge::put16(bytes, 0x031E);
+        zipforge::put16(bytes, 20);
+        bytes += std::string(20, '\0');
+        zipforge::put16(bytes, name.size());
+        bytes += std::string(8, '\0');
+        zipforge::put32(bytes, 0x81A40000u);
+        zipforge::put32(bytes, 0);
+        bytes += name;
+    }
+    const uint64_t directory = bytes.size();
+    bytes += zipforge::zip64_end_record(count, directory, 0) + zipforge::zip64_locator(directory);
+    return bytes + zipforge::end_record(0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+// What libzip builds from a mod's directory is bounded by the directory's size, read from the end
+// records before libzip parses any: a directory as large as may be (16 MiB) of the smallest entries
+// plays in little memory; 257 entries with extra fields of 65,532 bytes each (four zero bytes a
+// field: a field for libzip to keep each) are refused at once. What the names imply is counted before
+// the tree is built: 1,024 names each 1,023 folders deep are refused at once. And an end record inside
+// an entry is not the directory: a mod whose last entry is a stored empty zip plays.
+TEST_F(VekProcess, WhatAModsDirectoryCostsIsBoundedBeforeItIsRead) {
+    expect_played(write_mod("directory_at_the_cap.vekm", directory_of_empty_files(uint64_t{16} << 20)));
+    Archive extras;
+    for (int i = 0; i < 257; i++) {
+        extras.entries.push_back(zipforge::stored("e" + std::to_string(i), ""));
+        extras.entries.back().central_extra.assign(65532, '\0');
+    }
+    const std::string past = home.file("extra_fields.vekm");
+    vektest::write_sparse(past, zipforge::build(extras));
+    expect_refused(past);
+    Archive deep;
+    for (int i = 0; i < 1024; i++) deep.entries.push_back(zipforge::stored(std::to_string(i) + "/" + deep_name("a", 1022), ""));
+    expect_refused(write_mod("deep_names_past_the_limit.vekm", zipforge::build(deep)));
+    Archive empty_zip;
+    empty_zip.entries = {zipforge::stored("system/tweaks.ini.patch", "[player]\njump = 1500\n"),
+                         zipforge::stored("extra/empty.zip", zipforge::end_record(0, 0, 0))};
+    expect_played(write_mod("empty_zip_last.vekm", zipforge::build(empty_zip)));
+}
+
+// A mod file is held in memory once however it is named, and the copies of mods together are
+// bounded: ten hard links of one 63 MiB mod (a stored entry of zeros, sparse on disk) mount once,
+// and of seven such mods of their own the first are copied and the rest read from their files. The
+// game plays in little memory either way.
+TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
+    constexpr uint64_t SIZE = uint64_t{63} << 20;
+    Archive zeros;
+    zeros.entries.push_back(zipforge::stored_zeros("extra/zeros.bin", SIZE));
+    const std::string bytes = zipforge::build(zeros);
+    std::vector<std::string> links = {home.file("zeros.vekm")}, apart;
+    vektest::write_sparse(links[0], bytes);
+    for (int i = 1; i < 10; i++) {
+        links.push_back(home.file("link" + std::to_string(i) + ".vekm"));
+        std::filesystem::create_hard_link(links[0], links.back());
+    }
+    for (int i = 0; i < 7; i++) {
+        apart.push_back(home.file("apart" + std::to_string(i) + ".vekm"));
+        vektest::write_sparse(apart.back(), bytes);
+    }
+    for (const auto *mods : {&links, &apart}) {
+        SCOPED_TRACE(mods->size());
+        ChildOptions o = measured();
+        vektest::quit_once_said(o, "English\n", 60);
+        std::vector<std::string> args = {"-w", "-sr4"};
+        args.insert(args.end(), mods->begin(), mods->end());
+        const auto r = run_child(args, o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
+        expect_little_memory(r);
+    }
+}
+
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
     const std::string pipe = home.file("pipe.vekm");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -707,6 +707,47 @@ TEST_F(VfsMods, ZipSixtyFourAndLargeModsAreReadFromTheirBytes) {
     EXPECT_EQ(read_game("levels/one.vek"), "level after a prefix");
 }
 
+// One mod file is mounted once, whatever names it is given: a hard link to it and a symbolic link to
+// it later in the queue mount nothing again, so the mod queued between them stays in front.
+TEST_F(VfsMods, AModFileMountsOnceHoweverItIsNamed) {
+    const std::string first = mods.path() + "/first.vekm", second = mods.path() + "/second.vekm";
+    make_zip(mod_folder("first", "system/tweaks.ini", "[player]\njump = 200\n"), first);
+    make_zip(mod_folder("second", "system/tweaks.ini", "[player]\njump = 300\n"), second);
+    const std::string hard = mods.path() + "/hard.vekm", soft = mods.path() + "/soft.vekm";
+    std::filesystem::create_hard_link(first, hard);
+    std::filesystem::create_symlink(first, soft);
+    for (const std::string *mod : {&first, &second, &hard, &soft}) vfs_add_mod(mod->c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_jump, 300);
+    EXPECT_EQ(PHYSFS_getMountPoint(hard.c_str()), nullptr);
+    EXPECT_EQ(PHYSFS_getMountPoint(soft.c_str()), nullptr);
+}
+
+// Mods are copied into memory as far as the copies' share goes (two of 63 MiB, sparse on disk) and
+// read from their files past it: rewritten in place, a copied mod still reads as it was, and the one
+// read from its file reads as it now stands (its checksum then fails).
+TEST_F(VfsMods, ModsPastTheCopiesShareAreReadFromTheirFiles) {
+    const std::string level = "as it was";
+    std::vector<std::string> paths;
+    for (const uint64_t zeros : {uint64_t{63} << 20, uint64_t{63} << 20, uint64_t{3} << 20}) {
+        zipforge::Archive a;
+        a.entries = {zipforge::stored("levels/m" + std::to_string(paths.size()) + ".vek", level),
+                     zipforge::stored_zeros("extra/zeros.bin", zeros)};
+        paths.push_back(mods.path() + "/m" + std::to_string(paths.size()) + ".vekm");
+        vektest::write_sparse(paths.back(), zipforge::build(a));
+        vfs_add_mod(paths.back().c_str());
+    }
+    vfs_mount_mods();
+    for (size_t i = 0; i < paths.size(); i++) {
+        std::string bytes = vektest::read_file(paths[i]);
+        bytes.replace(bytes.find(level), level.size(), "rewritten");
+        vektest::write_sparse(paths[i], bytes);
+    }
+    EXPECT_EQ(read_game("levels/m0.vek"), level);
+    EXPECT_EQ(read_game("levels/m1.vek"), level);
+    EXPECT_NE(read_game("levels/m2.vek"), level);
+}
+
 // A folder is never opened as a file, whether a zip's folder entry or a folder of a folder mod holds
 // it, so the game data's file behind it is not reached either.
 TEST_F(VfsMods, AFolderInAModOpensAsNoFile) {

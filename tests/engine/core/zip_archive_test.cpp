@@ -139,7 +139,18 @@ struct Case {
     const char *name;
     std::string bytes;
     Verdict verdict;
+    const char *refusal = "";  // when given, what the archive must be refused for
 };
+
+void expect_cases(const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+        const Verdict v = check(c.bytes);
+        EXPECT_EQ(v, c.verdict) << c.name << ": " << VERDICT_NAMES[v] << " (" << zip_archive_last_refusal() << ")";
+        if (*c.refusal) {
+            EXPECT_STREQ(zip_archive_last_refusal(), c.refusal) << c.name;
+        }
+    }
+}
 
 TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
     const std::string good = zipforge::build(plain());
@@ -176,6 +187,17 @@ TEST_F(ZipArchive, SoundArchivesMountAndEachHostileShapeIsRefused) {
          MOUNTED},
         {"bytes before a zip64 archive", zipforge::build(with(zip64(), [](Archive &a) { a.prefix = "#!/bin/sh\n"; })),
          REFUSED},
+        // Its end record (no entries, a directory at 0) is libzip's to skip, and so it is ours.
+        {"a stored empty zip as the last entry",
+         zipforge::build(with(plain(), [](Archive &a) {
+             a.entries.push_back(zipforge::stored("extra/empty.zip", zipforge::end_record(0, 0, 0)));
+         })),
+         MOUNTED},
+        {"a stored empty zip as the last entry of a zip64 archive",
+         zipforge::build(with(zip64(), [](Archive &a) {
+             a.entries.push_back(zipforge::stored("extra/empty.zip", zipforge::end_record(0, 0, 0)));
+         })),
+         MOUNTED},
         {"a deflated entry larger than the archive",
          zipforge::build(with(zip64(), [](Archive &a) { a.entries.push_back(zipforge::deflated_zeros("big", 1 << 24)); })),
          MOUNTED},
@@ -490,6 +512,42 @@ Entry stating(const std::string &name, uint64_t size) {
     return e;
 }
 
+// A zip64 archive of `count` empty entries without names (the end records' least for each), its
+// directory all there.
+std::string empty_entries(uint64_t count) {
+    std::string central;
+    zipforge::put32(central, 0x02014b50);
+    zipforge::put16(central, 0x031E);
+    zipforge::put16(central, 20);
+    central += std::string(38, '\0');
+    std::string bytes;
+    bytes.reserve(central.size() * count + 200);
+    for (uint64_t i = 0; i < count; i++) bytes += central;
+    const uint64_t size = bytes.size();
+    bytes += zipforge::zip64_end_record(count, size, 0) + zipforge::zip64_locator(size);
+    return bytes + zipforge::end_record(0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+// Empty files whose central directory is `size` bytes, most of it extra fields of nothing (four zero
+// bytes each: libzip keeps each as a field of its own).
+Archive extras_directory(uint64_t size) {
+    constexpr uint64_t CENTRAL = 46, NAME = 6, EXTRA_MAX = 65532;
+    Archive a;
+    for (uint64_t left = size, i = 0; left > 0; i++) {
+        Entry e = zipforge::stored("e" + std::to_string(100000 + i).substr(1), "");
+        const uint64_t extra = std::min(EXTRA_MAX, left - CENTRAL - NAME) / 4 * 4;
+        e.central_extra.assign(extra, '\0');
+        left -= CENTRAL + NAME + extra;
+        // What is left short of a whole field goes into this name, or the next's.
+        if (left < CENTRAL + NAME + 4) {
+            e.name += std::string(left, 'x');
+            left = 0;
+        }
+        a.entries.push_back(e);
+    }
+    return a;
+}
+
 // What a mod costs is bounded by what it is: a name's length, the sum of what its entries inflate to,
 // the entries its end records state, the methods it may use.
 TEST_F(ZipArchive, WhatAModCostsIsBoundedByItsSize) {
@@ -512,9 +570,9 @@ TEST_F(ZipArchive, WhatAModCostsIsBoundedByItsSize) {
     cases.push_back({"entries that inflate to the cap together", zipforge::build(at_cap), READ_FAILS});
     cases.push_back({"one byte past the cap",
                      zipforge::build(with(at_cap, [](Archive &a) { a.entries.push_back(stating("b", 1)); })), REFUSED});
-    // The directory holds three entries; the end records state more.
-    cases.push_back({"a zip64 end record stating one entry past the limit", zipforge::stating_entries(zipforge::build(zip64()), ZIP_ENTRIES_MAX + 1),
-                     REFUSED});
+    // A directory that holds them all, which libzip would read.
+    cases.push_back({"a zip64 end record stating one entry past the limit", empty_entries(ZIP_ENTRIES_MAX + 1), REFUSED,
+                     "too many entries"});
     cases.push_back({"end records in the comment stating more entries together than the limit",
                      zipforge::build(with(plain(), [](Archive &a) {
                          for (int i = 0; i < 17; i++) a.comment += zipforge::end_record(0xFFFF, 0, 0);
@@ -534,10 +592,21 @@ TEST_F(ZipArchive, WhatAModCostsIsBoundedByItsSize) {
     Entry folder = zipforge::folder("levels/packed");
     folder.method = 12;
     cases.push_back({"a folder packed with another method", zipforge::build(with_entry(folder)), REFUSED});
-    for (const Case &c : cases) {
-        const Verdict v = check(c.bytes);
-        EXPECT_EQ(v, c.verdict) << c.name << ": " << VERDICT_NAMES[v] << " (" << zip_archive_last_refusal() << ")";
-    }
+    // The directory's size, every end record's that libzip would read counted.
+    cases.push_back({"a directory as large as may be", zipforge::build(extras_directory(ZIP_DIRECTORY_SIZE_MAX)), MOUNTED});
+    cases.push_back({"a directory one byte larger", zipforge::build(extras_directory(ZIP_DIRECTORY_SIZE_MAX + 1)),
+                     REFUSED, "a directory too large"});
+    cases.push_back({"a directory named by two end records, too large for two",
+                     zipforge::build(with(extras_directory(ZIP_DIRECTORY_SIZE_MAX / 2 + 1), [](Archive &a) {
+                         const std::string real = zipforge::build(a);
+                         a.comment = real.substr(real.size() - 22);
+                     })),
+                     REFUSED, "a directory too large"});
+    // One that would end past its end record is no directory libzip reads.
+    cases.push_back({"an end record in the comment stating a directory past itself",
+                     zipforge::build(with(plain(), [](Archive &a) { a.comment = zipforge::end_record(1, 0xFFFFFFF0u, 0); })),
+                     MOUNTED});
+    expect_cases(cases);
     // The longest name, 2,047 folders deep, mounts and reads; its file is read by name, since PhysFS
     // itself takes time cubic in the depth to walk such a tree folder by folder.
     const std::string deep = zipforge::build(with_entry(zipforge::stored(longest + "y", "deep")));
@@ -552,21 +621,30 @@ TEST_F(ZipArchive, WhatAModCostsIsBoundedByItsSize) {
     EXPECT_TRUE(PHYSFS_unmount("archive.zip"));
 }
 
+// The files and folders an archive's names imply are counted from the names before any is made:
+// 1,024 names each 1,023 folders deep, none in common, imply the root and 2^20 more and are refused;
+// names with more parts than that together but one chain of folders in common imply only those, and
+// mount.
+TEST_F(ZipArchive, TheFilesAndFoldersNamesImplyAreCountedBeforeTheTreeIsBuilt) {
+    Archive apart;
+    for (int i = 0; i < 1024; i++)
+        apart.entries.push_back(zipforge::stored(std::to_string(i) + "/" + deep_name("a", 1022), ""));
+    const std::string refused = zipforge::build(apart);
+    EXPECT_FALSE(memory_archive_mount("archive.zip", refused.data(), refused.size(), no_release, "m", 0));
+    EXPECT_STREQ(zip_archive_last_refusal(), "names implying too many files and folders");
+    Archive shared;
+    for (int i = 0; i < 600; i++) shared.entries.push_back(zipforge::stored(deep_name("a", 2000) + std::to_string(i), "s"));
+    const std::string bytes = zipforge::build(shared);
+    ASSERT_TRUE(memory_archive_mount("archive.zip", bytes.data(), bytes.size(), no_release, "m", 0))
+        << zip_archive_last_refusal();
+    EXPECT_TRUE(PHYSFS_exists(("m/" + deep_name("a", 2000) + "599").c_str()));
+    EXPECT_TRUE(PHYSFS_unmount("archive.zip"));
+}
+
 // The entries an archive states are counted before its directory is read: a directory of one
 // entry past the limit is refused having read little more than the archive's tail.
 TEST_F(ZipArchive, TooManyEntriesAreRefusedBeforeTheDirectoryIsRead) {
-    std::string central;
-    zipforge::put32(central, 0x02014b50);
-    zipforge::put16(central, 0x031E);
-    zipforge::put16(central, 20);
-    central += std::string(38, '\0');
-    const uint64_t count = ZIP_ENTRIES_MAX + 1;
-    std::string bytes;
-    bytes.reserve(central.size() * count + 200);
-    for (uint64_t i = 0; i < count; i++) bytes += central;
-    const uint64_t size = bytes.size();
-    bytes += zipforge::zip64_end_record(count, size, 0) + zipforge::zip64_locator(size);
-    bytes += zipforge::end_record(0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    const std::string bytes = empty_entries(ZIP_ENTRIES_MAX + 1);
     struct Counted {
         const std::string *bytes;
         uint64_t read = 0;
