@@ -578,6 +578,10 @@ TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
     for (const auto &args : starts) {
         SCOPED_TRACE(args.back());
         ChildOptions o = measured();
+        // The address sanitizer keeps what is freed for a while: tens of thousands of images loaded
+        // one after another would be counted many times over.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=16";
         vektest::quit_once_said(o, "\nStart\n", 20);
         const auto r = run_child(args, o);
         EXPECT_FALSE(r.timed_out);
