@@ -28,6 +28,7 @@ constexpr Pair PAIRS[] = {
     {"BM_SoundsDecodeParallel", "BM_SoundsDecodeSerial"},
     {"BM_SoundsStartBackground", "BM_SoundsDecodeSerial"},
     {"BM_IniLoad100k", "BM_IniReadLines100k"},
+    {"BM_ListingTreeNames100k", "BM_PhysfsEnumerateFiles100k"},
 };
 struct NotedPair {
     std::string ours, peer;

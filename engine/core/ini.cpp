@@ -160,7 +160,7 @@ void read_line(IniFile *store, char *line, std::string &section) {
 IniFile *read_file(const char *tree_prefix, const char *path, bool *readable = nullptr) {
     IniFile *store = ini_new();
     const std::string tree = std::string(tree_prefix) + path;
-    FileHandle *h = file_open(tree.c_str(), FILE_READ);
+    FileHandle *h = file_open_within(tree.c_str(), INI_FILE_SIZE_MAX);
     if (readable) *readable = h != nullptr;
     if (!h) return store;
     std::string section;

@@ -2,6 +2,12 @@
 // game data.
 #pragma once
 
+#include <cstdint>
+
+// The largest INI file read (settings, tuning, language, tile map and each overlay): ours are at
+// most a few kilobytes. A larger file reads as one that cannot be read: an empty store.
+constexpr uint64_t INI_FILE_SIZE_MAX = uint64_t{4} << 20;
+
 struct IniEntry {
     char *key;  // lower-case
     char *value;

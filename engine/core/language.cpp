@@ -501,7 +501,7 @@ void language_set_builtin_texts() {
 
 int language_list_load() {
     language_list_free();
-    if (FileHandle *file = file_open_game(LANGUAGE_LIST_PATH, FILE_READ)) {
+    if (FileHandle *file = file_open_game_within(LANGUAGE_LIST_PATH, LANGUAGE_LIST_SIZE_MAX)) {
         while (char *line = file_read_line(file)) {
             list_take_line(line);
             std::free(line);

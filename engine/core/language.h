@@ -2,6 +2,11 @@
 // texts of the fatal errors that can strike before any language file is loaded.
 #pragma once
 
+#include <cstdint>
+
+// The largest language list read; ours is a few dozen bytes. A larger one reads as an empty list.
+constexpr uint64_t LANGUAGE_LIST_SIZE_MAX = uint64_t{64} << 10;
+
 constexpr int TEXT_COUNT = 390;
 
 // Slot numbers of `text_table`: TEXT_ + section + key of the language file. The slots without a key

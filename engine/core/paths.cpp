@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ FollowKind entry_kind(const char *tree_path, const std::string &native_path) {
     return FOLLOW_OTHER;
 }
 
+PHYSFS_EnumerateCallbackResult gather_name(void *data, const char *, const char *name) {
+    // Called back from C: nothing thrown may pass through PhysFS.
+    try {
+        static_cast<std::vector<std::string> *>(data)->emplace_back(name);
+    } catch (const std::bad_alloc &) {
+        return PHYSFS_ENUM_ERROR;
+    }
+    return PHYSFS_ENUM_OK;
+}
+
 // The last resort is the root, which every browser can list.
 char *ready_or_root(const std::string &dir) { return copy_string(dir.empty() ? std::string("/") : dir); }
 
@@ -73,6 +84,31 @@ char *path_savedata_real() {
     return real ? copy_string(real) : nullptr;
 }
 
+// PhysFS's own listing inserts each name into a sorted array as it comes: a folder of many names
+// given out of order costs the square of their number.
+char **listing_tree_names(const char *tree_path) {
+    if (!tree_path || !PHYSFS_isInit()) return nullptr;
+    std::vector<std::string> names;
+    if (!PHYSFS_enumerate(tree_path, gather_name, &names) &&
+        PHYSFS_getLastErrorCode() == PHYSFS_ERR_APP_CALLBACK)
+        app_fatal_error(ERR_NOMEMORY);
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    size_t bytes = (names.size() + 1) * sizeof(char *);
+    for (const std::string &n : names) bytes += n.size() + 1;
+    char **list = static_cast<char **>(checked_realloc(nullptr, bytes));
+    char *text = reinterpret_cast<char *>(list + names.size() + 1);
+    for (size_t i = 0; i < names.size(); i++) {
+        list[i] = text;
+        std::memcpy(text, names[i].c_str(), names[i].size() + 1);
+        text += names[i].size() + 1;
+    }
+    list[names.size()] = nullptr;
+    return list;
+}
+
 DirListing *listing_read_dir(const char *path) {
     std::vector<std::string> dirs, files;
     if (path && PHYSFS_isInit()) {
@@ -81,7 +117,7 @@ DirListing *listing_read_dir(const char *path) {
         std::string native = folders_canonical(path[0] == '/' ? std::string(path) : std::string("/") + path);
         if (native == "/") native.clear();
         const std::string tree = std::string("userfs/R") + native;
-        if (char **names = PHYSFS_enumerateFiles(tree.c_str())) {
+        if (char **names = listing_tree_names(tree.c_str())) {
             for (char **n = names; *n; n++) {
                 const std::string full = tree + "/" + *n;
                 switch (entry_kind(full.c_str(), native + "/" + *n)) {
@@ -90,7 +126,7 @@ DirListing *listing_read_dir(const char *path) {
                     case FOLLOW_MISSING: break;
                 }
             }
-            PHYSFS_freeList(names);
+            std::free(names);
         }
     }
     std::sort(dirs.begin(), dirs.end(), [](const std::string &a, const std::string &b) {

@@ -459,6 +459,13 @@ FileHandle *open_native_file(const std::string &native, bool follow_links) {
     uint64_t size = 0;
     const int fd = mapped_file_open_reading(native.c_str(), follow_links, &size);
     if (fd < 0) return nullptr;
+    // A folder holds files of any size, sparse ones that cost nothing on disk included: one past the
+    // largest file the game takes fails here, as an archive holding it is refused, before a byte of
+    // it is read (the content hash would read all of it).
+    if (size > FILE_SIZE_MAX) {
+        mapped_file_close(fd);
+        return nullptr;
+    }
     FileHandle *h = new_handle(FILE_READ, nullptr);
     h->native = fd;
     h->native_size = size;
@@ -670,7 +677,28 @@ FileHandle *file_open(const char *tree_path, int mode) {
     if (holder == HELD_NOWHERE) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
+        PHYSFS_close(file);
+        return nullptr;
+    }
     return new_handle(FILE_READ, file);
+}
+
+FileHandle *file_open_game_within(const char *path, uint64_t size_max) {
+    if (!path) return nullptr;
+    return file_open_within((std::string("gamefs/") + path).c_str(), size_max);
+}
+
+FileHandle *file_open_within(const char *tree_path, uint64_t size_max) {
+    FileHandle *h = file_open(tree_path, FILE_READ);
+    if (!h) return nullptr;
+    const int64_t length = file_length(h);
+    if (length < 0 || static_cast<uint64_t>(length) > size_max) {
+        (void)file_close(h);
+        return nullptr;
+    }
+    return h;
 }
 
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {

@@ -15,8 +15,8 @@ constexpr size_t FILE_BUFFER_SIZE = 4096;
 
 // The largest file the game reads whole or takes from an archive, far above any file of the game
 // (the largest it ships is a few hundred kilobytes): an archive entry larger than this refuses its
-// archive, and a sound or a music track larger than this fails to read. Levels are read by their own
-// size, checked against the file's length.
+// archive, and a larger file of a folder never opens (it reads as missing, to every reader and to
+// the content hash alike). Levels are read by their own size, checked against the file's length.
 constexpr uint64_t FILE_SIZE_MAX = uint64_t{256} << 20;
 
 struct FileHandle {
@@ -84,8 +84,15 @@ FileHandle *file_open_game(const char *path, int mode);
 FileHandle *file_open_save(const char *path, int mode);
 // An absolute native path ("/home/x/a.vek"); the native file system must be mounted.
 FileHandle *file_open_native(const char *path, int mode);
-// A tree path. Writing is possible only below the player's folders and the native mount.
+// A tree path. Writing is possible only below the player's folders and the native mount. A file
+// larger than FILE_SIZE_MAX is not opened for reading.
 FileHandle *file_open(const char *tree_path, int mode);
+// "gamefs/<path>" for reading when it is at most `size_max` bytes long; a longer file gives null, as
+// a missing one does, before anything of it is read. The text files of each kind are opened so, each
+// with its kind's cap.
+FileHandle *file_open_game_within(const char *path, uint64_t size_max);
+// The same for a tree path.
+FileHandle *file_open_within(const char *tree_path, uint64_t size_max);
 // Writes "savefs/<path>" whole or not at all: `write` fills a new file without a name in the file's
 // folder, which takes its place once every write went through and reached the disk. A file the user
 // may not write or may not read, or that is no plain file, is not touched; a link keeps its place and

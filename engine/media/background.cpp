@@ -184,7 +184,7 @@ void bg_load(const char *path, SpriteSet *set) {
     bg.color = BG_DEFAULT_COLOR;
     bg.cga_color = -1;
     bg.loaded = 1;
-    FileHandle *file = file_open_game(path, FILE_READ);
+    FileHandle *file = file_open_game_within(path, BG_FILE_SIZE_MAX);
     if (!file) app_fatal_error(ERR_LOADBG, path);
     bool cga_given = false;
     while (!file_eof(file)) {

@@ -7,6 +7,9 @@
 
 #include "engine/media/sprite.h"
 
+// The largest background file read; ours are a few hundred bytes. A larger one fails as a missing one.
+constexpr uint64_t BG_FILE_SIZE_MAX = uint64_t{64} << 10;
+
 constexpr uint32_t BG_DEFAULT_COLOR = 0x404040;
 constexpr int BG_REPEAT_NONE_STEP = 65536;
 

@@ -181,7 +181,7 @@ void font_charset_line(char *line, FontPageFn load_page) {
 void font_charset_end() { free_page(); }
 
 void font_load() {
-    font.charset = file_open_game(CHARSET_PATH, FILE_READ);
+    font.charset = file_open_game_within(CHARSET_PATH, FONT_CHARSET_SIZE_MAX);
     if (!font.charset) app_fatal_error(ERR_LOADFONT);
     font_charset_begin();
     while ((font.line = file_read_line(font.charset))) {

@@ -6,6 +6,9 @@
 
 #include "engine/media/draw.h"
 
+// The largest character set read; ours is a few kilobytes. A larger one fails as a missing one.
+constexpr uint64_t FONT_CHARSET_SIZE_MAX = uint64_t{1} << 20;
+
 constexpr int FONT_CELL = 16;
 constexpr uint32_t FONT_MAX_CODE_POINT = 0x10FFFF;
 constexpr int FONT_BLOCK_SIZE = 256;

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,36 @@ struct SoundState {
 };
 
 SoundState snd;
+
+// Samples held by every decoded sound together; sounds decode on several threads at once, each
+// reserving what it grows by before it grows.
+std::atomic<uint64_t> samples_held{0};
+std::atomic<uint64_t> samples_budget{SOUND_SAMPLES_TOTAL_MAX};
+
+// Reserves `want` samples, or as many as are left when that is at least `need`; 0 when not even
+// `need` are left.
+uint64_t reserve_samples(uint64_t need, uint64_t want) {
+    const uint64_t budget = samples_budget.load(std::memory_order_relaxed);
+    uint64_t held = samples_held.load(std::memory_order_relaxed);
+    uint64_t take = 0;
+    do {
+        const uint64_t left = budget - std::min(held, budget);
+        if (need > left) return 0;
+        take = std::min(want, left);
+    } while (!samples_held.compare_exchange_weak(held, held + take, std::memory_order_relaxed));
+    return take;
+}
+
+// A record filled by hand (a test's) was never reserved: the count never runs below zero.
+void release_samples(uint64_t n) {
+    uint64_t held = samples_held.load(std::memory_order_relaxed);
+    while (!samples_held.compare_exchange_weak(held, held - std::min(held, n), std::memory_order_relaxed)) {
+    }
+}
+
+uint64_t samples_of(const Sound &sound) {
+    return uint64_t{sound.frames} * ((sound.flags & SOUND_TWO_CHANNELS) ? 2 : 1);
+}
 
 // vorbisfile reports a read error past the headers as the end of the stream, so the decoder also
 // remembers it: a sound whose file failed half-way is dropped, not kept cut short.
@@ -210,8 +241,15 @@ Sound *sound_record(int sound_id) {
     return &snd.sounds[sound_id];
 }
 
+uint64_t sound_samples_held() { return samples_held.load(std::memory_order_relaxed); }
+
+void sound_set_samples_budget(uint64_t samples) {
+    samples_budget.store(samples ? samples : SOUND_SAMPLES_TOTAL_MAX, std::memory_order_relaxed);
+}
+
 void sound_free(Sound *sound) {
     if (!sound) return;
+    if (sound->samples) release_samples(samples_of(*sound));
     std::free(sound->samples);
     *sound = Sound{};
 }
@@ -235,22 +273,29 @@ void sound_decode(const SoundSource &source, Sound *sound) {
     sound->step = static_cast<uint32_t>((static_cast<uint64_t>(rate) << 16) / AUDIO_RATE);
 
     char buffer[DECODE_BUFFER_BYTES];
-    // The sample buffer grows geometrically: a long track arrives in thousands of small chunks.
+    // The sample buffer grows geometrically: a long track arrives in thousands of small chunks. What
+    // it grows by is reserved from all sounds' budget first, and it never grows past the sound's own.
+    const size_t limit = size_t{SOUND_FRAMES_MAX} * channels;
     size_t capacity = 0;
     for (;;) {
         const long n = read_chunk(&vf, buffer);
         if (n == 0) break;
         bool failed = n < 0 || ctx.read_failed;
         const uint32_t add = failed ? 0 : static_cast<uint32_t>(n) / 2 / channels;
-        // The record counts frames in 32 bits: a sound longer than that cannot be held.
-        if (uint64_t{sound->frames} + add > UINT32_MAX) failed = true;
+        if (uint64_t{sound->frames} + add > SOUND_FRAMES_MAX) failed = true;
         if (!failed && add) {
             const size_t total = (static_cast<size_t>(sound->frames) + add) * channels;
             void *grown = sound->samples;
             if (total > capacity) {
-                const size_t wanted = std::max(total, std::max<size_t>(capacity * 2, 65536));
-                grown = std::realloc(sound->samples, wanted * sizeof(int16_t));
-                if (grown) capacity = wanted;
+                const size_t wanted = std::min(limit, std::max(total, std::max<size_t>(capacity * 2, 65536)));
+                // Near the end of the budget the buffer grows by what is left.
+                const size_t more = static_cast<size_t>(reserve_samples(total - capacity, wanted - capacity));
+                grown = nullptr;
+                if (more > 0) {
+                    grown = std::realloc(sound->samples, (capacity + more) * sizeof(int16_t));
+                    if (!grown) release_samples(more);
+                }
+                if (grown) capacity += more;
             }
             if (!grown) {
                 failed = true;
@@ -263,9 +308,19 @@ void sound_decode(const SoundSource &source, Sound *sound) {
             }
         }
         if (failed) {
-            sound_free(sound);
+            release_samples(capacity);
+            std::free(sound->samples);
+            *sound = Sound{};
             ov_clear(&vf);
             return;
+        }
+    }
+    // The record holds what it decoded and gives the rest of its reservation back.
+    if (capacity > samples_of(*sound)) {
+        release_samples(capacity - samples_of(*sound));
+        if (sound->frames > 0) {
+            if (void *cut = std::realloc(sound->samples, samples_of(*sound) * sizeof(int16_t)))
+                sound->samples = static_cast<int16_t *>(cut);
         }
     }
     if (sound->frames == 0 || ctx.read_failed) sound_free(sound);
@@ -273,18 +328,9 @@ void sound_decode(const SoundSource &source, Sound *sound) {
     ov_clear(&vf);
 }
 
-FileHandle *sound_open(const char *path) {
-    FileHandle *h = file_open_game(path, FILE_READ);
-    if (!h) return nullptr;
-    // Never larger than the largest file the game takes: a file of zeros that long would keep the
-    // decoder searching it for a page to the end.
-    const int64_t length = file_length(h);
-    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
-        (void)file_close(h);
-        return nullptr;
-    }
-    return h;
-}
+// Sounds and music tracks alike: never larger than the largest file the game takes. A file of zeros
+// that long would keep the decoder searching it for a page to the end, and a track is held whole.
+FileHandle *sound_open(const char *path) { return file_open_game_within(path, FILE_SIZE_MAX); }
 
 void sound_decode_file(FileHandle *h, Sound *sound) {
     *sound = Sound{};
@@ -332,7 +378,9 @@ void sound_beeper_convert(Sound *sound, uint32_t rate) {
             for (uint64_t c = 0; c < channels; ++c) p[m * channels + c] = v;
         }
     }
+    const uint64_t before = samples_of(*sound);
     sound->frames = static_cast<uint32_t>(blocks * block);
+    release_samples(before - samples_of(*sound));
     if (all_max - all_min <= BEEPER_SOUND_RANGE) sound_free(sound);
 }
 
@@ -354,15 +402,10 @@ void music_load(int music_id) {
     if (!valid_music(music_id) || snd.tracks[music_id].data) return;
     char path[64];
     std::snprintf(path, sizeof path, "music/%s.ogg", music_names[music_id]);
-    FileHandle *h = file_open_game(path, FILE_READ);
+    // Read whole. The length an archive states is no reservation: the buffer grows with what was
+    // read, and is cut to it at the end.
+    FileHandle *h = sound_open(path);
     if (!h) return;
-    // Read whole, so never larger than the largest file the game takes. The length an archive states
-    // is no reservation: the buffer grows with what was read, and is cut to it at the end.
-    const int64_t length = file_length(h);
-    if (length < 0 || static_cast<uint64_t>(length) > FILE_SIZE_MAX) {
-        (void)file_close(h);
-        return;
-    }
 
     uint8_t *data = nullptr;
     size_t total = 0;

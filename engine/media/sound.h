@@ -44,6 +44,14 @@ constexpr uint8_t MUSIC_RESTART = 0x02;
 constexpr uint8_t MUSIC_PAUSED = 0x04;
 constexpr uint8_t MUSIC_STEREO = 0x08;
 
+// What decoded sounds may hold. A sound is decoded into memory whole, and an Ogg stream costs next to
+// nothing per second of silence (an hour in 167 KB), so the decoded size is bounded by itself: a
+// sound of more than SOUND_FRAMES_MAX frames (95 s at 44,100 Hz; ours last a second or two) fails to
+// decode, and so does one that would take all decoded sounds together past SOUND_SAMPLES_TOTAL_MAX
+// samples (128 MiB; a stereo frame is two samples). Music is not decoded ahead and takes neither.
+constexpr uint32_t SOUND_FRAMES_MAX = uint32_t{1} << 22;
+constexpr uint64_t SOUND_SAMPLES_TOTAL_MAX = uint64_t{1} << 26;
+
 // Placed and unplaced sounds. All do nothing while sound is off, for id -1, and off the main thread.
 void sound_play_ui(int sound_id);
 void sound_play_at(int sound_id, int32_t x, int32_t y);
@@ -85,7 +93,15 @@ struct SoundSource {
 };
 
 // The decoder behind `sound_load`, over any source; also converts for the beeper mode when it is on.
+// The stream is read once, front to back, so it states no length ahead: decoding stops, and the
+// sound fails as a broken one does, as soon as it would pass SOUND_FRAMES_MAX or the samples left
+// to all sounds together.
 void sound_decode(const SoundSource &source, Sound *sound);
+// The samples all decoded sounds hold now (sound_free gives them back).
+[[nodiscard]] uint64_t sound_samples_held();
+// Test seam: the samples all sounds together may hold, in place of SOUND_SAMPLES_TOTAL_MAX (0
+// restores it).
+void sound_set_samples_budget(uint64_t samples);
 
 // The beeper mode's square-wave conversion of a decoded sound recorded at `rate` Hz; drops the sound
 // (samples freed, 0 frames) when it is shorter than one block or too quiet.

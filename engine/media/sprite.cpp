@@ -3,18 +3,26 @@
 // step once per tick.
 #include "engine/media/sprite.h"
 
-#include <physfs.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/app.h"
+#include "engine/core/paths.h"
 #include "engine/core/strlist.h"
 #include "engine/core/vfs.h"
 #include "engine/media/image.h"
 #include "engine/media/sound.h"
+
+// Every frame of a script names its image: a set of many sprites and a script of many frames must not
+// cost the product of the two.
+struct SpriteIndex {
+    std::unordered_map<std::string_view, Sprite *> by_name;
+};
 
 namespace {
 
@@ -155,7 +163,7 @@ void free_frames(AnimFrame *f) {
 void read_script(SpriteSet *set, const char *folder) {
     char path[SPRITE_PATH_SIZE];
     std::snprintf(path, sizeof path, "%s/animation", folder);
-    FileHandle *file = file_open_game(path, FILE_READ);
+    FileHandle *file = file_open_game_within(path, ANIM_SCRIPT_SIZE_MAX);
     if (!file) return;
 
     ScriptState st = {nullptr, nullptr, nullptr};
@@ -192,7 +200,7 @@ SpriteSet *spriteset_load(const char *folder) {
     auto *set = static_cast<SpriteSet *>(checked_calloc(1, sizeof(SpriteSet)));
     char path[SPRITE_PATH_SIZE];
     std::snprintf(path, sizeof path, "gamefs/%s", folder);
-    set->file_list = PHYSFS_isInit() ? PHYSFS_enumerateFiles(path) : nullptr;
+    set->file_list = listing_tree_names(path);
 
     for (char **entry = set->file_list; entry && *entry; entry++) {
         char name[SPRITE_PATH_SIZE];
@@ -208,17 +216,24 @@ SpriteSet *spriteset_load(const char *folder) {
         image->next = set->sprites;
         set->sprites = image;
     }
+    if (set->sprites) {
+        try {
+            set->index = new SpriteIndex;
+            // The list runs from the last listed file: of two files of one name, that one is kept.
+            for (Sprite *s = set->sprites; s; s = s->next) set->index->by_name.emplace(s->name, s);
+        } catch (const std::bad_alloc &) {
+            app_fatal_error(ERR_NOMEMORY);
+        }
+    }
     read_script(set, folder);
     return set;
 }
 
 Sprite *spriteset_find_sprite(const SpriteSet *set, const char *name) {
     if (!set || !name || !name[0]) return nullptr;
-    const uint8_t sum = draw_name_sum(name);
-    for (Sprite *s = set->sprites; s; s = s->next) {
-        if (s->name_sum == sum && std::strcmp(s->name, name) == 0) return s;
-    }
-    return &sprite_placeholder;
+    if (!set->index) return &sprite_placeholder;
+    const auto found = set->index->by_name.find(name);
+    return found == set->index->by_name.end() ? &sprite_placeholder : found->second;
 }
 
 AnimFrame *spriteset_find_anim(const SpriteSet *set, const char *name) {
@@ -237,7 +252,8 @@ void spriteset_free(SpriteSet *set) {
         s = next;
     }
     free_frames(set->frames);
-    if (set->file_list) PHYSFS_freeList(set->file_list);
+    delete set->index;
+    std::free(set->file_list);
     std::free(set);
 }
 

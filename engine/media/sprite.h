@@ -9,6 +9,9 @@
 constexpr int SPRITE_NAME_MAX = 31;
 constexpr int ANIM_NAME_MAX = 32;
 constexpr int ANIM_FOREVER = -1;
+// The largest animation script read; ours are a few kilobytes. Every line may become a frame, so a
+// larger script gives a set without animations, as a missing one does.
+constexpr uint64_t ANIM_SCRIPT_SIZE_MAX = uint64_t{1} << 20;
 constexpr int ANIM_SOUND_CLUE = 1;  // sound_flags: plays only in audio mode
 
 // The largest hotspot, attach point or sound offset a script can give; larger values clamp to it.
@@ -31,10 +34,14 @@ struct AnimFrame {
     AnimFrame *set_next;
 };
 
+// The set's sprites by name, built once when the set is loaded.
+struct SpriteIndex;
+
 struct SpriteSet {
     Sprite *sprites;    // linked through Sprite::next, reverse listing order
     AnimFrame *frames;  // newest first, linked through set_next
     char **file_list;   // the folder listing; sprite names point into it
+    SpriteIndex *index; // null when the set has no sprite
 };
 
 struct AnimCursor {

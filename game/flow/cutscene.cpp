@@ -261,7 +261,7 @@ char *read_line_from_file(void *context) { return file_read_line(static_cast<Fil
 void load_text(const char *name) {
     char path[128];
     std::snprintf(path, sizeof path, "cutscenes/%s.%s", name, language_code());
-    FileHandle *file = file_open_game(path, FILE_READ);
+    FileHandle *file = file_open_game_within(path, CUTSCENE_FILE_SIZE_MAX);
     if (!file) return;
     cut.text_buffer = cutscene_text_parse({read_line_from_file, file});
     // A text that cannot be read whole is left out, as a missing one is: its messages would not
@@ -283,7 +283,7 @@ void cutscene_load_job() {
     const char *name = scene_name() ? scene_name() : "";
     char path[128];
     std::snprintf(path, sizeof path, "cutscenes/%s", name);
-    FileHandle *file = file_open_game(path, FILE_READ);
+    FileHandle *file = file_open_game_within(path, CUTSCENE_FILE_SIZE_MAX);
     if (!file) app_fatal_error(ERR_LOADCUTSCENE, path);
     cutscene_compile(path, {read_line_from_file, file}, &total);
     const bool failed = file_read_failed(file);

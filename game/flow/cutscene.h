@@ -8,6 +8,10 @@
 
 #include "engine/media/sprite.h"
 
+// The largest cutscene script or cutscene text read; ours are under a kilobyte. A larger script
+// fails as one that cannot be read (fatal), a larger text is left out as a missing one.
+constexpr uint64_t CUTSCENE_FILE_SIZE_MAX = uint64_t{1} << 20;
+
 constexpr int CUTSCENE_ACTOR_COUNT = 256;
 constexpr int CUTSCENE_BALLOON_COUNT = 5;  // 0 is no balloon
 constexpr int CUTSCENE_TYPE_TICKS = 3;

@@ -12,6 +12,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/strlist.h"
 #include "engine/core/vfs.h"
+#include "game/flow/cutscene.h"
 #include "game/world/level.h"
 
 namespace {
@@ -31,7 +32,7 @@ SceneState scenes;
 char *read_line_from_file(void *context) { return file_read_line(static_cast<FileHandle *>(context)); }
 
 char *last_text_line_in_game_data(const char *path) {
-    FileHandle *file = file_open_game(path, FILE_READ);
+    FileHandle *file = file_open_game_within(path, CUTSCENE_FILE_SIZE_MAX);
     if (!file) return nullptr;
     char *last = nullptr;
     while (char *line = file_read_line(file)) {
@@ -145,7 +146,7 @@ void scene_list_parse(const SceneReader &reader) {
 }
 
 void scene_list_load() {
-    FileHandle *file = file_open_game(SCENES_PATH, FILE_READ);
+    FileHandle *file = file_open_game_within(SCENES_PATH, SCENE_LIST_SIZE_MAX);
     if (!file) {
         scene_list_free();
         app_fatal_error(ERR_LOADSCENES);

@@ -2,6 +2,12 @@
 // order, the index of the current scene, and starting a scene in the game state that plays it.
 #pragma once
 
+#include <cstdint>
+
+// The largest scene list read (255 entries at most; ours is under two kilobytes). A larger one
+// reads as one that cannot be read: fatal.
+constexpr uint64_t SCENE_LIST_SIZE_MAX = uint64_t{256} << 10;
+
 enum SceneKind : unsigned { SCENE_END = 0, SCENE_LEVEL = 1, SCENE_BONUS = 2, SCENE_CUTSCENE = 3 };
 
 constexpr unsigned SCENE_MAX = 255;

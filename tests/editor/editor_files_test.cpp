@@ -137,13 +137,16 @@ TEST_F(EditorFiles, ALoadNeedsTheLevelsOwnSizeAndNoCopy) {
     EXPECT_EQ(result, 0) << "1: the load popup, 2: a wrong level, -1: a crash";
 }
 
-// A whole file of 65535 x 65535 cells asks for more memory than there is: fatal error 1, the
-// program's own ending, never an abort.
+// A whole level just within the largest file the game reads (9,400 x 9,400 cells, 253 MiB) asks
+// for more memory than there is: fatal error 1, the program's own ending, never an abort. A whole
+// file of 65535 x 65535 cells (12 GB) lies past the largest file: it is not opened at all, so the
+// load popup shows and the level stays.
 TEST_F(EditorFiles, AGridThatCannotBeHadIsFatalErrorOne) {
     if (!vektest::address_space_is_measurable()) GTEST_SKIP() << "no address-space limit in this build";
     vektest::TempDir dir;
-    if (!sparse_level(dir.file("all.vek"), 65535, 65535)) GTEST_SKIP() << "no sparse file of 12 GB here";
-    const int result = vektest::run_with_headroom(256 * MB, [&] {
+    ASSERT_LE(LEVEL_HEADER_BYTES + uint64_t{3} * 9400 * 9400, FILE_SIZE_MAX);
+    if (!sparse_level(dir.file("all.vek"), 9400, 9400)) GTEST_SKIP() << "no sparse file of 253 MiB here";
+    const int result = vektest::run_with_headroom(128 * MB, [&] {
         vektest::ExitThrows guard;
         try {
             browser_ok(DIALOG_LOAD, dir.path(), "all.vek");
@@ -153,6 +156,14 @@ TEST_F(EditorFiles, AGridThatCannotBeHadIsFatalErrorOne) {
         return 1;
     });
     EXPECT_EQ(result, 0) << "1: no fatal error, 2: another one, -1: a crash";
+
+    if (!sparse_level(dir.file("past.vek"), 65535, 65535)) GTEST_SKIP() << "no sparse file of 12 GB here";
+    const int past = vektest::run_with_headroom(32 * MB, [&] {
+        make_level(20, 10);
+        browser_ok(DIALOG_LOAD, dir.path(), "past.vek");
+        return popup_says(TEXT_EDITOR_ERROR_LOAD_LEVEL) && marked_level_kept(20, 10) ? 0 : 1;
+    });
+    EXPECT_EQ(past, 0) << "1: no popup or the level lost, -1: a crash";
 }
 
 // A save goes from the grid to the file: a 4000 x 3000 level saves within 8 MB beyond its grid, and

@@ -82,6 +82,36 @@ TEST_F(IniFiles, ByteOrderMarkSpoilsTheFirstLine) {
     ini_free(store);
 }
 
+// Every key costs the store several times its line: a file past the cap reads as one that cannot be
+// read (an empty store, and its overlay is not taken), one at the cap is read whole; an overlay past
+// the cap leaves its base file as it is.
+TEST_F(IniFiles, AFilePastTheCapReadsAsOneThatCannotBeRead) {
+    auto padded = [](const std::string &text, uint64_t size) {
+        return text + std::string(size - text.size() - 1, '#') + "\n";
+    };
+    tree.write("system/at.ini", padded("key = a\n", INI_FILE_SIZE_MAX));
+    tree.write("system/past.ini", padded("key = b\n", INI_FILE_SIZE_MAX + 1));
+    tree.write("system/past.ini.patch", "other = c\n");
+    tree.write("system/base.ini", "key = d\n");
+    tree.write("system/base.ini.patch", padded("key = e\n", INI_FILE_SIZE_MAX + 1));
+    tree.start();
+    const struct {
+        const char *file;
+        const char *key;
+        const char *value;
+    } rows[] = {
+        {"system/at.ini", "key", "a"},
+        {"system/past.ini", "key", "none"},
+        {"system/past.ini", "other", "none"},
+        {"system/base.ini", "key", "d"},
+    };
+    for (const auto &row : rows) {
+        IniFile *store = ini_load(row.file);
+        EXPECT_STREQ(ini_get(store, "", row.key, "none"), row.value) << row.file << " " << row.key;
+        ini_free(store);
+    }
+}
+
 TEST_F(IniFiles, MissingFileGivesAnEmptyStore) {
     tree.start();
     IniFile *store = ini_load("system/none.ini");

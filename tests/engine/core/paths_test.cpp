@@ -106,6 +106,36 @@ TEST(Paths, ListingsGoThroughTheNativeMountSorted) {
     vfs_unmount_drives();
 }
 
+// A folder of the tree lists every name once, whichever mounts hold it (the game data, a folder mod,
+// a zip whose directory runs in descending order), sorted byte-wise; nothing before the start.
+TEST(Paths, TreeListingsMergeTheMountsSortedOnce) {
+    EXPECT_EQ(listing_tree_names("gamefs/graphics"), nullptr);
+    DataTree tree;
+    tree.write("graphics/x/b", "");
+    tree.write("graphics/x/A", "");
+    tree.start();
+    const std::string folder = tree.root() + "/mod";
+    for (const char *name : {"b", "c"}) vektest::write_file(folder + "/graphics/x/" + name, "");
+    zipforge::Archive zip;
+    for (const char *name : {"graphics/x/d", "graphics/x/a", "graphics/x/B"}) zip.entries.push_back(zipforge::stored(name, ""));
+    const std::string zip_path = tree.root() + "/mod.vekm";
+    vektest::write_file(zip_path, zipforge::build(zip));
+    vfs_add_mod(folder.c_str());
+    vfs_add_mod(zip_path.c_str());
+    vfs_mount_mods();
+
+    char **listed = listing_tree_names("gamefs/graphics/x");
+    ASSERT_NE(listed, nullptr);
+    std::vector<std::string> got;
+    for (char **n = listed; *n; n++) got.push_back(*n);
+    std::free(listed);
+    EXPECT_EQ(got, (std::vector<std::string>{"A", "B", "a", "b", "c", "d"}));
+    char **none = listing_tree_names("gamefs/graphics/none");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none[0], nullptr);
+    std::free(none);
+}
+
 TEST(Paths, SaveFolderBehindTheMount) {
     EXPECT_EQ(path_savedata_real(), nullptr);
     DataTree tree;

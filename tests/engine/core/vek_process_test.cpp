@@ -622,6 +622,60 @@ TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
     }
 }
 
+// What start-up builds from mods within every stated limit, as modders would make them: the game
+// reaches the title in seconds and in little memory. Each once took minutes or gigabytes: a folder of
+// names listed out of order (each inserted into a sorted array), each of many frames looking its image
+// up through every sprite of its set, a sparse 100 GB level hashed whole, sounds of near silence
+// decoded to hundreds of megabytes, an animation of a frame per ten-byte line, a tuning overlay of
+// millions of keys. Two starts: the archives, then one folder of the rest.
+TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
+    namespace fs = std::filesystem;
+    const std::string out = VEK_OUTPUT_DIR;
+    Archive names;
+    for (int i = 200000; i > 0; i--) names.entries.push_back(zipforge::stored("graphics/cursor/" + std::to_string(i), ""));
+    // Within the animation's cap, 90,000 frames naming a sprite that is not there.
+    const std::string png = vektest::read_file(out + "/graphics/cursor/arrow.png");
+    ASSERT_FALSE(png.empty());
+    Archive sprites;
+    for (int i = 0; i < 20000; i++) sprites.entries.push_back(zipforge::stored("graphics/title/s" + std::to_string(i) + ".png", png));
+    std::string missing = "walk\n";
+    for (int i = 0; i < 90000; i++) missing += "- zz 0 0 1\n";
+    sprites.entries.push_back(zipforge::deflated("graphics/title/animation", missing));
+
+    const std::string folder = home.file("heavy");
+    vektest::write_file(folder + "/levels/park_gate.vek", "");
+    fs::resize_file(folder + "/levels/park_gate.vek", uint64_t{100} << 30);
+    const std::string silence = vektest::read_file(out + "/testdata/audio/long_silence.ogg");
+    ASSERT_FALSE(silence.empty());
+    for (int i = 0; i < 16; i++) vektest::write_file(folder + "/sounds/" + sound_names[i] + ".ogg", silence);
+    std::string frames = "walk\n";
+    for (uint64_t i = 0; i < (uint64_t{128} << 20) / 10; i++) frames += "- a 0 0 1\n";
+    vektest::write_file(folder + "/graphics/cursor/animation", frames);
+    std::string keys = "[player]\n";
+    for (int i = 0; i < 4000000; i++) keys += "k" + std::to_string(i) + "=1\n";
+    vektest::write_file(folder + "/system/tweaks.ini.patch", keys);
+
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
+    const std::vector<std::vector<std::string>> starts = {
+        {"-w", "-sr4", write_mod("names.vekm", zipforge::build(names)), write_mod("sprites.vekm", zipforge::build(sprites))},
+        {"-w", "-sr4", folder},
+    };
+    for (const auto &args : starts) {
+        SCOPED_TRACE(args.back());
+        ChildOptions o = measured();
+        // The address sanitizer keeps what is freed for a while: tens of thousands of images loaded
+        // one after another would be counted many times over.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=16";
+        vektest::quit_once_said(o, "\nStart\n", 20);
+        const auto r = run_child(args, o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
+        expect_little_memory(r);
+    }
+}
+
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
     const std::string pipe = home.file("pipe.vekm");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -790,6 +790,29 @@ TEST_F(VfsMods, OnlyRegularFilesOfAFolderModAreOpened) {
     EXPECT_EQ(result, 0) << "-1: an open waited for a writer";
 }
 
+// A sparse file past the largest file the game takes (100 GB, a few kilobytes on disk) is that file's
+// own failure: it does not open, the content hash counts it as missing without reading it (which
+// took minutes), and the files beside it read as ever. A file within its kind's cap opens, one byte
+// past it does not.
+TEST_F(VfsMods, AFilePastItsCapIsNeverRead) {
+    const std::string folder = mod_folder("huge", "levels/one.vek", "");
+    std::filesystem::resize_file(folder + "/levels/one.vek", uint64_t{100} << 30);
+    vektest::write_file(folder + "/system/tweaks.ini", "[player]\njump = 9\n");
+    vfs_add_mod(folder.c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(file_open_game("levels/one.vek", FILE_READ), nullptr);
+    EXPECT_EQ(vfs_hash_file("levels/one.vek"), 0u);
+    EXPECT_EQ(vfs_content_hashes().levels[0], 0u);
+    EXPECT_EQ(settings.player_jump, 9);
+
+    const uint64_t size = std::string("[player]\njump = 9\n").size();
+    FileHandle *within = file_open_game_within("system/tweaks.ini", size);
+    EXPECT_NE(within, nullptr);
+    file_close(within);
+    EXPECT_EQ(file_open_game_within("system/tweaks.ini", size - 1), nullptr);
+    EXPECT_EQ(file_open_game_within("system/none", size), nullptr);
+}
+
 // A fatal error shuts the file system down while the reader that met it still holds its files: their
 // descriptors close with it, so a run that goes on (a test, a fuzz run) is not left holding them.
 TEST_F(VfsMods, ShuttingDownClosesTheFilesLeftOpen) {

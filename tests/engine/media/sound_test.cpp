@@ -106,6 +106,33 @@ TEST_F(SoundFiles, StereoKeepsItsChannelsApart) {
     sound_free(&s);
 }
 
+// Half an hour of near silence in 125 KB: past what one sound may hold, it fails as a broken sound does
+// and holds nothing afterwards. Within the budget of all sounds a sound decodes; the sound that would
+// take them past it fails, and decodes again once the others gave their samples back.
+TEST_F(SoundFiles, DecodedSoundsStayWithinTheirBudgets) {
+    const uint64_t before = sound_samples_held();
+    Sound long_one = decode(vektest::read_file(fixture("long_silence.ogg")));
+    EXPECT_EQ(long_one.samples, nullptr);
+    EXPECT_EQ(long_one.frames, 0u);
+    EXPECT_EQ(sound_samples_held(), before);
+
+    const std::string bytes = vektest::read_file(fixture("first.ogg"));
+    Sound first = decode(bytes);
+    ASSERT_NE(first.samples, nullptr);
+    EXPECT_EQ(sound_samples_held(), before + first.frames);
+
+    sound_set_samples_budget(before + first.frames + first.frames / 2);
+    Sound second = decode(bytes);
+    EXPECT_EQ(second.samples, nullptr);
+    EXPECT_EQ(sound_samples_held(), before + first.frames);
+    sound_free(&first);
+    second = decode(bytes);
+    EXPECT_NE(second.samples, nullptr);
+    sound_set_samples_budget(0);
+    sound_free(&second);
+    EXPECT_EQ(sound_samples_held(), before);
+}
+
 TEST_F(SoundFiles, BrokenFilesStaySilentOrShort) {
     const std::string good = vektest::read_file(fixture("second.ogg"));
     ASSERT_GT(good.size(), 2000u);

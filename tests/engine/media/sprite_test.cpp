@@ -89,6 +89,35 @@ TEST_F(SpriteSetDir, MissingFolderGivesAnEmptySet) {
     spriteset_free(set);
 }
 
+// Two files of one sprite name: the one listed later is found, by every lookup and by the script.
+TEST_F(SpriteSetDir, OfTwoFilesOfOneNameTheLaterListedIsFound) {
+    image("B.png", 0xFF000001u);
+    image("b.png", 0xFF000002u);
+    script("turn\n- b 0 0 forever\n");
+    SpriteSet *set = spriteset_load("graphics/t");
+    const Sprite *b = spriteset_find_sprite(set, "b");
+    ASSERT_NE(b, &sprite_placeholder);
+    EXPECT_EQ(b->pixels[0], 0xFF000002u);
+    ASSERT_NE(spriteset_find_anim(set, "turn"), nullptr);
+    EXPECT_EQ(spriteset_find_anim(set, "turn")->image, b);
+    spriteset_free(set);
+}
+
+// Every line of a script may become a frame: a script past its cap gives a set without animations,
+// as a missing one does; one at the cap is read.
+TEST_F(SpriteSetDir, AScriptPastItsCapGivesNoAnimations) {
+    image("a.png", 0xFF000001u);
+    const std::string head = "walk\n- a 0 0 1\n";
+    for (const uint64_t size : {ANIM_SCRIPT_SIZE_MAX, ANIM_SCRIPT_SIZE_MAX + 1}) {
+        SCOPED_TRACE(size);
+        script(head + std::string(size - head.size() - 1, '#') + "\n");
+        SpriteSet *set = spriteset_load("graphics/t");
+        EXPECT_EQ(spriteset_find_anim(set, "walk") != nullptr, size == ANIM_SCRIPT_SIZE_MAX);
+        EXPECT_NE(spriteset_find_sprite(set, "a"), &sprite_placeholder);
+        spriteset_free(set);
+    }
+}
+
 // Steps a cursor and records the image names it shows, one per tick.
 std::vector<std::string> play(AnimFrame *first, int ticks) {
     AnimCursor cursor{};

@@ -85,12 +85,15 @@ TEST(LevelFile, ParseTable) {
 }
 
 // Through the game's file system the header is checked against the file's length first and only the
-// cells are read: a file of a gigabyte costs what its header claims, not what it holds, and a header
-// claiming more cells than the file holds allocates nothing. Run with 64 MB of room to grow.
+// cells are read: a file of 200 MiB costs what its header claims, not what it holds, and a header
+// claiming more cells than the file holds allocates nothing. A file past the largest the game reads
+// (a gigabyte) is not opened at all. Run with 64 MB of room to grow.
 TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
     constexpr uint64_t GB = uint64_t{1} << 30;
+    constexpr uint64_t LONG = uint64_t{200} << 20;
     const Bytes good = with_cell(level_file(12, 8, 11, 7, 3), 95, 1, 29, 1);
     const Bytes huge = level_file(65535, 65535, 0, 0, 0, 0);
+    const Bytes within = level_file(9400, 9400, 0, 0, 0, 0);
     struct Case {
         const char *name;
         Bytes bytes;
@@ -98,12 +101,13 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
         int result;
     };
     const Case cases[] = {
-        {"a level followed by a gigabyte", good, GB, LEVEL_OK},
-        {"a gigabyte of zeros", Bytes{}, GB, LEVEL_BAD_MAGIC},
+        {"a level followed by 200 MiB", good, LONG, LEVEL_OK},
+        {"200 MiB of zeros", Bytes{}, LONG, LEVEL_BAD_MAGIC},
         {"a header claiming 65535 x 65535 in a file of 15 bytes", huge, huge.size(), LEVEL_SHORT},
-        {"the same in a file of a gigabyte", huge, GB, LEVEL_SHORT},
-        {"its cells are there but cannot be had", huge, LEVEL_HEADER_BYTES + 3 * uint64_t{65535} * 65535,
+        {"the same in a file of 200 MiB", huge, LONG, LEVEL_SHORT},
+        {"its cells are there but cannot be had", within, LEVEL_HEADER_BYTES + 3 * uint64_t{9400} * 9400,
          LEVEL_NO_MEMORY},
+        {"a level followed by a gigabyte", good, GB, LEVEL_UNREADABLE},
         {"cut inside the cells", good, good.size() - 1, LEVEL_SHORT},
         {"a bad object code", with_cell(good, 40, 0, 69, 0), good.size(), LEVEL_BAD_OBJECT},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 12), 12, LEVEL_SHORT},
