@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
 #include "engine/media/draw.h"
@@ -26,6 +28,7 @@ struct LoadingModule {
     SDL_atomic_t threaded;     // and it runs on the loading thread
     SDL_atomic_t main_fatal;   // the main thread is ending the program with a fatal error
     SDL_atomic_t job_stopped;  // the job's thread stopped for good inside a fatal error
+    std::atomic<SDL_threadID> job_thread;  // the thread "loading" while it runs its job, else 0
     LoadingJob job;
     LoadingFrameFn frame_fn;
     int no_thread;
@@ -34,7 +37,9 @@ struct LoadingModule {
 LoadingModule loading;
 
 int loading_thread_body(void *) {
+    loading.job_thread.store(SDL_ThreadID());
     loading.job();
+    loading.job_thread.store(0);
     SDL_AtomicSet(&loading.done, 1);
     return 0;
 }
@@ -165,4 +170,11 @@ void loading_stop_for_fatal_error() {
     SDL_AtomicSet(&loading.main_fatal, 1);
     SDL_AtomicSet(&loading.state, LOADING_PARKED);
     while (!SDL_AtomicGet(&loading.done) && !SDL_AtomicGet(&loading.job_stopped)) SDL_Delay(PARK_POLL_MS);
+}
+
+void loading_park_for_other_thread() { SDL_AtomicSet(&loading.state, LOADING_PARKED); }
+
+bool loading_on_job_thread() {
+    const SDL_threadID job = loading.job_thread.load();
+    return job != 0 && job == SDL_ThreadID();
 }

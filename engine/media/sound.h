@@ -73,6 +73,10 @@ void sound_decode_file(FileHandle *file, Sound *sound);
 // decoding is waited for (audio_quit does) before the file system shuts down.
 void sound_load_start(int threads);
 void sound_load_finish();
+// Ends start-up's decoding at once: the sounds no thread has begun stay empty, the decoding threads
+// are joined once they finish the sound in hand. Does nothing (and allocates nothing) when no
+// decoding was started. The shut-down calls it.
+void sound_load_stop();
 void sound_load_all(int threads);
 
 // Where a sound's bytes come from while it is decoded: `read` returns the bytes it copied to `buffer`

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/core/vfs.h"
 #include "engine/media/sound.h"
 
 namespace {
@@ -31,14 +32,28 @@ struct Batch {
     FileHandle *files[SND_COUNT];
     std::thread leader;
     std::atomic<int> next{0};
+    // Sounds taken or not, not yet decoded; 0 once every record is written.
+    std::atomic<int> left{0};
     std::atomic<bool> pending{false};
+    // Held only while the leader is joined, never while a sound decodes: a thread stopped for good
+    // inside a fatal error while it decodes holds nothing the ending thread needs.
     std::mutex mutex;
 };
 
 // Never destroyed: a quit while the sounds still decode must not destroy threads that still run.
-Batch &batch() {
-    static Batch *b = new Batch;
-    return *b;
+// Static storage, not the heap: the shut-down of a program whose audio never started asks for it
+// too, when memory may be gone.
+union BatchStorage {
+    Batch batch;
+    BatchStorage() : batch() {}
+    ~BatchStorage() {}
+};
+BatchStorage storage;
+
+Batch &batch() { return storage.batch; }
+
+void sound_done(Batch &b) {
+    if (b.left.fetch_sub(1) == 1) b.left.notify_all();
 }
 
 // Takes the next sound nobody has taken until none is left; run by every decoding thread.
@@ -47,7 +62,16 @@ void decode_rest(Batch &b) {
         FileHandle *file = b.files[i];
         b.files[i] = nullptr;
         sound_decode_file(file, sound_record(i));
+        sound_done(b);
     }
+}
+
+// Joins the leader (which joins the other decoding threads) and ends the batch.
+void end_batch(Batch &b) {
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (!b.pending.load(std::memory_order_relaxed)) return;
+    if (b.leader.joinable()) b.leader.join();
+    b.pending.store(false, std::memory_order_release);
 }
 
 // The decoding threads yield to the main thread, which goes on to draw the first frames meanwhile.
@@ -93,6 +117,7 @@ void sound_load_start(int threads) {
         b.files[i] = sound_open(path);
     }
     b.next = 0;
+    b.left = SND_COUNT;
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, MAX_DECODE_THREADS);
     b.pending = true;
@@ -107,12 +132,23 @@ void sound_load_start(int threads) {
 void sound_load_finish() {
     Batch &b = batch();
     if (!b.pending.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> lock(b.mutex);
-    if (!b.pending.load(std::memory_order_relaxed)) return;
     // The waiting thread decodes what nobody has started yet instead of idling.
     decode_rest(b);
-    if (b.leader.joinable()) b.leader.join();
-    b.pending.store(false, std::memory_order_release);
+    for (int n = b.left.load(); n > 0; n = b.left.load()) b.left.wait(n);
+    end_batch(b);
+}
+
+void sound_load_stop() {
+    Batch &b = batch();
+    if (!b.pending.load(std::memory_order_acquire)) return;
+    // What nobody has taken stays undecoded; the threads finish the sound each has in hand. A
+    // thread stopped for good inside a fatal error is not waited for.
+    for (int i = std::min(b.next.exchange(SND_COUNT), static_cast<int>(SND_COUNT)); i < SND_COUNT; ++i) {
+        (void)file_close(b.files[i]);
+        b.files[i] = nullptr;
+        sound_done(b);
+    }
+    end_batch(b);
 }
 
 void sound_load_all(int threads) {
