@@ -118,6 +118,8 @@ void app_pump_events();
 // Notes the calling thread as the main thread; `app_main` (app/root.h) does this first.
 void app_note_main_thread();
 bool app_on_main_thread();
+// Whether a fatal error is ending the program (on any thread).
+bool app_ending_fatally();
 
 // Test seams. The exit hook ends the process (default `std::exit`); a test may throw from it instead.
 // The wait hook replaces `app_wait_frame` inside the state loop.

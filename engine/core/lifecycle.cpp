@@ -24,6 +24,7 @@
 #include "engine/media/font.h"
 #include "engine/media/input.h"
 #include "engine/media/reader.h"
+#include "engine/media/sound.h"
 #include "engine/media/video.h"
 #include "engine/platform/allocation.h"
 
@@ -163,6 +164,8 @@ void app_note_main_thread() {
     life.main_thread_known = true;
 }
 
+bool app_ending_fatally() { return life.fatal_owner.load() != 0; }
+
 bool app_on_main_thread() { return !life.main_thread_known || SDL_ThreadID() == life.main_thread; }
 
 void app_set_exit_hook(AppExitFn fn) { life.exit_fn = fn; }
@@ -193,6 +196,8 @@ void app_exit(int status) {
         const FatalReset reset;
         life.exit_fn(status);
     }
+    // Decoding threads a fatal error left running use what the destructors would free.
+    if (sound_load_abandoned()) _exit(status);
     std::exit(status);
 }
 
@@ -210,7 +215,8 @@ void app_shutdown() {
     video_quit();
     audio_quit();
     language_list_free();
-    vfs_deinit();
+    // Decoding threads a fatal error left running still read the game data.
+    if (!sound_load_abandoned()) vfs_deinit();
     SDL_Quit();
     life.shutdown_depth--;
 }

@@ -157,6 +157,7 @@ void audio_quit() {
     music_unload_all();
     // Nothing needs the sounds still to decode; a fatal error may have stopped a thread in one.
     sound_load_stop();
+    if (sound_load_abandoned()) return;
     for (int i = 0; i < SND_COUNT; ++i) sound_free(sound_record(i));
 }
 

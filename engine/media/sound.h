@@ -76,7 +76,10 @@ void sound_load_finish();
 // Ends start-up's decoding at once: the sounds no thread has begun stay empty, the decoding threads
 // are joined once they finish the sound in hand. Does nothing (and allocates nothing) when no
 // decoding was started. The shut-down calls it.
+// In a fatal error's shut-down it waits a second at most: a decoding thread still busy then is left
+// running (sound_load_abandoned), and nothing it may use is freed.
 void sound_load_stop();
+bool sound_load_abandoned();
 void sound_load_all(int threads);
 
 // Where a sound's bytes come from while it is decoded: `read` returns the bytes it copied to `buffer`

@@ -6,6 +6,7 @@
 // one thread, so the table ends up exactly as sound_load leaves it one sound at a time.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/core/app.h"
 #include "engine/core/vfs.h"
 #include "engine/media/sound.h"
 
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int MAX_DECODE_THREADS = 8;
 constexpr int DECODE_NICE = 10;
+constexpr int FATAL_STOP_WAIT_MS = 1000;
 
 struct Batch {
     // Opened by sound_load_start; each is decoded and closed by the thread that takes its sound.
@@ -35,6 +38,10 @@ struct Batch {
     // Sounds taken or not, not yet decoded; 0 once every record is written.
     std::atomic<int> left{0};
     std::atomic<bool> pending{false};
+    // The leader has joined the others and is about to end.
+    std::atomic<bool> leader_done{false};
+    // Left running by a fatal error's shut-down: they may still read the game data.
+    std::atomic<bool> abandoned{false};
     // Held only while the leader is joined, never while a sound decodes: a thread stopped for good
     // inside a fatal error while it decodes holds nothing the ending thread needs.
     std::mutex mutex;
@@ -104,6 +111,7 @@ void decode_leader(Batch &b, int helpers) {
     }
     decode_rest(b);
     for (std::thread &t : started) t.join();
+    b.leader_done.store(true);
 }
 
 }  // namespace
@@ -118,6 +126,7 @@ void sound_load_start(int threads) {
     }
     b.next = 0;
     b.left = SND_COUNT;
+    b.leader_done = false;
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, MAX_DECODE_THREADS);
     b.pending = true;
@@ -148,8 +157,23 @@ void sound_load_stop() {
         b.files[i] = nullptr;
         sound_done(b);
     }
+    if (app_ending_fatally()) {
+        // The failed allocation may have come inside a library holding its lock (PhysFS's, taken
+        // by every file closed), which a decoding thread then waits for: never wait long for them.
+        for (int ms = 0; ms < FATAL_STOP_WAIT_MS && !b.leader_done.load() && b.leader.joinable(); ++ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!b.leader_done.load() && b.leader.joinable()) {
+            b.leader.detach();
+            b.abandoned.store(true);
+            b.pending.store(false, std::memory_order_release);
+            return;
+        }
+    }
     end_batch(b);
 }
+
+bool sound_load_abandoned() { return batch().abandoned.load(); }
 
 void sound_load_all(int threads) {
     sound_load_start(threads);

@@ -4,8 +4,8 @@
                            (unset: none fails); before main the C library and the libraries' own
                            start-up run, which no program can answer for
      VEKTEST_FAIL_MODE     "once" (only that one) or "on" (that one and every one after it)
-     VEKTEST_FAIL_THREADS  "any" (every thread counts) or "others" (only threads other than the
-                           main one count and fail)
+     VEKTEST_FAIL_THREADS  "any" (every thread counts), "others" (only threads other than the
+                           main one count and fail) or a thread's name ("loading": only it)
      VEKTEST_FAIL_REPORT   a file that receives, at the first failure, "main" or "other" and the
                            failing thread's name
    Requests of 0 bytes are not counted. Each call goes on to the next allocator in the lookup order. */
@@ -38,6 +38,7 @@ static struct {
     bool ready, resolving;
     long fail_at; /* 0: none */
     bool from_then_on, others_only, reported;
+    char thread_name[17]; /* empty: any thread */
     long counted;
     char report[4096];
     size_t early_used;
@@ -79,6 +80,9 @@ static void failing_allocator_start(void) {
     const char *report = getenv("VEKTEST_FAIL_REPORT");
     a.from_then_on = mode && strcmp(mode, "on") == 0;
     a.others_only = threads && strcmp(threads, "others") == 0;
+    if (threads && !a.others_only && strcmp(threads, "any") != 0 && strlen(threads) < sizeof a.thread_name) {
+        strcpy(a.thread_name, threads);
+    }
     if (report && strlen(report) < sizeof a.report) strcpy(a.report, report);
     __atomic_store_n(&a.fail_at, at ? atol(at) : 0, __ATOMIC_SEQ_CST);
 }
@@ -102,6 +106,11 @@ static bool this_one_fails(size_t n) {
     if (at <= 0 || n == 0) return false;
     const bool main_thread = gettid() == getpid();
     if (a.others_only && main_thread) return false;
+    if (a.thread_name[0]) {
+        char name[17] = {0};
+        prctl(PR_GET_NAME, name, 0, 0, 0);
+        if (strcmp(name, a.thread_name) != 0) return false;
+    }
     const long k = __atomic_add_fetch(&a.counted, 1, __ATOMIC_RELAXED);
     if (k < at || (k > at && !a.from_then_on)) return false;
     write_report(main_thread);

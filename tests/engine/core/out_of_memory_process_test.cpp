@@ -61,14 +61,17 @@ protected:
         const bool out_of_memory = r.status == 1 && r.err.find(NO_MEMORY) != std::string::npos;
         const bool played = r.status == 0 && r.out.find(TITLE) != std::string::npos;
         EXPECT_TRUE(out_of_memory || played) << "status " << r.status << " (-1: a signal or the timeout)\n" << r.err;
-        if (out_of_memory) EXPECT_EQ(r.err.find("[Error]"), r.err.rfind("[Error]")) << "two messages\n" << r.err;
+        if (out_of_memory) {
+            EXPECT_EQ(r.err.find("[Error]"), r.err.rfind("[Error]")) << "two messages\n" << r.err;
+        }
     }
 };
 
 // Points spread from the first allocation of main to past the title; the failing threads each
 // sweep reached are checked, so the spread stays over the whole start as the game changes.
 const std::vector<long> ALL_THREAD_POINTS = {1, 2, 3, 5, 8, 13, 30, 60, 120, 250, 500, 900, 1500, 2300, 3500, 5000, 8000, 12000, 20000};
-const std::vector<long> OTHER_THREAD_POINTS = {1, 2, 5, 20, 60, 200, 600, 1500, 4000, 10000};
+const std::vector<long> OTHER_THREAD_POINTS = {1, 2, 5, 20, 60, 200, 600, 1500, 4000, 10000, 30000};
+const std::vector<long> LOADING_THREAD_POINTS = {1, 10, 100, 1000};
 
 TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOneOrPlaysOn) {
     bool main_failed = false;
@@ -86,9 +89,19 @@ TEST_F(OutOfMemory, FailedAllocationsOnTheOtherThreadsAreFatalErrorOneOrPlayOn) 
         threads += run_failing(at, "once", "others");
         threads += run_failing(at, "on", "others");
     }
-    // The decoders are unnamed threads of the game's own name; the loading thread is named.
-    EXPECT_NE(threads.find("other loading"), std::string::npos) << threads;
+    // The decoders are unnamed threads of the game's own name.
     EXPECT_NE(threads.find("other vek"), std::string::npos) << threads;
+}
+
+// The loading thread's own allocations (the logo's and the title's jobs), which the decoders'
+// outnumber in the sweep above.
+TEST_F(OutOfMemory, FailedAllocationsOnTheLoadingThreadAreFatalErrorOne) {
+    std::string threads;
+    for (long at : LOADING_THREAD_POINTS) {
+        threads += run_failing(at, "once", "loading");
+        threads += run_failing(at, "on", "loading");
+    }
+    EXPECT_NE(threads.find("other loading"), std::string::npos) << threads;
 }
 
 // Every thread's allocator arena and stack take address space: from about 250 MB the game runs,
