@@ -3,11 +3,6 @@
 // ENOMEM, as the library does), whoever asks: PhysFS, libzip, the archiver, the file system. Every
 // point must end with fatal error 1, or with the mod mounted and read; never with the mod taken for a
 // bad one, a thrown allocation failure or a signal. Each point runs in a child of its own.
-//
-// Under ThreadSanitizer the wrapper stands down and the test is skipped: that run-time owns malloc,
-// and a malloc of the program's own in front of it is called before the run-time has started (from
-// the run-time's own start), when nothing can be passed on to it yet. Every other test of this
-// program runs there.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
@@ -25,17 +20,6 @@
 #include "engine/core/vfs.h"
 #include "engine/core/zip_archive.h"
 #include "vektest.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define VEK_WRAP_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VEK_WRAP_MALLOC 0
-#endif
-#endif
-#ifndef VEK_WRAP_MALLOC
-#define VEK_WRAP_MALLOC 1
-#endif
 
 namespace {
 
@@ -63,10 +47,10 @@ struct Allocator {
 
 constinit Allocator allocator = {nullptr, nullptr, nullptr, nullptr, false, -1, false, 0, {}};
 
-// The address sanitizer's run-time calls these before its own start, when its checks would fault.
-#define UNCHECKED __attribute__((no_sanitize_address))
+// The sanitizers' run-times call these before their own start (ThreadSanitizer's while it looks its
+// own interceptors up), when their checks, or ThreadSanitizer's record of the calls, would fault.
+#define UNCHECKED __attribute__((no_sanitize("address", "thread")))
 
-#if VEK_WRAP_MALLOC
 // Looks the real functions up; false while they cannot be found yet.
 UNCHECKED bool resolve() {
     if (allocator.resolving) return false;
@@ -97,7 +81,6 @@ UNCHECKED bool this_one_fails() {
     errno = ENOMEM;
     return true;
 }
-#endif
 
 // Fails the allocation `skip` allocations from now, once.
 void fail_after(long skip) {
@@ -113,7 +96,6 @@ bool disarm() {
 
 }  // namespace
 
-#if VEK_WRAP_MALLOC
 UNCHECKED bool ready() { return allocator.free || resolve(); }
 
 extern "C" UNCHECKED void *malloc(size_t n) {
@@ -143,7 +125,6 @@ extern "C" UNCHECKED void free(void *p) {
     if (!p || is_early(p) || !ready()) return;
     allocator.free(p);
 }
-#endif
 
 namespace {
 
@@ -210,7 +191,6 @@ int mount_failing(const DataTree &tree, const std::string &mod, long skip) {
 
 // Mini Vek, the launcher's mod, as shipped; an archive made by the zip program; a folder mod.
 TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
-    if (!VEK_WRAP_MALLOC) GTEST_SKIP() << "ThreadSanitizer owns the allocator";
     DataTree tree;
     vektest::TempDir mods;
     const std::string zipped = mods.file("zipped.vekm");
@@ -240,7 +220,6 @@ TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
 // The fatal-error routine shuts down when memory may be gone: for subsystems that never started
 // (a fatal error early in start-up) the shut-down asks for no memory at all.
 TEST(MountAllocation, AShutDownOfWhatNeverStartedAsksForNoMemory) {
-    if (!VEK_WRAP_MALLOC) GTEST_SKIP() << "ThreadSanitizer owns the allocator";
     app_shutdown();
     fail_after(0);
     app_shutdown();
