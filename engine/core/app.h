@@ -105,8 +105,8 @@ void app_shutdown();
 // May be called from any thread. It allocates nothing of its own. The main thread and the loading
 // thread shut down first (the other one stopped); any other thread (a sound decoder) shows the
 // message and ends the process at once, since the main thread still runs. A fatal error on a
-// second thread meanwhile stops that thread, or, on a decoder, ends the process with its console
-// line; a third entry on the ending thread (memory stays exhausted) writes the line and ends.
+// second thread meanwhile stops that thread for good; a third entry on the ending thread (memory
+// stays exhausted) writes the console line and ends.
 [[noreturn]] void app_fatal_error(int code, const char *param = nullptr);
 
 // Presents the frame, emits reader text, waits for a due tick and pumps events. Returns 1 to 6 ticks.

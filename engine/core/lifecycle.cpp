@@ -50,6 +50,8 @@ struct LifecycleState {
     // exiting). Only the owner touches them.
     int fatal_entries = 0;
     bool fatal_ending = false;
+    bool line_written = false;  // the console line of `message` is out
+    pid_t fatal_process = 0;     // the process it runs in (the message box may fork a helper)
     char message[MESSAGE_SIZE];
 };
 
@@ -115,12 +117,15 @@ void write_error_line(const char *message) {
 void show_message() {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_title(), life.message, nullptr) < 0) {
         write_error_line(life.message);
+        life.line_written = true;
     }
 }
 
-// Ends the process on the spot: nothing is shut down, no exit handler runs.
-[[noreturn]] void end_at_once(const char *message) {
-    write_error_line(message);
+// Ends the process on the spot with the ending thread's message: nothing is shut down, no exit
+// handler runs. The line is written once, also when the exit itself ran out of memory.
+[[noreturn]] void end_at_once() {
+    // A helper process the message box forked, out of memory too: its parent reports.
+    if (!life.line_written && getpid() == life.fatal_process) write_error_line(life.message);
     _exit(1);
 }
 
@@ -129,7 +134,7 @@ void show_message() {
 }
 
 // Another thread ends the program already; this one must not go on, nor hold up that thread.
-[[noreturn]] void leave_to_owner(int code, const char *param) {
+[[noreturn]] void leave_to_owner() {
     if (app_on_main_thread()) {
         // The owner may be the loading thread waiting for the progress screen to park.
         loading_park_for_other_thread();
@@ -140,10 +145,8 @@ void show_message() {
         loading_park_main_thread();
         stop_for_good();
     }
-    // Any other thread (a sound decoder) may be one the owner's shut-down waits for.
-    char own[MESSAGE_SIZE];
-    compose_message(own, code, param);
-    end_at_once(own);
+    // Any other thread (a sound decoder): the owner's shut-down waits a moment at most for it.
+    stop_for_good();
 }
 
 // Ends the process from a thread that can neither stop the main thread nor shut down under it (a
@@ -180,6 +183,7 @@ struct FatalReset {
         if (std::uncaught_exceptions() == 0) return;
         life.fatal_entries = 0;
         life.fatal_ending = false;
+        life.line_written = false;
         life.fatal_owner.store(0);
     }
 };
@@ -215,8 +219,10 @@ void app_shutdown() {
     video_quit();
     audio_quit();
     language_list_free();
-    // Decoding threads a fatal error left running still read the game data.
-    if (!sound_load_abandoned()) vfs_deinit();
+    // Not in a fatal error: the allocation that failed may have come inside the file system's own
+    // locks (PhysFS's, the open files'), held by this thread or by one stopped for good, and
+    // decoding threads left running may still read the game data. The process ends anyway.
+    if (!app_ending_fatally()) vfs_deinit();
     SDL_Quit();
     life.shutdown_depth--;
 }
@@ -232,12 +238,16 @@ const char *app_fatal_message() { return life.message; }
 void app_fatal_error(int code, const char *param) {
     const SDL_threadID self = SDL_ThreadID();
     SDL_threadID owner = 0;
-    if (!life.fatal_owner.compare_exchange_strong(owner, self) && owner != self) leave_to_owner(code, param);
+    if (life.fatal_owner.compare_exchange_strong(owner, self)) {
+        life.fatal_process = getpid();
+    } else if (owner != self) {
+        leave_to_owner();
+    }
     // Failing again and again (memory stays exhausted), or while the message is shown or the
     // process exits: the console line is all that is left.
     if (++life.fatal_entries > FULL_FATAL_ENTRIES || life.fatal_ending) {
         if (!life.fatal_ending) compose_message(life.message, code, param);
-        end_at_once(life.message);
+        end_at_once();
     }
     if (!app_on_main_thread() && !loading_on_job_thread()) end_from_other_thread(code, param);
 

@@ -4,8 +4,9 @@
                            (unset: none fails); before main the C library and the libraries' own
                            start-up run, which no program can answer for
      VEKTEST_FAIL_MODE     "once" (only that one) or "on" (that one and every one after it)
-     VEKTEST_FAIL_THREADS  "any" (every thread counts), "others" (only threads other than the
-                           main one count and fail) or a thread's name ("loading": only it)
+     VEKTEST_FAIL_THREADS  "any" (every thread counts), "main" (only the main thread),
+                           "others" (only threads other than the main one count and fail) or a
+                           thread's name ("loading": only it)
      VEKTEST_FAIL_REPORT   a file that receives, at the first failure, "main" or "other" and the
                            failing thread's name
    Requests of 0 bytes are not counted. Each call goes on to the next allocator in the lookup order. */
@@ -37,7 +38,7 @@ static struct {
     memalign_fn memalign;
     bool ready, resolving;
     long fail_at; /* 0: none */
-    bool from_then_on, others_only, reported;
+    bool from_then_on, others_only, main_only, reported;
     char thread_name[17]; /* empty: any thread */
     long counted;
     char report[4096];
@@ -80,7 +81,8 @@ static void failing_allocator_start(void) {
     const char *report = getenv("VEKTEST_FAIL_REPORT");
     a.from_then_on = mode && strcmp(mode, "on") == 0;
     a.others_only = threads && strcmp(threads, "others") == 0;
-    if (threads && !a.others_only && strcmp(threads, "any") != 0 && strlen(threads) < sizeof a.thread_name) {
+    a.main_only = threads && strcmp(threads, "main") == 0;
+    if (threads && !a.others_only && !a.main_only && strcmp(threads, "any") != 0 && strlen(threads) < sizeof a.thread_name) {
         strcpy(a.thread_name, threads);
     }
     if (report && strlen(report) < sizeof a.report) strcpy(a.report, report);
@@ -105,7 +107,7 @@ static bool this_one_fails(size_t n) {
     const long at = __atomic_load_n(&a.fail_at, __ATOMIC_RELAXED);
     if (at <= 0 || n == 0) return false;
     const bool main_thread = gettid() == getpid();
-    if (a.others_only && main_thread) return false;
+    if ((a.others_only && main_thread) || (a.main_only && !main_thread)) return false;
     if (a.thread_name[0]) {
         char name[17] = {0};
         prctl(PR_GET_NAME, name, 0, 0, 0);

@@ -56,6 +56,15 @@ protected:
         return vektest::read_file(report);
     }
 
+    // Each point once and from then on, on `threads`; what failed at each, one line a run.
+    std::string sweep(const std::vector<long> &points, const char *threads) const {
+        std::string failed;
+        for (long at : points) {
+            for (const char *mode : {"once", "on"}) failed += run_failing(at, mode, threads);
+        }
+        return failed;
+    }
+
     static void expect_no_memory_or_title(const ChildResult &r) {
         EXPECT_FALSE(r.timed_out) << r.err;
         const bool out_of_memory = r.status == 1 && r.err.find(NO_MEMORY) != std::string::npos;
@@ -67,16 +76,29 @@ protected:
     }
 };
 
-// Points spread from the first allocation of main to past the title; the failing threads each
-// sweep reached are checked, so the spread stays over the whole start as the game changes.
-const std::vector<long> ALL_THREAD_POINTS = {1, 2, 3, 5, 8, 13, 30, 60, 120, 250, 500, 900, 1500, 2300, 3500, 5000, 8000, 12000, 20000};
+// Points spread from the first allocation of main to past the title: 1 to about 30 fall in
+// PhysFS's start (the first is its lock), then come the data archive's mount (to about 35,000),
+// the settings, the window, the audio and the decoding threads (from about 45,000, where the
+// decoders' allocations mix with the main thread's), the font and the loading jobs. The failing
+// threads each sweep reached are checked, so the spread stays over the whole start as the game
+// changes.
+const std::vector<long> ALL_THREAD_POINTS = {1, 3, 8, 30, 250, 2300, 20000, 36000, 40000, 42000, 44000, 46000, 50000, 65000, 90000};
+const std::vector<long> MAIN_THREAD_POINTS = {43000, 44500, 46000, 46500, 47000, 47500};
 const std::vector<long> OTHER_THREAD_POINTS = {1, 2, 5, 20, 60, 200, 600, 1500, 4000, 10000, 30000};
 const std::vector<long> LOADING_THREAD_POINTS = {1, 10, 100, 1000};
 
 TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOneOrPlaysOn) {
-    bool main_failed = false;
-    for (long at : ALL_THREAD_POINTS) main_failed |= run_failing(at, "once", "any").starts_with("main");
-    EXPECT_TRUE(main_failed);
+    std::string failed;
+    for (long at : ALL_THREAD_POINTS) failed += run_failing(at, "once", "any");
+    EXPECT_NE(failed.find("main"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("other"), std::string::npos) << failed;
+}
+
+// The main thread's allocations once the decoders run beside it (the font, the logo, the title;
+// about 47,600 in all on the way to the title).
+TEST_F(OutOfMemory, FailedAllocationsOnTheMainThreadAreFatalErrorOneOrPlayOn) {
+    const std::string failed = sweep(MAIN_THREAD_POINTS, "main");
+    EXPECT_NE(failed.find("main"), std::string::npos) << failed;
 }
 
 TEST_F(OutOfMemory, MemoryGoneForGoodFromAnyPointIsFatalErrorOne) {
@@ -84,24 +106,16 @@ TEST_F(OutOfMemory, MemoryGoneForGoodFromAnyPointIsFatalErrorOne) {
 }
 
 TEST_F(OutOfMemory, FailedAllocationsOnTheOtherThreadsAreFatalErrorOneOrPlayOn) {
-    std::string threads;
-    for (long at : OTHER_THREAD_POINTS) {
-        threads += run_failing(at, "once", "others");
-        threads += run_failing(at, "on", "others");
-    }
     // The decoders are unnamed threads of the game's own name.
-    EXPECT_NE(threads.find("other vek"), std::string::npos) << threads;
+    const std::string failed = sweep(OTHER_THREAD_POINTS, "others");
+    EXPECT_NE(failed.find("other vek"), std::string::npos) << failed;
 }
 
 // The loading thread's own allocations (the logo's and the title's jobs), which the decoders'
 // outnumber in the sweep above.
 TEST_F(OutOfMemory, FailedAllocationsOnTheLoadingThreadAreFatalErrorOne) {
-    std::string threads;
-    for (long at : LOADING_THREAD_POINTS) {
-        threads += run_failing(at, "once", "loading");
-        threads += run_failing(at, "on", "loading");
-    }
-    EXPECT_NE(threads.find("other loading"), std::string::npos) << threads;
+    const std::string failed = sweep(LOADING_THREAD_POINTS, "loading");
+    EXPECT_NE(failed.find("other loading"), std::string::npos) << failed;
 }
 
 // Every thread's allocator arena and stack take address space: from about 250 MB the game runs,
