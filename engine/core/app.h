@@ -120,6 +120,10 @@ void app_note_main_thread();
 bool app_on_main_thread();
 // Whether a fatal error is ending the program (on any thread).
 bool app_ending_fatally();
+// When a fatal error is ending the program on another thread, the calling thread steps aside for
+// good, as it would inside the routine (for a thread that waits on one the error stopped); returns
+// otherwise.
+void app_yield_to_fatal_error();
 
 // Test seams. The exit hook ends the process (default `std::exit`); a test may throw from it instead.
 // The wait hook replaces `app_wait_frame` inside the state loop.

@@ -169,6 +169,11 @@ void app_note_main_thread() {
 
 bool app_ending_fatally() { return life.fatal_owner.load() != 0; }
 
+void app_yield_to_fatal_error() {
+    const SDL_threadID owner = life.fatal_owner.load();
+    if (owner != 0 && owner != SDL_ThreadID()) leave_to_owner();
+}
+
 bool app_on_main_thread() { return !life.main_thread_known || SDL_ThreadID() == life.main_thread; }
 
 void app_set_exit_hook(AppExitFn fn) { life.exit_fn = fn; }

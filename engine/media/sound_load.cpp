@@ -59,9 +59,7 @@ BatchStorage storage;
 
 Batch &batch() { return storage.batch; }
 
-void sound_done(Batch &b) {
-    if (b.left.fetch_sub(1) == 1) b.left.notify_all();
-}
+void sound_done(Batch &b) { b.left.fetch_sub(1); }
 
 // Takes the next sound nobody has taken until none is left; run by every decoding thread.
 void decode_rest(Batch &b) {
@@ -143,7 +141,13 @@ void sound_load_finish() {
     if (!b.pending.load(std::memory_order_acquire)) return;
     // The waiting thread decodes what nobody has started yet instead of idling.
     decode_rest(b);
-    for (int n = b.left.load(); n > 0; n = b.left.load()) b.left.wait(n);
+    while (b.left.load() > 0) {
+        // A decoding thread may have stopped for good inside a fatal error ending the program:
+        // the waiting thread steps aside for it, or, ending it itself, waits no longer.
+        app_yield_to_fatal_error();
+        if (app_ending_fatally()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     end_batch(b);
 }
 
@@ -152,12 +156,15 @@ void sound_load_stop() {
     if (!b.pending.load(std::memory_order_acquire)) return;
     // What nobody has taken stays undecoded; the threads finish the sound each has in hand. A
     // thread stopped for good inside a fatal error is not waited for.
+    // Ending with a fatal error the files stay open: closing takes PhysFS's lock, which the
+    // failed allocation may have left held.
+    const bool fatal = app_ending_fatally();
     for (int i = std::min(b.next.exchange(SND_COUNT), static_cast<int>(SND_COUNT)); i < SND_COUNT; ++i) {
-        (void)file_close(b.files[i]);
+        if (!fatal) (void)file_close(b.files[i]);
         b.files[i] = nullptr;
         sound_done(b);
     }
-    if (app_ending_fatally()) {
+    if (fatal) {
         // The failed allocation may have come inside a library holding its lock (PhysFS's, taken
         // by every file closed), which a decoding thread then waits for: never wait long for them.
         for (int ms = 0; ms < FATAL_STOP_WAIT_MS && !b.leader_done.load() && b.leader.joinable(); ++ms) {

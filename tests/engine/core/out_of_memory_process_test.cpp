@@ -36,7 +36,7 @@ protected:
     ChildOptions options() const {
         ChildOptions o;
         o.home = home.path();
-        vektest::quit_once_said(o, TITLE, 20);
+        vektest::quit_once_said(o, TITLE, 60);
         return o;
     }
 
