@@ -52,6 +52,9 @@ struct LifecycleState {
     bool fatal_ending = false;
     bool line_written = false;  // the console line of `message` is out
     pid_t fatal_process = 0;     // the process it runs in (the message box may fork a helper)
+    int fatal_code = 0;          // the code it first met
+    // A thread stopped for good inside a fatal error of its own, wherever it was.
+    std::atomic<bool> thread_stopped{false};
     char message[MESSAGE_SIZE];
 };
 
@@ -135,6 +138,7 @@ void show_message() {
 
 // Another thread ends the program already; this one must not go on, nor hold up that thread.
 [[noreturn]] void leave_to_owner() {
+    life.thread_stopped.store(true);
     if (app_on_main_thread()) {
         // The owner may be the loading thread waiting for the progress screen to park.
         loading_park_for_other_thread();
@@ -189,6 +193,8 @@ struct FatalReset {
         life.fatal_entries = 0;
         life.fatal_ending = false;
         life.line_written = false;
+        life.fatal_code = 0;
+        life.thread_stopped.store(false);
         life.fatal_owner.store(0);
     }
 };
@@ -224,10 +230,13 @@ void app_shutdown() {
     video_quit();
     audio_quit();
     language_list_free();
-    // Not in a fatal error: the allocation that failed may have come inside the file system's own
-    // locks (PhysFS's, the open files'), held by this thread or by one stopped for good, and
-    // decoding threads left running may still read the game data. The process ends anyway.
-    if (!app_ending_fatally()) vfs_deinit();
+    // Not when memory ran out, nor when a thread stopped for good or decoding threads were left
+    // running: the failed allocation may have come inside the file system's own locks (PhysFS's,
+    // the open files'), held by this thread or by the stopped one, and the decoders still read the
+    // game data. The process ends anyway.
+    const bool locks_may_be_held = app_ending_fatally() && (life.fatal_code == ERR_NOMEMORY ||
+                                                            life.thread_stopped.load() || sound_load_abandoned());
+    if (!locks_may_be_held) vfs_deinit();
     SDL_Quit();
     life.shutdown_depth--;
 }
@@ -245,6 +254,7 @@ void app_fatal_error(int code, const char *param) {
     SDL_threadID owner = 0;
     if (life.fatal_owner.compare_exchange_strong(owner, self)) {
         life.fatal_process = getpid();
+        life.fatal_code = code;
     } else if (owner != self) {
         leave_to_owner();
     }
