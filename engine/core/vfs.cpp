@@ -540,7 +540,7 @@ const PHYSFS_Allocator PHYSFS_GAME_ALLOCATOR = {nullptr, nullptr, physfs_malloc,
 }  // namespace
 
 void vfs_init(const char *argv0) {
-    // PhysFS forgets the allocator at every PHYSFS_deinit.
+    // PhysFS takes an allocator only before it starts, and its stop may forget it: given at every start.
     (void)PHYSFS_setAllocator(&PHYSFS_GAME_ALLOCATOR);
     if (!PHYSFS_init(argv0)) app_fatal_error(ERR_PHYSFS);
     vfs.started = true;
