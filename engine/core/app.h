@@ -88,6 +88,10 @@ void state_set_next(int state);
 // `state_table`.
 [[noreturn]] void state_loop_run(const StateCallbacks *table);
 
+// Makes every failed allocation from now on fatal error 1 (operator new, and the C allocators that
+// report to engine/platform/allocation.h), on any thread. `app_main` (app/root.h) does this first.
+void app_install_out_of_memory();
+
 // SDL log output that goes nowhere.
 void app_log_discard(void *userdata, int category, SDL_LogPriority priority, const char *message);
 
@@ -98,7 +102,11 @@ void app_shutdown();
 [[noreturn]] void app_quit();
 
 // Shows the message of `code` (with `param` in place of its first "{param}") and exits with status 1.
-// May be called from the main thread or the loading thread.
+// May be called from any thread. It allocates nothing of its own. The main thread and the loading
+// thread shut down first (the other one stopped); any other thread (a sound decoder) shows the
+// message and ends the process at once, since the main thread still runs. A fatal error on a
+// second thread meanwhile stops that thread for good; a third entry on the ending thread (memory
+// stays exhausted) writes the console line and ends.
 [[noreturn]] void app_fatal_error(int code, const char *param = nullptr);
 
 // Presents the frame, emits reader text, waits for a due tick and pumps events. Returns 1 to 6 ticks.
@@ -110,6 +118,12 @@ void app_pump_events();
 // Notes the calling thread as the main thread; `app_main` (app/root.h) does this first.
 void app_note_main_thread();
 bool app_on_main_thread();
+// Whether a fatal error is ending the program (on any thread).
+bool app_ending_fatally();
+// When a fatal error is ending the program on another thread, the calling thread steps aside for
+// good, as it would inside the routine (for a thread that waits on one the error stopped); returns
+// otherwise.
+void app_yield_to_fatal_error();
 
 // Test seams. The exit hook ends the process (default `std::exit`); a test may throw from it instead.
 // The wait hook replaces `app_wait_frame` inside the state loop.

@@ -2,10 +2,15 @@
 // wait that presents a frame, waits for the tick clock and pumps the window system's events.
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "engine/core/app.h"
 #include "engine/core/hooks.h"
@@ -19,7 +24,9 @@
 #include "engine/media/font.h"
 #include "engine/media/input.h"
 #include "engine/media/reader.h"
+#include "engine/media/sound.h"
 #include "engine/media/video.h"
+#include "engine/platform/allocation.h"
 
 int app_quit_requested = 0;
 int app_wait_mode = WAIT_SPEED;
@@ -27,49 +34,135 @@ int app_wait_mode = WAIT_SPEED;
 namespace {
 
 constexpr size_t MESSAGE_SIZE = 4096;
+constexpr unsigned STOPPED_SLEEP_SECONDS = 1000;
+// Entries of the fatal-error routine on its thread that run it whole: the first, and one fatal
+// error met while the first is handled. A third means it keeps failing (memory stays exhausted).
+constexpr int FULL_FATAL_ENTRIES = 2;
 
 struct LifecycleState {
     SDL_threadID main_thread = 0;
     bool main_thread_known = false;
     int shutdown_depth = 0;
     AppExitFn exit_fn = nullptr;
+    // The thread ending the program with a fatal error; 0 while none does.
+    std::atomic<SDL_threadID> fatal_owner{0};
+    // Its entries into the routine, and whether it is past the shut-down (showing the message or
+    // exiting). Only the owner touches them.
+    int fatal_entries = 0;
+    bool fatal_ending = false;
+    bool line_written = false;  // the console line of `message` is out
+    pid_t fatal_process = 0;     // the process it runs in (the message box may fork a helper)
+    int fatal_code = 0;          // the code it first met
+    // A thread stopped for good inside a fatal error of its own, wherever it was.
+    std::atomic<bool> thread_stopped{false};
     char message[MESSAGE_SIZE];
 };
 
 LifecycleState life;
 
-// Formats into the message buffer; a result that fills it is cut and terminated by the caller.
-[[gnu::format(printf, 1, 2)]] void app_format(const char *format, ...) {
+// Formats into a message buffer; a result that fills it is cut and terminated by the caller.
+[[gnu::format(printf, 2, 3)]] void app_format(char *out, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(life.message, MESSAGE_SIZE, format, args);
+    std::vsnprintf(out, MESSAGE_SIZE, format, args);
     va_end(args);
 }
 
-void compose_message(int code, const char *param) {
+// Composes into `out` (MESSAGE_SIZE bytes) without allocating: the routine runs when memory is gone.
+void compose_message(char *out, int code, const char *param) {
     const int slot = TEXT_ERROR_BASE + code;
     const char *text = (code >= 1 && code < ERR_COUNT) ? text_table[slot] : nullptr;
     if (!text) {
         if (param) {
-            app_format("(error code %u: \"%s\")", static_cast<unsigned>(code), param);
+            app_format(out, "(error code %u: \"%s\")", static_cast<unsigned>(code), param);
         } else {
-            app_format("(error code %u)", static_cast<unsigned>(code));
+            app_format(out, "(error code %u)", static_cast<unsigned>(code));
         }
     } else if (!param) {
-        app_format("%s", text);
+        app_format(out, "%s", text);
     } else {
         const char *mark = std::strstr(text, "{param}");
         if (!mark) {
             // A text with no place for the parameter still names what failed: code 33's text cannot
             // (it serves every condition without a code of its own), nor can a mod's language file
             // that left the mark out.
-            app_format(*text ? "%s (%s)" : "%s%s", text, param);
+            app_format(out, *text ? "%s (%s)" : "%s%s", text, param);
         } else {
-            app_format("%.*s%s%s", static_cast<int>(mark - text), text, param, mark + 7);
+            app_format(out, "%.*s%s%s", static_cast<int>(mark - text), text, param, mark + 7);
         }
     }
-    life.message[MESSAGE_SIZE - 1] = '\0';
+    out[MESSAGE_SIZE - 1] = '\0';
 }
+
+const char *error_title() { return text_table[TEXT_ERROR_TITLE] ? text_table[TEXT_ERROR_TITLE] : ""; }
+
+void write_all(const char *text) {
+    for (size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = write(STDERR_FILENO, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// The console line of a fatal error, written straight to the descriptor: stdio may want memory.
+void write_error_line(const char *message) {
+    write_all("[");
+    write_all(error_title());
+    write_all("] ");
+    write_all(message);
+    write_all("\n");
+}
+
+// The message box, or the console line when no box can be shown. The box needs memory: if it runs
+// out, the routine comes back in and writes the line (end_at_once).
+void show_message() {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_title(), life.message, nullptr) < 0) {
+        write_error_line(life.message);
+        life.line_written = true;
+    }
+}
+
+// Ends the process on the spot with the ending thread's message: nothing is shut down, no exit
+// handler runs. The line is written once, also when the exit itself ran out of memory.
+[[noreturn]] void end_at_once() {
+    // A helper process the message box forked, out of memory too: its parent reports.
+    if (!life.line_written && getpid() == life.fatal_process) write_error_line(life.message);
+    _exit(1);
+}
+
+[[noreturn]] void stop_for_good() {
+    for (;;) sleep(STOPPED_SLEEP_SECONDS);
+}
+
+// Another thread ends the program already; this one must not go on, nor hold up that thread.
+[[noreturn]] void leave_to_owner() {
+    life.thread_stopped.store(true);
+    if (app_on_main_thread()) {
+        // The owner may be the loading thread waiting for the progress screen to park.
+        loading_park_for_other_thread();
+        stop_for_good();
+    }
+    if (loading_on_job_thread()) {
+        // The main thread may be the owner, waiting for the job to stop.
+        loading_park_main_thread();
+        stop_for_good();
+    }
+    // Any other thread (a sound decoder): the owner's shut-down waits a moment at most for it.
+    stop_for_good();
+}
+
+// Ends the process from a thread that can neither stop the main thread nor shut down under it (a
+// sound decoder, a library's thread): the main thread goes on meanwhile, so nothing is shut down.
+[[noreturn]] void end_from_other_thread(int code, const char *param) {
+    compose_message(life.message, code, param);
+    life.fatal_ending = true;
+    show_message();
+    _exit(1);
+}
+
+void out_of_memory() { app_fatal_error(ERR_NOMEMORY); }
 
 }  // namespace
 
@@ -78,14 +171,48 @@ void app_note_main_thread() {
     life.main_thread_known = true;
 }
 
+bool app_ending_fatally() { return life.fatal_owner.load() != 0; }
+
+void app_yield_to_fatal_error() {
+    const SDL_threadID owner = life.fatal_owner.load();
+    if (owner != 0 && owner != SDL_ThreadID()) leave_to_owner();
+}
+
 bool app_on_main_thread() { return !life.main_thread_known || SDL_ThreadID() == life.main_thread; }
 
 void app_set_exit_hook(AppExitFn fn) { life.exit_fn = fn; }
 
+void app_install_out_of_memory() { allocation_set_failure_handler(out_of_memory); }
+
+namespace {
+
+// A test's exit hook throws out of the fatal-error routine: the next fatal error is a first again.
+struct FatalReset {
+    ~FatalReset() {
+        if (std::uncaught_exceptions() == 0) return;
+        life.fatal_entries = 0;
+        life.fatal_ending = false;
+        life.line_written = false;
+        life.fatal_code = 0;
+        life.thread_stopped.store(false);
+        life.fatal_owner.store(0);
+    }
+};
+
+}  // namespace
+
 void app_exit(int status) {
+    const SDL_threadID owner = life.fatal_owner.load();
+    // A fatal error on another thread ends the program with its own status.
+    if (owner != 0 && owner != SDL_ThreadID()) stop_for_good();
     std::fflush(stdout);
     std::fflush(stderr);
-    if (life.exit_fn) life.exit_fn(status);
+    if (life.exit_fn) {
+        const FatalReset reset;
+        life.exit_fn(status);
+    }
+    // Decoding threads a fatal error left running use what the destructors would free.
+    if (sound_load_abandoned()) _exit(status);
     std::exit(status);
 }
 
@@ -103,7 +230,13 @@ void app_shutdown() {
     video_quit();
     audio_quit();
     language_list_free();
-    vfs_deinit();
+    // Not when memory ran out, nor when a thread stopped for good or decoding threads were left
+    // running: the failed allocation may have come inside the file system's own locks (PhysFS's,
+    // the open files'), held by this thread or by the stopped one, and the decoders still read the
+    // game data. The process ends anyway.
+    const bool locks_may_be_held = app_ending_fatally() && (life.fatal_code == ERR_NOMEMORY ||
+                                                            life.thread_stopped.load() || sound_load_abandoned());
+    if (!locks_may_be_held) vfs_deinit();
     SDL_Quit();
     life.shutdown_depth--;
 }
@@ -117,6 +250,22 @@ void app_quit() {
 const char *app_fatal_message() { return life.message; }
 
 void app_fatal_error(int code, const char *param) {
+    const SDL_threadID self = SDL_ThreadID();
+    SDL_threadID owner = 0;
+    if (life.fatal_owner.compare_exchange_strong(owner, self)) {
+        life.fatal_process = getpid();
+        life.fatal_code = code;
+    } else if (owner != self) {
+        leave_to_owner();
+    }
+    // Failing again and again (memory stays exhausted), or while the message is shown or the
+    // process exits: the console line is all that is left.
+    if (++life.fatal_entries > FULL_FATAL_ENTRIES || life.fatal_ending) {
+        if (!life.fatal_ending) compose_message(life.message, code, param);
+        end_at_once();
+    }
+    if (!app_on_main_thread() && !loading_on_job_thread()) end_from_other_thread(code, param);
+
     // Only one thread may shut down, and only once the other has stopped using what it frees.
     if (!app_on_main_thread()) {
         loading_park_main_thread();
@@ -133,13 +282,11 @@ void app_fatal_error(int code, const char *param) {
 
     // The parameter may belong to a module that shut-down frees (a mod path queued by the file
     // system), so the message is made while it is still valid.
-    compose_message(code, param);
+    compose_message(life.message, code, param);
     app_shutdown();
 
-    const char *title = text_table[TEXT_ERROR_TITLE] ? text_table[TEXT_ERROR_TITLE] : "";
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, life.message, nullptr) < 0) {
-        std::fprintf(stderr, "[%s] %s\n", title, life.message);
-    }
+    life.fatal_ending = true;
+    show_message();
     app_exit(1);
 }
 

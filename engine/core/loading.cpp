@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
 #include "engine/media/draw.h"
@@ -19,13 +21,16 @@ constexpr Uint32 PARK_POLL_MS = 1;
 constexpr Uint32 STOPPED_SLEEP_MS = 1000;
 
 struct LoadingModule {
-    SDL_atomic_t progress;
-    SDL_atomic_t done;
-    SDL_atomic_t state;
-    SDL_atomic_t running;      // a job runs (on either thread)
-    SDL_atomic_t threaded;     // and it runs on the loading thread
-    SDL_atomic_t main_fatal;   // the main thread is ending the program with a fatal error
-    SDL_atomic_t job_stopped;  // the job's thread stopped for good inside a fatal error
+    // C++ atomics rather than SDL's, whose code ThreadSanitizer cannot see: the job's results are
+    // handed over through `done`, and a sanitizer that missed that ordering would report them all.
+    std::atomic<int> progress;
+    std::atomic<int> done;
+    std::atomic<int> state;
+    std::atomic<int> running;      // a job runs (on either thread)
+    std::atomic<int> threaded;     // and it runs on the loading thread
+    std::atomic<int> main_fatal;   // the main thread is ending the program with a fatal error
+    std::atomic<int> job_stopped;  // the job's thread stopped for good inside a fatal error
+    std::atomic<SDL_threadID> job_thread;  // the thread "loading" while it runs its job, else 0
     LoadingJob job;
     LoadingFrameFn frame_fn;
     int no_thread;
@@ -33,9 +38,15 @@ struct LoadingModule {
 
 LoadingModule loading;
 
+bool compare_and_set(std::atomic<int> &value, int expected, int wanted) {
+    return value.compare_exchange_strong(expected, wanted);
+}
+
 int loading_thread_body(void *) {
+    loading.job_thread.store(SDL_ThreadID());
     loading.job();
-    SDL_AtomicSet(&loading.done, 1);
+    loading.job_thread.store(0);
+    loading.done.store(1);
     return 0;
 }
 
@@ -44,9 +55,9 @@ int loading_thread_body(void *) {
 }
 
 void job_finished() {
-    SDL_AtomicSet(&loading.state, LOADING_IDLE);
-    SDL_AtomicSet(&loading.threaded, 0);
-    SDL_AtomicSet(&loading.running, 0);
+    loading.state.store(LOADING_IDLE);
+    loading.threaded.store(0);
+    loading.running.store(0);
     input_set_loading_job(0);
 }
 
@@ -66,12 +77,12 @@ void draw_progress_screen(int p) {
 }
 
 void run_on_main_thread(LoadingJob job) {
-    SDL_AtomicSet(&loading.state, LOADING_IDLE);
+    loading.state.store(LOADING_IDLE);
     draw_fill_screen(0);
     text_draw("Loading...", screen_width - 32, screen_height - 16, 0, ALIGN_BOTTOM_RIGHT);
     wait_frame();
     job();
-    SDL_AtomicSet(&loading.done, 1);
+    loading.done.store(1);
     job_finished();
 }
 
@@ -81,37 +92,37 @@ void loading_set_frame_fn(LoadingFrameFn fn) { loading.frame_fn = fn; }
 
 void loading_set_no_thread(int no_thread) { loading.no_thread = no_thread; }
 
-int loading_get_state() { return SDL_AtomicGet(&loading.state); }
+int loading_get_state() { return loading.state.load(); }
 
-int loading_get_progress() { return SDL_AtomicGet(&loading.progress); }
+int loading_get_progress() { return loading.progress.load(); }
 
-int loading_job_running() { return SDL_AtomicGet(&loading.running); }
+int loading_job_running() { return loading.running.load(); }
 
 void loading_set_progress(int step, int total) {
-    SDL_AtomicSet(&loading.progress, step * LOADING_PROGRESS_FULL / total);
+    loading.progress.store(step * LOADING_PROGRESS_FULL / total);
 }
 
 void loading_run(LoadingJob job) {
-    SDL_AtomicSet(&loading.state, LOADING_RUNNING);
-    SDL_AtomicSet(&loading.done, 0);
-    SDL_AtomicSet(&loading.progress, 0);
-    SDL_AtomicSet(&loading.job_stopped, 0);
-    SDL_AtomicSet(&loading.main_fatal, 0);
-    SDL_AtomicSet(&loading.running, 1);
+    loading.state.store(LOADING_RUNNING);
+    loading.done.store(0);
+    loading.progress.store(0);
+    loading.job_stopped.store(0);
+    loading.main_fatal.store(0);
+    loading.running.store(1);
     // The job reads the screen size, so the fullscreen toggle waits until it is done.
     input_set_loading_job(1);
     loading.job = job;
 
     SDL_Thread *thread = nullptr;
     if (!loading.no_thread) {
-        SDL_AtomicSet(&loading.threaded, 1);
+        loading.threaded.store(1);
         thread = SDL_CreateThread(loading_thread_body, "loading", nullptr);
     }
     loading.no_thread = 0;
     int delay = (settings.mode_ext & MODE_ATTRACT) ? LOADING_BAR_DELAY_ATTRACT_FRAMES : LOADING_BAR_DELAY_FRAMES;
 
     if (!thread) {
-        SDL_AtomicSet(&loading.threaded, 0);
+        loading.threaded.store(0);
         run_on_main_thread(job);
         return;
     }
@@ -120,18 +131,18 @@ void loading_run(LoadingJob job) {
     input_set_cursor(0);
 
     for (;;) {
-        if (SDL_AtomicGet(&loading.done) == 1) {
+        if (loading.done.load() == 1) {
             job_finished();
             return;
         }
-        if (SDL_AtomicCAS(&loading.state, LOADING_PARK_REQUESTED, LOADING_PARKED)) {
+        if (compare_and_set(loading.state, LOADING_PARK_REQUESTED, LOADING_PARKED)) {
             // The fatal-error routine on the loading thread ends the process from here on.
             stop_for_good();
         }
         wait_frame();
         input_update();
 
-        const int p = SDL_AtomicGet(&loading.progress);
+        const int p = loading.progress.load();
         draw_fill_screen(0);
         if (delay > 0) {
             delay--;
@@ -143,26 +154,33 @@ void loading_run(LoadingJob job) {
 
 void loading_park_main_thread() {
     for (;;) {
-        if (SDL_AtomicGet(&loading.main_fatal)) {
+        if (loading.main_fatal.load()) {
             // The main thread is shutting the program down already and waits for this job to stop.
-            SDL_AtomicSet(&loading.job_stopped, 1);
+            loading.job_stopped.store(1);
             stop_for_good();
         }
-        const int state = SDL_AtomicGet(&loading.state);
+        const int state = loading.state.load();
         if (state == LOADING_IDLE) return;
         if (state == LOADING_PARKED) {
             // Parked by the main thread's own fatal error? It sets its flag before parking.
-            if (SDL_AtomicGet(&loading.main_fatal)) continue;
+            if (loading.main_fatal.load()) continue;
             return;
         }
-        if (state == LOADING_RUNNING) SDL_AtomicCAS(&loading.state, LOADING_RUNNING, LOADING_PARK_REQUESTED);
+        if (state == LOADING_RUNNING) compare_and_set(loading.state, LOADING_RUNNING, LOADING_PARK_REQUESTED);
         SDL_Delay(PARK_POLL_MS);
     }
 }
 
 void loading_stop_for_fatal_error() {
-    if (!SDL_AtomicGet(&loading.running) || !SDL_AtomicGet(&loading.threaded)) return;
-    SDL_AtomicSet(&loading.main_fatal, 1);
-    SDL_AtomicSet(&loading.state, LOADING_PARKED);
-    while (!SDL_AtomicGet(&loading.done) && !SDL_AtomicGet(&loading.job_stopped)) SDL_Delay(PARK_POLL_MS);
+    if (!loading.running.load() || !loading.threaded.load()) return;
+    loading.main_fatal.store(1);
+    loading.state.store(LOADING_PARKED);
+    while (!loading.done.load() && !loading.job_stopped.load()) SDL_Delay(PARK_POLL_MS);
+}
+
+void loading_park_for_other_thread() { loading.state.store(LOADING_PARKED); }
+
+bool loading_on_job_thread() {
+    const SDL_threadID job = loading.job_thread.load();
+    return job != 0 && job == SDL_ThreadID();
 }

@@ -32,6 +32,12 @@ void loading_park_main_thread();
 // parked and waits until the job has returned (or stopped for good in a fatal error of its own), so
 // that the shut-down frees nothing the job still uses.
 void loading_stop_for_fatal_error();
+// Called by the fatal-error routine on the main thread when another thread is ending the program:
+// marks the progress screen parked (so that a fatal error of the job goes on at once) without
+// waiting for anything; the main thread then stops for good.
+void loading_park_for_other_thread();
+// Whether the calling thread is the one that runs the loading job.
+bool loading_on_job_thread();
 
 [[nodiscard]] int loading_get_state();
 [[nodiscard]] int loading_get_progress();

@@ -44,6 +44,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/tuning.h"
 #include "engine/core/zip_archive.h"
+#include "engine/platform/allocation.h"
 #include "engine/platform/folders.h"
 #include "engine/platform/mapped_file.h"
 #include "engine/platform/module.h"
@@ -552,7 +553,23 @@ void vfs_set_scene_source(int (*count)(), const char *(*level_name)(int index)) 
     vfs.scene_level_name = level_name;
 }
 
+namespace {
+
+// PhysFS's allocations fail the way the game's do (fatal error 1), from its very first (inside
+// PHYSFS_init), so that none is taken for a failed start or a bad archive.
+void *physfs_malloc(PHYSFS_uint64 size) {
+    return size > SIZE_MAX ? nullptr : allocation_malloc(static_cast<size_t>(size));
+}
+void *physfs_realloc(void *block, PHYSFS_uint64 size) {
+    return size > SIZE_MAX ? nullptr : allocation_realloc(block, static_cast<size_t>(size));
+}
+const PHYSFS_Allocator PHYSFS_GAME_ALLOCATOR = {nullptr, nullptr, physfs_malloc, physfs_realloc, std::free};
+
+}  // namespace
+
 void vfs_init(const char *argv0) {
+    // PhysFS takes an allocator only before it starts, and its stop may forget it: given at every start.
+    (void)PHYSFS_setAllocator(&PHYSFS_GAME_ALLOCATOR);
     if (!PHYSFS_init(argv0)) app_fatal_error(ERR_PHYSFS);
     vfs.started = true;
     if (!zip_archive_install()) app_fatal_error(ERR_PHYSFS);

@@ -155,7 +155,10 @@ void audio_quit() {
     }
     free_voices();
     music_unload_all();
-    for (int i = 0; i < SND_COUNT; ++i) sound_free(sound_get(i));
+    // Nothing needs the sounds still to decode; a fatal error may have stopped a thread in one.
+    sound_load_stop();
+    if (sound_load_abandoned()) return;
+    for (int i = 0; i < SND_COUNT; ++i) sound_free(sound_record(i));
 }
 
 void sound_play(int sound_id, int32_t x, int32_t y, int volume, uint64_t delay, int flags) {

@@ -78,9 +78,16 @@ void sound_decode_file(FileHandle *file, Sound *sound);
 // sound_load would one by one. The files are opened before it returns; `threads` threads (0: one per
 // processor, at most 8) read and decode them meanwhile. sound_get and sound_load_finish wait for the
 // decoding; sound_load_all does both steps at once. The decoding threads read the game data, so the
-// decoding is waited for (audio_quit does) before the file system shuts down.
+// decoding is stopped and waited for (audio_quit does) before the file system shuts down.
 void sound_load_start(int threads);
 void sound_load_finish();
+// Ends start-up's decoding at once: the sounds no thread has begun stay empty, the decoding threads
+// are joined once they finish the sound in hand. Does nothing (and allocates nothing) when no
+// decoding was started. The shut-down calls it.
+// In a fatal error's shut-down it waits a second at most: a decoding thread still busy then is left
+// running (sound_load_abandoned), and nothing it may use is freed.
+void sound_load_stop();
+bool sound_load_abandoned();
 void sound_load_all(int threads);
 
 // Where a sound's bytes come from while it is decoded: `read` returns the bytes it copied to `buffer`

@@ -6,6 +6,7 @@
 // one thread, so the table ends up exactly as sound_load leaves it one sound at a time.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -19,27 +20,46 @@
 #include <unistd.h>
 #endif
 
+#include "engine/core/app.h"
+#include "engine/core/vfs.h"
 #include "engine/media/sound.h"
 
 namespace {
 
 constexpr int MAX_DECODE_THREADS = 8;
 constexpr int DECODE_NICE = 10;
+constexpr int FATAL_STOP_WAIT_MS = 1000;
 
 struct Batch {
     // Opened by sound_load_start; each is decoded and closed by the thread that takes its sound.
     FileHandle *files[SND_COUNT];
     std::thread leader;
     std::atomic<int> next{0};
+    // Sounds taken or not, not yet decoded; 0 once every record is written.
+    std::atomic<int> left{0};
     std::atomic<bool> pending{false};
+    // The leader has joined the others and is about to end.
+    std::atomic<bool> leader_done{false};
+    // Left running by a fatal error's shut-down: they may still read the game data.
+    std::atomic<bool> abandoned{false};
+    // Held only while the leader is joined, never while a sound decodes: a thread stopped for good
+    // inside a fatal error while it decodes holds nothing the ending thread needs.
     std::mutex mutex;
 };
 
 // Never destroyed: a quit while the sounds still decode must not destroy threads that still run.
-Batch &batch() {
-    static Batch *b = new Batch;
-    return *b;
-}
+// Static storage, not the heap: the shut-down of a program whose audio never started asks for it
+// too, when memory may be gone.
+union BatchStorage {
+    Batch batch;
+    BatchStorage() : batch() {}
+    ~BatchStorage() {}
+};
+BatchStorage storage;
+
+Batch &batch() { return storage.batch; }
+
+void sound_done(Batch &b) { b.left.fetch_sub(1); }
 
 // Takes the next sound nobody has taken until none is left; run by every decoding thread.
 void decode_rest(Batch &b) {
@@ -47,7 +67,16 @@ void decode_rest(Batch &b) {
         FileHandle *file = b.files[i];
         b.files[i] = nullptr;
         sound_decode_file(file, sound_record(i));
+        sound_done(b);
     }
+}
+
+// Joins the leader (which joins the other decoding threads) and ends the batch.
+void end_batch(Batch &b) {
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (!b.pending.load(std::memory_order_relaxed)) return;
+    if (b.leader.joinable()) b.leader.join();
+    b.pending.store(false, std::memory_order_release);
 }
 
 // The decoding threads yield to the main thread, which goes on to draw the first frames meanwhile.
@@ -80,6 +109,7 @@ void decode_leader(Batch &b, int helpers) {
     }
     decode_rest(b);
     for (std::thread &t : started) t.join();
+    b.leader_done.store(true);
 }
 
 }  // namespace
@@ -93,6 +123,8 @@ void sound_load_start(int threads) {
         b.files[i] = sound_open(path);
     }
     b.next = 0;
+    b.left = SND_COUNT;
+    b.leader_done = false;
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, MAX_DECODE_THREADS);
     b.pending = true;
@@ -107,13 +139,48 @@ void sound_load_start(int threads) {
 void sound_load_finish() {
     Batch &b = batch();
     if (!b.pending.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> lock(b.mutex);
-    if (!b.pending.load(std::memory_order_relaxed)) return;
     // The waiting thread decodes what nobody has started yet instead of idling.
     decode_rest(b);
-    if (b.leader.joinable()) b.leader.join();
-    b.pending.store(false, std::memory_order_release);
+    while (b.left.load() > 0) {
+        // A decoding thread may have stopped for good inside a fatal error ending the program:
+        // the waiting thread steps aside for it, or, ending it itself, waits no longer.
+        app_yield_to_fatal_error();
+        if (app_ending_fatally()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    end_batch(b);
 }
+
+void sound_load_stop() {
+    Batch &b = batch();
+    if (!b.pending.load(std::memory_order_acquire)) return;
+    // What nobody has taken stays undecoded; the threads finish the sound each has in hand. A
+    // thread stopped for good inside a fatal error is not waited for.
+    // Ending with a fatal error the files stay open: closing takes PhysFS's lock, which the
+    // failed allocation may have left held.
+    const bool fatal = app_ending_fatally();
+    for (int i = std::min(b.next.exchange(SND_COUNT), static_cast<int>(SND_COUNT)); i < SND_COUNT; ++i) {
+        if (!fatal) (void)file_close(b.files[i]);
+        b.files[i] = nullptr;
+        sound_done(b);
+    }
+    if (fatal) {
+        // The failed allocation may have come inside a library holding its lock (PhysFS's, taken
+        // by every file closed), which a decoding thread then waits for: never wait long for them.
+        for (int ms = 0; ms < FATAL_STOP_WAIT_MS && !b.leader_done.load() && b.leader.joinable(); ++ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!b.leader_done.load() && b.leader.joinable()) {
+            b.leader.detach();
+            b.abandoned.store(true);
+            b.pending.store(false, std::memory_order_release);
+            return;
+        }
+    }
+    end_batch(b);
+}
+
+bool sound_load_abandoned() { return batch().abandoned.load(); }
 
 void sound_load_all(int threads) {
     sound_load_start(threads);

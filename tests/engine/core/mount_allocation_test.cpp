@@ -47,8 +47,9 @@ struct Allocator {
 
 constinit Allocator allocator = {nullptr, nullptr, nullptr, nullptr, false, -1, false, 0, {}};
 
-// The address sanitizer's run-time calls these before its own start, when its checks would fault.
-#define UNCHECKED __attribute__((no_sanitize_address))
+// The sanitizers' run-times call these before their own start (ThreadSanitizer's while it looks its
+// own interceptors up), when their checks, or ThreadSanitizer's record of the calls, would fault.
+#define UNCHECKED __attribute__((no_sanitize("address", "thread")))
 
 // Looks the real functions up; false while they cannot be found yet.
 UNCHECKED bool resolve() {
@@ -214,6 +215,15 @@ TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
         }
         EXPECT_GT(out_of_memory, 0) << "no failure reached the mount, of " << points;
     }
+}
+
+// The fatal-error routine shuts down when memory may be gone: for subsystems that never started
+// (a fatal error early in start-up) the shut-down asks for no memory at all.
+TEST(MountAllocation, AShutDownOfWhatNeverStartedAsksForNoMemory) {
+    app_shutdown();
+    fail_after(0);
+    app_shutdown();
+    EXPECT_FALSE(disarm()) << "the shut-down allocated";
 }
 
 }  // namespace

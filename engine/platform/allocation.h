@@ -1,0 +1,21 @@
+// What a failed allocation does: one handler for every allocator of the program (operator new, the
+// C library's allocator where the executable takes it over, the allocator PhysFS is given), so
+// that running out of memory ends the same way whoever asked and on whatever thread.
+#pragma once
+
+#include <cstddef>
+
+// The handler ends the program; it never returns.
+using AllocationFailureFn = void (*)();
+
+// Installs `fn` for every failed allocation from now on; `operator new` calls it in place of
+// throwing. Null takes it away (operator new throws again, the C allocators give null).
+void allocation_set_failure_handler(AllocationFailureFn fn);
+
+// A request of `size` bytes could not be met: calls the handler, or returns when none is installed.
+// A failed request of 0 bytes is no failure (the C library may give null for it).
+void allocation_failed(size_t size);
+
+// The C library's allocator with a failure going to the handler; what PhysFS is given.
+void *allocation_malloc(size_t size);
+void *allocation_realloc(void *block, size_t size);
