@@ -807,7 +807,9 @@ char *file_read_line(FileHandle *h) {
         }
         line[len++] = c;
         if (len + 1 >= size) {
-            size += 32;
+            // Doubled rather than grown by a fixed step: a line as long as a text file's cap allows
+            // would otherwise be copied once per step, quadratic in its length.
+            size *= 2;
             char *grown = static_cast<char *>(std::realloc(line, size));
             if (!grown) app_fatal_error(ERR_NOMEMORY);
             line = grown;
