@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -217,13 +216,10 @@ SpriteSet *spriteset_load(const char *folder) {
         set->sprites = image;
     }
     if (set->sprites) {
-        try {
-            set->index = new SpriteIndex;
-            // The list runs from the last listed file: of two files of one name, that one is kept.
-            for (Sprite *s = set->sprites; s; s = s->next) set->index->by_name.emplace(s->name, s);
-        } catch (const std::bad_alloc &) {
-            app_fatal_error(ERR_NOMEMORY);
-        }
+        // A failed allocation here is fatal error 1 through the game's one handler.
+        set->index = new SpriteIndex;
+        // The list runs from the last listed file: of two files of one name, that one is kept.
+        for (Sprite *s = set->sprites; s; s = s->next) set->index->by_name.emplace(s->name, s);
     }
     read_script(set, folder);
     return set;
