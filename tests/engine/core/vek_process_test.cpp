@@ -592,7 +592,8 @@ TEST_F(VekProcess, WhatAModsDirectoryCostsIsBoundedBeforeItIsRead) {
 // A mod file is held in memory once however it is named, and the copies of mods together are
 // bounded: ten hard links of one 63 MiB mod (a stored entry of zeros, sparse on disk) mount once,
 // and of seven such mods of their own the first are copied and the rest read from their files. The
-// game plays in little memory either way.
+// game plays in little memory either way, the links in a copy less than the separate mods (of which
+// the copies' share holds two): a second copy of the links' file would take them as high.
 TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
     constexpr uint64_t SIZE = uint64_t{63} << 20;
     Archive zeros;
@@ -608,6 +609,8 @@ TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
         apart.push_back(home.file("apart" + std::to_string(i) + ".vekm"));
         vektest::write_sparse(apart.back(), bytes);
     }
+    long peak_kb[2] = {};
+    int run = 0;
     for (const auto *mods : {&links, &apart}) {
         SCOPED_TRACE(mods->size());
         ChildOptions o = measured();
@@ -619,7 +622,9 @@ TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
         expect_little_memory(r);
+        peak_kb[run++] = r.peak_resident_kb;
     }
+    EXPECT_LT(peak_kb[0] + static_cast<long>(SIZE >> 10) / 2, peak_kb[1]) << "the links' file was copied again";
 }
 
 // What start-up builds from mods within every stated limit, as modders would make them: the game
