@@ -4,26 +4,17 @@
 // memory, or the file, with the last one.
 //
 // The mount holds a count of its own while PhysFS mounts: PhysFS may take the i/o, then fail (an
-// allocation of its own) and destroy it again through the archiver. The memory then must neither be
-// released nor the i/o freed a second time here: a failed mount leaves both to the caller, whoever
-// destroyed the i/o.
+// allocation of its own, with an allocator that gives null) and destroy it again through the
+// archiver. The memory then must neither be released nor the i/o freed a second time here: a failed
+// mount leaves both to the caller, whoever destroyed the i/o.
 #include "engine/core/memory_archive.h"
 
 #include <physfs.h>
 
 #include <atomic>
 #include <cstring>
-#include <new>
-
-#include "engine/core/zip_archive.h"
 
 namespace {
-
-struct MemoryArchiveState {
-    bool out_of_memory = false;
-};
-
-MemoryArchiveState state;
 
 struct Memory {
     uint64_t size;
@@ -94,11 +85,7 @@ void memory_destroy(PHYSFS_Io *io) {
 }
 
 PHYSFS_Io *new_copy(Memory *memory) {
-    Copy *c = new (std::nothrow) Copy;
-    if (!c) {
-        PHYSFS_setErrorCode(PHYSFS_ERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
+    Copy *c = new Copy;
     c->io = {0,           c,           memory_read,      memory_write, memory_seek,
              memory_tell, memory_length, memory_duplicate, memory_flush, memory_destroy};
     c->memory = memory;
@@ -117,26 +104,14 @@ bool memory_archive_mount(const char *name, const void *data, size_t size, void 
 }
 
 bool memory_archive_mount_reader(const char *name, const ArchiveReader &reader, const char *point, int append) {
-    state.out_of_memory = false;
     if (!name || !reader.read_at || !reader.release) return false;
-    Memory *memory = new (std::nothrow) Memory{reader.size, reader.read_at, reader.release, reader.context, {1}};
-    if (!memory) {
-        state.out_of_memory = true;
-        return false;
-    }
+    Memory *memory = new Memory{reader.size, reader.read_at, reader.release, reader.context, {1}};
     PHYSFS_Io *io = new_copy(memory);
-    if (!io) {
-        state.out_of_memory = true;
-        delete memory;
-        return false;
-    }
     const bool done = PHYSFS_mountIo(io, name, point, append) != 0;
     if (!done) {
         // PhysFS fails after an archiver took the i/o only when an allocation of its own fails, and
         // then says nothing of it.
         const bool taken = memory->users.load() == 1;
-        state.out_of_memory =
-            taken || zip_archive_out_of_memory() || PHYSFS_getLastErrorCode() == PHYSFS_ERR_OUT_OF_MEMORY;
         // Not mounted: the memory stays the caller's. The i/o goes unless PhysFS destroyed it already.
         if (!taken) delete copy_of(io);
         delete memory;
@@ -149,5 +124,3 @@ bool memory_archive_mount_reader(const char *name, const ArchiveReader &reader, 
     }
     return true;
 }
-
-bool memory_archive_out_of_memory() { return state.out_of_memory; }

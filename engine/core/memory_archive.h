@@ -25,7 +25,3 @@ bool memory_archive_mount(const char *name, const void *data, size_t size, void 
 
 // The same for an archive read through `reader`; when it is not mounted, `reader` stays the caller's.
 bool memory_archive_mount_reader(const char *name, const ArchiveReader &reader, const char *point, int append);
-
-// Whether the last mount failed for want of memory (ours, PhysFS's or the archiver's): the program's
-// fatal error 1, not a bad archive.
-bool memory_archive_out_of_memory();

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -58,12 +57,7 @@ FollowKind entry_kind(const char *tree_path, const std::string &native_path) {
 }
 
 PHYSFS_EnumerateCallbackResult gather_name(void *data, const char *, const char *name) {
-    // Called back from C: nothing thrown may pass through PhysFS.
-    try {
-        static_cast<std::vector<std::string> *>(data)->emplace_back(name);
-    } catch (const std::bad_alloc &) {
-        return PHYSFS_ENUM_ERROR;
-    }
+    static_cast<std::vector<std::string> *>(data)->emplace_back(name);
     return PHYSFS_ENUM_OK;
 }
 
@@ -89,9 +83,8 @@ char *path_savedata_real() {
 char **listing_tree_names(const char *tree_path) {
     if (!tree_path || !PHYSFS_isInit()) return nullptr;
     std::vector<std::string> names;
-    if (!PHYSFS_enumerate(tree_path, gather_name, &names) &&
-        PHYSFS_getLastErrorCode() == PHYSFS_ERR_APP_CALLBACK)
-        app_fatal_error(ERR_NOMEMORY);
+    // A folder that cannot be listed lists nothing.
+    (void)PHYSFS_enumerate(tree_path, gather_name, &names);
     std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
         return std::strcmp(a.c_str(), b.c_str()) < 0;
     });

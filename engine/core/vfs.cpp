@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -186,21 +185,6 @@ bool read_open_file(void *context, uint64_t offset, void *out, size_t n) {
 
 void close_open_file(void *context) { mapped_file_close(static_cast<int>(reinterpret_cast<intptr_t>(context))); }
 
-// An archive or folder not mounted for want of memory is the program's failure, not the mod's.
-bool mounted(bool done) {
-    if (!done && memory_archive_out_of_memory()) app_fatal_error(ERR_NOMEMORY);
-    return done;
-}
-
-// PhysFS mounts any folder it finds to be one, so a folder that still is one after its mount failed
-// failed for want of memory, which PhysFS does not always say (its own record of the mount).
-bool folder_mounted(bool done, const std::string &path) {
-    if (!done && (PHYSFS_getLastErrorCode() == PHYSFS_ERR_OUT_OF_MEMORY ||
-                  mapped_file_kind(path.c_str(), nullptr) == MAPPED_FOLDER))
-        app_fatal_error(ERR_NOMEMORY);
-    return done;
-}
-
 // Mounts the large archive `path` read by position from its file, through the one descriptor opened
 // here: the file's name may meanwhile point elsewhere.
 bool mount_open_file(const std::string &path, const char *point, int append) {
@@ -208,8 +192,7 @@ bool mount_open_file(const std::string &path, const char *point, int append) {
     const int fd = mapped_file_open(path.c_str(), &size);
     if (fd < 0) return false;
     void *context = reinterpret_cast<void *>(static_cast<intptr_t>(fd));
-    if (mounted(
-            memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point, append)))
+    if (memory_archive_mount_reader(path.c_str(), {size, read_open_file, close_open_file, context}, point, append))
         return true;
     mapped_file_close(fd);
     return false;
@@ -225,7 +208,7 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
     if (PHYSFS_getMountPoint(path.c_str())) return true;
     uint64_t file_size = 0;
     const MappedKind kind = mapped_file_kind(path.c_str(), &file_size);
-    if (kind == MAPPED_FOLDER) return folder_mounted(mount_folder(path, point, append), path);
+    if (kind == MAPPED_FOLDER) return mount_folder(path, point, append);
     if (kind != MAPPED_REGULAR) return false;
     // Another name of an archive mounted already (a link) mounts nothing again: its files are in
     // the tree, and another copy would cost its size once more for every name.
@@ -241,9 +224,11 @@ bool mount_archive(const std::string &path, const char *point, int append, bool 
         size_t size = 0;
         errno = 0;
         void *data = map ? mapped_file_map(path.c_str(), &size) : mapped_file_copy(path.c_str(), copy_max, &size);
+        // A mapping is no allocation the handler hears of; nor is the copy's, where the program has
+        // no allocator of the game's in front of the C library's (engine/platform/allocation.h).
         if (!data && errno == ENOMEM) app_fatal_error(ERR_NOMEMORY);
         if (!data) return false;
-        done = mounted(memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append));
+        done = memory_archive_mount(path.c_str(), data, size, mapped_file_release, point, append);
         if (!done) mapped_file_release(data);
         if (done && copy) vfs.copied += size;
     }
@@ -259,7 +244,7 @@ void mount_game_data() {
     bool all = true;
     for (const char *folder : DATA_FOLDERS) {
         const std::string point = std::string("gamefs/") + folder;
-        if (!folder_mounted(mount_folder(base + folder, point, 1), base + folder)) all = false;
+        if (!mount_folder(base + folder, point, 1)) all = false;
     }
     if (!all) app_fatal_error(ERR_ASSETS);
 }
@@ -331,14 +316,8 @@ FileHandle *new_handle(int mode, PHYSFS_File *file) {
     h->read_failed = false;
     h->buffered = 0;
     h->buffer_at = 0;
-    try {
-        const std::lock_guard<std::mutex> hold(handles_lock);
-        vfs.handles.insert(h);
-    } catch (const std::bad_alloc &) {
-        // Called from the loading thread as well: nothing thrown may leave for the caller.
-        std::free(h);
-        app_fatal_error(ERR_NOMEMORY);
-    }
+    const std::lock_guard<std::mutex> hold(handles_lock);
+    vfs.handles.insert(h);
     return h;
 }
 
@@ -598,18 +577,14 @@ void vfs_add_mod_in_base_dir(const char *name) {
 
 void vfs_mount_mods() {
     for (const char *path : vfs.mod_queue) {
-        try {
-            if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
-            VfsContentHashes now;
-            take_hashes(now, vfs.hashes.level_count);
-            if (!same_hashes(now, vfs.hashes)) {
-                if (hooks().save_clear_name) hooks().save_clear_name();
-                vfs.hashes = now;
-            }
-            tweaks_load();
-        } catch (const std::bad_alloc &) {
-            app_fatal_error(ERR_NOMEMORY);
+        if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
+        VfsContentHashes now;
+        take_hashes(now, vfs.hashes.level_count);
+        if (!same_hashes(now, vfs.hashes)) {
+            if (hooks().save_clear_name) hooks().save_clear_name();
+            vfs.hashes = now;
         }
+        tweaks_load();
     }
     vfs.mod_queue.clear();
     for (char *p : vfs.owned_mod_paths) std::free(p);

@@ -24,8 +24,8 @@
 // the place asked for. A file that exists always opens: an open that returned nothing would send
 // PhysFS on to the same name in a lower mount.
 //
-// Nothing thrown leaves a callback: PhysFS calls them from C. A failed allocation, ours or libzip's
-// (which tells it by errno alone at times), is reported as PhysFS's out-of-memory error.
+// Nothing thrown leaves a callback: PhysFS calls them from C. A failed allocation, ours or libzip's,
+// throws nothing and is never reported: it ends the program (engine/platform/allocation.h).
 #include "engine/core/zip_archive.h"
 
 #include <physfs.h>
@@ -33,13 +33,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -130,7 +128,6 @@ Step StepEqual::step_of(uint32_t id) const {
 size_t StepHash::operator()(uint32_t id) const { return (*this)(StepEqual{archive}.step_of(id)); }
 
 struct ZipArchiveState {
-    bool out_of_memory = false;
     const char *refusal = "";
     char reason[256] = "";  // the last refusal's text: libzip's message lives only as long as its error
 };
@@ -508,7 +505,6 @@ const char *open_zip(Archive &a, int &claimed) {
     }
     const char *refusal = nullptr;
     if (!a.zip) {
-        if (zip_error_code_zip(&error) == ZIP_ER_MEMORY) errno = ENOMEM;
         std::snprintf(state.reason, sizeof state.reason, "%s", zip_error_strerror(&error));
         refusal = state.reason;
     } else {
@@ -521,7 +517,6 @@ const char *open_zip(Archive &a, int &claimed) {
 void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
     *claimed = 0;
     state.refusal = "";
-    state.out_of_memory = false;
     if (for_write) {
         PHYSFS_setErrorCode(PHYSFS_ERR_READ_ONLY);
         return nullptr;
@@ -531,35 +526,18 @@ void *open_archive(PHYSFS_Io *io, const char *, int for_write, int *claimed) {
         PHYSFS_setErrorCode(PHYSFS_ERR_UNSUPPORTED);
         return nullptr;
     }
-    // libzip tells some of its failed allocations by nothing but errno, the C library's mark.
-    errno = 0;
-    Archive *a = nullptr;
-    const char *refusal = nullptr;
-    try {
-        a = new Archive;
-        a->io = io;
-        a->io_size = static_cast<uint64_t>(length);
-        zip_error_init(&a->error);
-        refusal = open_zip(*a, *claimed);
-    } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
-        refusal = "out of memory";
-    }
+    Archive *a = new Archive;
+    a->io = io;
+    a->io_size = static_cast<uint64_t>(length);
+    zip_error_init(&a->error);
+    const char *refusal = open_zip(*a, *claimed);
     if (!refusal) return a;
-    if (errno == ENOMEM) {
-        state.out_of_memory = true;
-        *claimed = 1;
-    }
     if (refusal != state.reason) std::snprintf(state.reason, sizeof state.reason, "%s", refusal);
     state.refusal = state.reason;
-    if (a) {
-        // The i/o stays PhysFS's when the archive is not taken.
-        a->io = nullptr;
-        release(a);
-    }
-    PHYSFS_setErrorCode(state.out_of_memory ? PHYSFS_ERR_OUT_OF_MEMORY
-                        : *claimed      ? PHYSFS_ERR_CORRUPT
-                                        : PHYSFS_ERR_UNSUPPORTED);
+    // The i/o stays PhysFS's when the archive is not taken.
+    a->io = nullptr;
+    release(a);
+    PHYSFS_setErrorCode(*claimed ? PHYSFS_ERR_CORRUPT : PHYSFS_ERR_UNSUPPORTED);
     return nullptr;
 }
 
@@ -720,11 +698,7 @@ void reading_destroy(PHYSFS_Io *io) {
 
 // A file opened lazily: libzip opens the entry at the first read.
 PHYSFS_Io *new_reading(Archive *a, const Node *node, uint64_t at) {
-    Reading *r = new (std::nothrow) Reading;
-    if (!r) {
-        PHYSFS_setErrorCode(PHYSFS_ERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
+    Reading *r = new Reading;
     r->io = {0,
              r,
              reading_read,
@@ -815,7 +789,5 @@ bool zip_archive_install() {
     PHYSFS_deregisterArchiver("ZIP");
     return PHYSFS_registerArchiver(&ARCHIVER) != 0;
 }
-
-bool zip_archive_out_of_memory() { return state.out_of_memory; }
 
 const char *zip_archive_last_refusal() { return state.refusal; }

@@ -29,10 +29,6 @@ constexpr uint64_t ZIP_DIRECTORY_SIZE_MAX = uint64_t{16} << 20;
 // Takes PhysFS's own zip archiver away and puts ours in its place. False when PhysFS will not.
 [[nodiscard]] bool zip_archive_install();
 
-// Whether the last archive refused ran out of memory (the program's fatal error 1, not a bad mod):
-// the archiver's own allocations, or libzip's.
-bool zip_archive_out_of_memory();
-
 // What an archive is refused for, for the messages of the tests and tools: the last refusal's
 // reason, or "" when the last archive was mounted.
 const char *zip_archive_last_refusal();

@@ -1,6 +1,16 @@
 // What a failed allocation does: one handler for every allocator of the program (operator new, the
 // C library's allocator where the executable takes it over, the allocator PhysFS is given), so
 // that running out of memory ends the same way whoever asked and on whatever thread.
+//
+// The rule for all the code: a failed allocation never comes back to the code that asked for it.
+// The game installs the handler first thing and puts its own allocator in front of the C library's;
+// the test programs install it in their main, and a test that makes allocations fail makes them
+// fail through `allocation_failed`, as the game's allocator does. So nothing catches
+// std::bad_alloc, asks with std::nothrow, or takes an out-of-memory error from PhysFS, libzip or
+// errno for one: none comes. A null from the C library's allocator called by our own code is fatal
+// error 1 on the spot (`if (!p) app_fatal_error(ERR_NOMEMORY)`), never a result to pass on, since the
+// test programs and tools have no allocator in front of the C library's. A mapping is no allocation:
+// it fails as any other call does.
 #pragma once
 
 #include <cstddef>

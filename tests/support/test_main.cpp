@@ -1,10 +1,12 @@
 // The main of every test program: headless SDL, no display that a message box could use, the
-// engine's upward hooks installed as the game's start-up installs them, and every test started from
+// engine's upward hooks and its out-of-memory handler installed as the game's start-up installs
+// them (a failed allocation is fatal error 1, as in the game), and every test started from
 // that same clean state, so a program passes run whole in any order as each test passes alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "engine/core/app.h"
 #include "vektest.h"
 
 namespace {
@@ -18,6 +20,7 @@ class CleanStart : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char **argv) {
+    app_install_out_of_memory();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("DISPLAY");

@@ -92,7 +92,7 @@ TEST_F(MemoryArchive, WhatIsNoArchiveIsNotMountedAndTheMemoryStaysTheCallers) {
 
 // PhysFS's own allocator, failing the chosen allocation once: after the archiver took the archive,
 // PhysFS destroys the i/o through it and says nothing; the memory must still be the caller's, freed
-// once by the caller, and the failure told as one of memory.
+// once by the caller.
 long physfs_allocations_left = -1;
 
 void *failing_malloc(PHYSFS_uint64 n) {
@@ -105,7 +105,7 @@ void *failing_realloc(void *p, PHYSFS_uint64 n) {
 }
 void plain_free(void *p) { std::free(p); }
 
-TEST_F(MemoryArchive, AnAllocationPhysFSFailsLeavesTheMemoryToTheCallerAndIsToldAsSuch) {
+TEST_F(MemoryArchive, AnAllocationPhysFSFailsLeavesTheMemoryToTheCaller) {
     PHYSFS_deinit();
     const PHYSFS_Allocator failing = {nullptr, nullptr, failing_malloc, failing_realloc, plain_free};
     ASSERT_TRUE(PHYSFS_setAllocator(&failing));
@@ -127,7 +127,6 @@ TEST_F(MemoryArchive, AnAllocationPhysFSFailsLeavesTheMemoryToTheCallerAndIsTold
         }
         failed_mounts++;
         EXPECT_EQ(releases, 0) << "allocation " << skip;
-        EXPECT_TRUE(memory_archive_out_of_memory()) << "allocation " << skip;
         std::free(data);
     }
     EXPECT_GT(failed_mounts, 0);

@@ -1,11 +1,13 @@
 // Mounting a mod with one allocation failing, at each point in turn: the C library's allocator of this
-// test program is wrapped so that the chosen allocation after the arming gives nothing (errno
-// ENOMEM, as the library does), whoever asks: PhysFS, libzip, the archiver, the file system. Every
-// point must end with fatal error 1, or with the mod mounted and read; never with the mod taken for a
-// bad one, a thrown allocation failure or a signal. Each point runs in a child of its own.
+// test program is wrapped so that the chosen allocation after the arming fails as it fails in the
+// game, whoever asks (PhysFS, libzip, the archiver, the file system): told to the out-of-memory
+// handler, which does not come back. Every point must end with fatal error 1 from wherever it came;
+// never with the mod taken for a bad one, a thrown allocation failure, a hang or a signal. Each point
+// runs in a child of its own.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include "engine/core/memory_archive.h"
 #include "engine/core/vfs.h"
 #include "engine/core/zip_archive.h"
+#include "engine/platform/allocation.h"
 #include "vektest.h"
 
 namespace {
@@ -74,11 +77,13 @@ UNCHECKED void *early_alloc(size_t n) {
     return allocator.early + at;
 }
 
-UNCHECKED bool this_one_fails() {
-    if (__atomic_load_n(&allocator.left, __ATOMIC_RELAXED) < 0) return false;
+// A request of no bytes never fails: the game's allocator passes those on as they come.
+UNCHECKED bool this_one_fails(size_t n) {
+    if (n == 0 || __atomic_load_n(&allocator.left, __ATOMIC_RELAXED) < 0) return false;
     if (__atomic_fetch_sub(&allocator.left, 1, __ATOMIC_RELAXED) != 0) return false;
     __atomic_store_n(&allocator.failed, true, __ATOMIC_RELAXED);
     errno = ENOMEM;
+    allocation_failed(n);
     return true;
 }
 
@@ -100,12 +105,12 @@ UNCHECKED bool ready() { return allocator.free || resolve(); }
 
 extern "C" UNCHECKED void *malloc(size_t n) {
     if (!ready()) return early_alloc(n);
-    return this_one_fails() ? nullptr : allocator.malloc(n);
+    return this_one_fails(n) ? nullptr : allocator.malloc(n);
 }
 
 extern "C" UNCHECKED void *calloc(size_t n, size_t size) {
     if (!ready()) return early_alloc(n * size);  // zeroed: static storage, never handed out twice
-    return this_one_fails() ? nullptr : allocator.calloc(n, size);
+    return this_one_fails(n * size) ? nullptr : allocator.calloc(n, size);
 }
 
 extern "C" UNCHECKED void *realloc(void *p, size_t n) {
@@ -118,7 +123,7 @@ extern "C" UNCHECKED void *realloc(void *p, size_t n) {
         if (grown && p) std::memcpy(grown, p, std::min(n, room));
         return grown;
     }
-    return this_one_fails() ? nullptr : allocator.realloc(p, n);
+    return this_one_fails(n) ? nullptr : allocator.realloc(p, n);
 }
 
 extern "C" UNCHECKED void free(void *p) {
@@ -128,15 +133,13 @@ extern "C" UNCHECKED void free(void *p) {
 
 namespace {
 
-using vektest::AppExit;
 using vektest::DataTree;
-using vektest::ExitThrows;
 
 int scene_count() { return 3; }
 const char *scene_level_name(int index) { return index == 0 ? "one" : index == 1 ? "mini_one" : nullptr; }
 
 enum Outcome {
-    PLAYED = 0,       // mounted, its files read
+    PLAYED = 0,       // mounted and read: the handler came back
     NO_MEMORY = 1,    // fatal error 1
     BAD_MOD = 2,      // taken for a bad mod (fatal 3), or any other fatal error
     NOT_READ = 3,     // mounted, yet a file of it fails to read after the failure has passed
@@ -168,23 +171,23 @@ bool read_all_below(const std::string &dir) {
     return all;
 }
 
+// A fatal error ends the child from inside its exit: one met inside PhysFS or libzip is not unwound
+// through their C frames.
+void end_with_outcome(int) {
+    if (!disarm()) _exit(NOT_REACHED);
+    _exit(std::string(app_fatal_message()) == "Ran out of memory." ? NO_MEMORY : BAD_MOD);
+}
+
 // Starts the file system over `tree`, then mounts `mod` with the allocation `skip` allocations into
 // the mount failing.
 int mount_failing(const DataTree &tree, const std::string &mod, long skip) {
     language_set_builtin_texts();
     vfs_set_scene_source(scene_count, scene_level_name);
     tree.start();
-    ExitThrows guard;
+    app_set_exit_hook(end_with_outcome);
     vfs_add_mod(mod.c_str());
     fail_after(skip);
-    try {
-        vfs_mount_mods();
-    } catch (const AppExit &) {
-        const bool reached = disarm();
-        if (!reached) return NOT_REACHED;
-
-        return std::string(app_fatal_message()) == "Ran out of memory." ? NO_MEMORY : BAD_MOD;
-    }
+    vfs_mount_mods();
     if (!disarm()) return NOT_REACHED;
     return read_all_below("gamefs") ? PLAYED : NOT_READ;
 }
@@ -202,28 +205,31 @@ TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
     vektest::make_zip(folder, zipped);
     for (const std::string &mod : {std::string(VEK_OUTPUT_DIR) + "/minivek.vekm", zipped, folder}) {
         SCOPED_TRACE(mod);
-        int points = 0, out_of_memory = 0;
+        int points = 0;
         for (long skip = 0;; skip++) {
             const int outcome = vektest::run_with_headroom(size_t{1} << 30, [&] { return mount_failing(tree, mod, skip); });
             if (outcome == NOT_REACHED) break;
             points++;
-            if (outcome == NO_MEMORY) out_of_memory++;
-            EXPECT_TRUE(outcome == PLAYED || outcome == NO_MEMORY)
-                << "allocation " << skip << ": " << outcome
-                << " (2: a bad mod or another error, 3: a file failed to read, 121: thrown, -1: a signal)";
+            EXPECT_EQ(outcome, NO_MEMORY) << "allocation " << skip
+                                          << " (0: played on, 2: a bad mod or another error, 3: a file failed to "
+                                             "read, 121: thrown, -1: a signal)";
             ASSERT_LT(skip, 100000) << "the mount never ends";
         }
-        EXPECT_GT(out_of_memory, 0) << "no failure reached the mount, of " << points;
+        EXPECT_GT(points, 0) << "no allocation failed in the mount";
     }
 }
 
 // The fatal-error routine shuts down when memory may be gone: for subsystems that never started
 // (a fatal error early in start-up) the shut-down asks for no memory at all.
 TEST(MountAllocation, AShutDownOfWhatNeverStartedAsksForNoMemory) {
-    app_shutdown();
-    fail_after(0);
-    app_shutdown();
-    EXPECT_FALSE(disarm()) << "the shut-down allocated";
+    const int outcome = vektest::run_with_headroom(size_t{1} << 30, [] {
+        app_shutdown();
+        app_set_exit_hook(end_with_outcome);
+        fail_after(0);
+        app_shutdown();
+        return disarm() ? NO_MEMORY : NOT_REACHED;
+    });
+    EXPECT_EQ(outcome, NOT_REACHED) << "the shut-down allocated";
 }
 
 }  // namespace

@@ -87,13 +87,16 @@ TEST(LevelFile, ParseTable) {
 // Through the game's file system the header is checked against the file's length first and only the
 // cells are read: a file of 200 MiB costs what its header claims, not what it holds, and a header
 // claiming more cells than the file holds allocates nothing. A file past the largest the game reads
-// (a gigabyte) is not opened at all. Run with 64 MB of room to grow.
+// (a gigabyte) is not opened at all; cells that are there but cannot be had end the game as out of
+// memory. Run with 64 MB of room to grow.
 TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
     constexpr uint64_t GB = uint64_t{1} << 30;
     constexpr uint64_t LONG = uint64_t{200} << 20;
     const Bytes good = with_cell(level_file(12, 8, 11, 7, 3), 95, 1, 29, 1);
     const Bytes huge = level_file(65535, 65535, 0, 0, 0, 0);
     const Bytes within = level_file(9400, 9400, 0, 0, 0, 0);
+    constexpr int OUT_OF_MEMORY = 90;  // fatal error 1
+    constexpr int OTHER_FATAL = 91;
     struct Case {
         const char *name;
         Bytes bytes;
@@ -106,7 +109,7 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
         {"a header claiming 65535 x 65535 in a file of 15 bytes", huge, huge.size(), LEVEL_SHORT},
         {"the same in a file of 200 MiB", huge, LONG, LEVEL_SHORT},
         {"its cells are there but cannot be had", within, LEVEL_HEADER_BYTES + 3 * uint64_t{9400} * 9400,
-         LEVEL_NO_MEMORY},
+         OUT_OF_MEMORY},
         {"a level followed by a gigabyte", good, GB, LEVEL_UNREADABLE},
         {"cut inside the cells", good, good.size() - 1, LEVEL_SHORT},
         {"a bad object code", with_cell(good, 40, 0, 69, 0), good.size(), LEVEL_BAD_OBJECT},
@@ -117,20 +120,28 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // The sanitizer's allocator takes what it is asked for: the limit cannot be set there.
-        if (c.result == LEVEL_NO_MEMORY && !vektest::address_space_is_measurable()) continue;
+        if (c.result == OUT_OF_MEMORY && !vektest::address_space_is_measurable()) continue;
         const std::string path = tree.base() + "/levels/big.vek";
         vektest::write_file(path, std::string(c.bytes.begin(), c.bytes.end()));
         std::filesystem::resize_file(path, c.length);
         const int result = vektest::run_with_headroom(64 << 20, [&] {
+            language_set_builtin_texts();
+            vektest::ExitThrows guard;
             LevelData out{};
-            const int r = level_read_game_file("levels/big.vek", &out);
+            int r = OTHER_FATAL;
+            try {
+                r = level_read_game_file("levels/big.vek", &out);
+            } catch (const vektest::AppExit &) {
+                if (std::string(app_fatal_message()) == "Ran out of memory.") r = OUT_OF_MEMORY;
+            }
             if (r != c.result) return 100 + r;
             if (r == LEVEL_OK && (out.width != 12 || out.height != 8 || out.theme != 3 || out.cells.size() != 96 ||
                                   out.cells[95].object != 29 || out.cells[95].flag != 1))
                 return 99;
             return 0;
         });
-        EXPECT_EQ(result, 0) << "100 + the result, 99: wrong cells, 121: an allocation thrown, -1: a crash";
+        EXPECT_EQ(result, 0) << "100 + the result (190: out of memory, 191: another fatal error), 99: wrong cells, "
+                                "121: an allocation thrown, -1: a crash";
     }
 }
 
