@@ -114,7 +114,15 @@ const std::vector<UnreadableLink> &unreadable_links() {
 }
 
 bool address_space_is_measurable() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool resident_size_is_measurable() {
+#if defined(__SANITIZE_THREAD__)
     return false;
 #else
     return true;

@@ -103,8 +103,8 @@ const std::vector<UnreadableLink> &unreadable_links();
 
 // Runs `body` in a forked child whose address space may grow by at most `headroom` bytes beyond what
 // this process holds now (RLIMIT_AS), and returns what `body` returned, 121 when it threw (an uncaught
-// allocation failure, say), or -1 when the child died of a signal (an abort). Under the address sanitizer, which
-// reserves terabytes up front, the child runs without a limit.
+// allocation failure, say), or -1 when the child died of a signal (an abort). Under the address and the
+// thread sanitizer, which reserve terabytes up front, the child runs without a limit.
 int run_with_headroom(size_t headroom, const std::function<int()> &body);
 // Runs `body` in a forked child that has first given up the capabilities that let root read and
 // write past permissions (a user has none to give up), so that a file the player may not read is one
@@ -114,6 +114,9 @@ int run_as_player(const std::function<int()> &body);
 void limit_headroom(size_t headroom);
 // Whether the limit above is applied in this build.
 bool address_space_is_measurable();
+// Whether a child's peak resident size is the game's own: under ThreadSanitizer its shadow of every
+// byte the game touches counts as well, several times over.
+bool resident_size_is_measurable();
 
 // While it lives no file may grow past zero bytes (RLIMIT_FSIZE, with SIGXFSZ ignored), so every
 // write fails as on a full disk; root is bound by it too.

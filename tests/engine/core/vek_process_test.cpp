@@ -30,6 +30,12 @@ bool has_sanitizer_report(const std::string &err) {
     return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool THREAD_SANITIZED = true;  // the game runs many times slower
+#else
+constexpr bool THREAD_SANITIZED = false;
+#endif
+
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -52,8 +58,10 @@ protected:
         o.measure_peak = true;
         return o;
     }
+    // What the run showed besides still counts where the bound cannot be checked.
     static void expect_little_memory(const vektest::ChildResult &r, long limit_kb = 400 * 1024) {
         EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
+        if (!vektest::resident_size_is_measurable()) GTEST_SKIP() << "no bound on the resident size in this build";
         EXPECT_LT(r.peak_resident_kb, limit_kb);
     }
     std::string write_mod(const std::string &name, const std::string &bytes) const {
@@ -634,6 +642,7 @@ TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
 // decoded to hundreds of megabytes, an animation of a frame per ten-byte line, a tuning overlay of
 // millions of keys. Two starts: the archives, then one folder of the rest.
 TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
+    if (THREAD_SANITIZED) GTEST_SKIP() << "the title cannot come in seconds under ThreadSanitizer";
     namespace fs = std::filesystem;
     const std::string out = VEK_OUTPUT_DIR;
     Archive names;
