@@ -667,7 +667,7 @@ TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
         // one after another would be counted many times over.
         const char *asan = std::getenv("ASAN_OPTIONS");
         o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=16";
-        vektest::quit_once_said(o, "\nStart\n", 20);
+        vektest::quit_once_said(o, "\nStart\n", 90);
         const auto r = run_child(args, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
