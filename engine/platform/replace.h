@@ -5,16 +5,16 @@
 // it names is the one replaced, and a new file takes the process's umask. Only a file that a read
 // finds, or none at all, is replaced: a link that leads to nothing, to a folder or to a device, and a
 // file the user may write but not read, read as no file, and a write must neither make a file where a
-// read finds none nor put defaults over a file it could not read. So is a file its reader opened and
-// refused (past its kind's cap, a read failing halfway), as long as it stays as it was.
+// read finds none nor put defaults over a file it could not read. Nor is a file its reader opened and
+// refused (past its kind's cap, a read failing halfway) replaced, as long as it stays as it was.
 //
 // What is replaced is what was judged: the target is judged again in the step that replaces it, and
 // a link, a pipe or a folder put in its place meanwhile stays there (the save fails).
 //
 // The new file has no name while it is written and synced (O_TMPFILE): a save killed then leaves the
-// folder as it was, and nothing is ever removed by its name. It is named only at the end, straight
-// under the target's name when there is none yet, else under a fresh name that is renamed over the
-// target at once; the folder is synced after. A kill in that last step leaves the fresh name holding
+// folder as it was, and no file but the one replaced is ever removed. It is named only at the end,
+// straight under the target's name when there is none yet, else under a fresh name that is exchanged
+// with the target at once, the replaced file then removed under that name; the folder is synced after. A kill in that last step leaves the fresh name holding
 // the whole new file or the whole old one. Where the folder's file system makes no unnamed files, the
 // new file is made under the fresh name from the start, and a save killed before its rename leaves it
 // there, as far as it was written. The bytes go through the descriptor that made the file, never
