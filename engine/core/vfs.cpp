@@ -97,6 +97,9 @@ struct VfsState {
     // Every handle not yet closed: shutting the file system down ends them all, as PhysFS ends its
     // own files, so a fatal error that leaves handles behind leaves no descriptor open.
     std::unordered_set<FileHandle *> handles;
+    // Those of them that read the player's own files, which the game rewrites: whether such a file
+    // was read, once it closes, tells a later save whether it may replace it.
+    std::unordered_set<FileHandle *> player_handles;
 };
 
 VfsState vfs;
@@ -456,7 +459,9 @@ const WritableMount *player_folder_holding(const std::string &tree_path, std::st
     return nullptr;
 }
 
-FileHandle *open_native_file(const std::string &native, bool follow_links) {
+// `player`: one of the player's own files, which the game rewrites; what its reader makes of it
+// decides whether a save may replace it.
+FileHandle *open_native_file(const std::string &native, bool follow_links, bool player) {
     uint64_t size = 0;
     const int fd = mapped_file_open_reading(native.c_str(), follow_links, &size);
     if (fd < 0) return nullptr;
@@ -464,12 +469,17 @@ FileHandle *open_native_file(const std::string &native, bool follow_links) {
     // largest file the game takes fails here, as an archive holding it is refused, before a byte of
     // it is read (the content hash would read all of it).
     if (size > FILE_SIZE_MAX) {
+        if (player) replace_note_unread(fd);
         mapped_file_close(fd);
         return nullptr;
     }
     FileHandle *h = new_handle(FILE_READ, nullptr);
     h->native = fd;
     h->native_size = size;
+    if (player) {
+        const std::lock_guard<std::mutex> hold(handles_lock);
+        vfs.player_handles.insert(h);
+    }
     return h;
 }
 
@@ -524,11 +534,6 @@ std::string native_save_path(const char *path) {
 // replaced, and how, is the platform layer's decision.
 int save_native_whole(const std::string &native, int (*write)(FileHandle *h, void *context), void *context) {
     if (native.empty() || !write || !PHYSFS_isInit()) return -1;
-    // The name asked for, not the one a link of the player's leads to: that one is the player's own,
-    // written as it stands whatever it holds.
-    std::string folder, name;
-    folders_split(native, &folder, &name);
-    if (!tree_name_allowed(name)) return -1;
     ReplaceJob job;
     if (replace_begin(native.c_str(), &job) != REPLACE_OK) return -1;
     FileHandle *h = new_handle(FILE_WRITE, nullptr);
@@ -685,12 +690,13 @@ FileHandle *file_open(const char *tree_path, int mode) {
     if (mode == FILE_WRITE) return open_for_write(tree_path);
     if (mode != FILE_READ) return nullptr;
     std::string native;
-    if (player_folder_holding(tree_path, native)) return native.empty() ? nullptr : open_native_file(native, true);
+    if (player_folder_holding(tree_path, native))
+        return native.empty() ? nullptr : open_native_file(native, true, true);
     // A folder is no file, whatever kind of mount holds it: a zip's folder entry would read as an
     // empty file, a real folder as a failed read.
     if (tree_is_folder(tree_path)) return nullptr;
     const Holder holder = folder_holding(tree_path, native);
-    if (holder == HELD_BY_FOLDER) return open_native_file(native, PHYSFS_symbolicLinksPermitted() != 0);
+    if (holder == HELD_BY_FOLDER) return open_native_file(native, PHYSFS_symbolicLinksPermitted() != 0, false);
     if (holder == HELD_NOWHERE) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
@@ -712,6 +718,8 @@ FileHandle *file_open_within(const char *tree_path, uint64_t size_max) {
     if (!h) return nullptr;
     const int64_t length = file_length(h);
     if (length < 0 || static_cast<uint64_t>(length) > size_max) {
+        // Not read: a save must not put anything over it.
+        h->read_failed = true;
         (void)file_close(h);
         return nullptr;
     }
@@ -724,7 +732,13 @@ int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context)
 
 int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
     if (!path || path[0] != '/' || !vfs.drives_mounted) return -1;
-    return save_native_whole(path, write, context);
+    // The name asked for is taken as a load of it is (every part a name the tree takes, no ".."), so
+    // a save reaches no file that a load of the same name would not. The names a link leads to are
+    // the player's own, written as they stand.
+    std::string native;
+    const std::string tree = std::string(MOUNT_NATIVE) + path;
+    if (!inside_mount(tree, MOUNT_NATIVE, NATIVE_ROOT, native)) return -1;
+    return save_native_whole(native, write, context);
 }
 
 int file_read_exact(FileHandle *h, void *buffer, size_t n) {
@@ -766,12 +780,15 @@ int file_read_failed(FileHandle *h) { return h && h->read_failed ? 1 : 0; }
 
 int file_close(FileHandle *h) {
     if (!h) return 0;
-    const int ok = h->file ? PHYSFS_close(h->file) : 1;
-    mapped_file_close(h->native);
+    bool player = false;
     {
         const std::lock_guard<std::mutex> hold(handles_lock);
         vfs.handles.erase(h);
+        player = vfs.player_handles.erase(h) > 0;
     }
+    if (player) (h->read_failed ? replace_note_unread : replace_note_read)(h->native);
+    const int ok = h->file ? PHYSFS_close(h->file) : 1;
+    mapped_file_close(h->native);
     std::free(h);
     return ok ? 0 : -1;
 }

@@ -2,7 +2,7 @@
 // copy of it (children with a bounded address space), a device or a file whose header claims more
 // than it holds allocates nothing, a grid that cannot be had is fatal error 1 and never an abort,
 // saves through links and over protected files, a temporary name swapped for a link while a save
-// works, and the browser's links to folders.
+// works, a typed "../" refused by Save as by Load, and the browser's links to folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +233,31 @@ TEST_F(EditorFiles, ATemporaryNameSwappedForALinkWritesNothingThroughIt) {
     EXPECT_FALSE(editor.popup.shown);
     EXPECT_EQ(vektest::read_file(dir.file("level.vek")).size(), LEVEL_HEADER_BYTES + size_t{3} * 20 * 10);
     EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"level.vek", "notes.txt"}));
+}
+
+// A name typed with "../" saves nowhere else: the save shows its popup and writes nothing in the
+// folder above the one on screen, as a load of the same name shows its own popup while that file is
+// there.
+TEST_F(EditorFiles, ATypedParentFolderSavesNowhereAsItLoadsNothing) {
+    vektest::TempDir dir;
+    fs::create_directories(dir.file("levels"));
+    make_level(20, 10);
+    browser_ok(DIALOG_SAVE, dir.file("levels"), "../escape.vek");
+    EXPECT_TRUE(popup_says(TEXT_EDITOR_ERROR_SAVE_LEVEL));
+    EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"levels"});
+    EXPECT_TRUE(fs::is_empty(dir.file("levels")));
+    editor_popup_close();
+
+    browser_ok(DIALOG_SAVE, dir.path(), "escape.vek");
+    ASSERT_FALSE(editor.popup.shown);
+    editor_level_new();
+    browser_ok(DIALOG_LOAD, dir.file("levels"), "../escape.vek");
+    EXPECT_TRUE(popup_says(TEXT_EDITOR_ERROR_LOAD_LEVEL));
+    EXPECT_EQ(editor_level.width, 12u) << "nothing loaded";
+    editor_popup_close();
+    browser_ok(DIALOG_LOAD, dir.path(), "escape.vek");
+    EXPECT_FALSE(editor.popup.shown);
+    EXPECT_TRUE(marked_level_kept(20, 10));
 }
 
 // A designer's levels live elsewhere and are linked in: the browser lists the linked folder as a

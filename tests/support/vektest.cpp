@@ -160,6 +160,38 @@ int run_with_headroom(size_t headroom, const std::function<int()> &body) {
     return WEXITSTATUS(status);
 }
 
+namespace {
+// A path in single quotes for the shell; the test's own temporary paths hold no quote.
+std::string shell_quoted(const std::string &path) { return "'" + path + "'"; }
+}  // namespace
+
+AppendOnlyFolder::AppendOnlyFolder(const std::string &relative,
+                                   const std::function<void(const std::string &folder)> &fill) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) return;
+    const std::string image = dir_.file("image");
+    root_ = dir_.file("root");
+    fs::create_directories(root_);
+    write_file(image, "");
+    fs::resize_file(image, 8u << 20);
+    const std::string make = "mkfs.ext4 -q -F " + shell_quoted(image) + " >/dev/null 2>&1 && mount -o loop " +
+                             shell_quoted(image) + " " + shell_quoted(root_) + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    mounted_ = true;
+    folder_ = root_ + "/" + relative;
+    fs::create_directories(folder_);
+    if (fill) fill(folder_);
+    marked_ = std::system(("chattr +a " + shell_quoted(folder_) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+AppendOnlyFolder::~AppendOnlyFolder() {
+    if (!mounted_) return;
+    if (marked_) (void)!std::system(("chattr -a " + shell_quoted(folder_) + " >/dev/null 2>&1").c_str());
+    (void)!std::system(
+        ("umount " + shell_quoted(root_) + " >/dev/null 2>&1 || umount -l " + shell_quoted(root_) + " >/dev/null 2>&1")
+            .c_str());
+}
+
 FullDisk::FullDisk() {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit;

@@ -128,4 +128,24 @@ private:
     unsigned long long saved_soft_;
 };
 
+// A folder marked append-only (chattr +a) on an ext4 file system of its own, a file mounted through
+// a loop device: names may be added to it, none renamed or removed. Only root makes one, and only
+// where loop devices and mkfs.ext4 are at hand; made() says whether it was. The folder is `relative`
+// below the file system's root, and `fill` puts what it holds before it is marked.
+class AppendOnlyFolder {
+public:
+    AppendOnlyFolder(const std::string &relative, const std::function<void(const std::string &folder)> &fill);
+    ~AppendOnlyFolder();
+    AppendOnlyFolder(const AppendOnlyFolder &) = delete;
+    AppendOnlyFolder &operator=(const AppendOnlyFolder &) = delete;
+    bool made() const { return marked_; }
+    const std::string &root() const { return root_; }
+    const std::string &path() const { return folder_; }
+
+private:
+    TempDir dir_;
+    std::string root_, folder_;
+    bool mounted_ = false, marked_ = false;
+};
+
 }  // namespace vektest
