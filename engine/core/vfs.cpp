@@ -602,9 +602,15 @@ void vfs_add_mod_in_base_dir(const char *name) {
 }
 
 void vfs_mount_mods() {
-    for (const char *path : vfs.mod_queue) {
-        try {
+    // The hashes and the tuning file are taken once the last mod is in: what a mod hides, a later one
+    // may hide again, and what counts is the tree the game plays with. Taken after each mod, a
+    // hundred mods read every level and the tuning file a hundred times.
+    const bool any = !vfs.mod_queue.empty();
+    try {
+        for (const char *path : vfs.mod_queue) {
             if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
+        }
+        if (any) {
             VfsContentHashes now;
             take_hashes(now, vfs.hashes.level_count);
             if (!same_hashes(now, vfs.hashes)) {
@@ -612,9 +618,9 @@ void vfs_mount_mods() {
                 vfs.hashes = now;
             }
             tweaks_load();
-        } catch (const std::bad_alloc &) {
-            app_fatal_error(ERR_NOMEMORY);
         }
+    } catch (const std::bad_alloc &) {
+        app_fatal_error(ERR_NOMEMORY);
     }
     vfs.mod_queue.clear();
     for (char *p : vfs.owned_mod_paths) std::free(p);

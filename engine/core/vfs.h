@@ -55,8 +55,9 @@ void vfs_init(const char *argv0);
 void vfs_add_mod(const char *path);
 // Queues `name` inside the program's folder.
 void vfs_add_mod_in_base_dir(const char *name);
-// Mounts the queued mods over the game data, in queue order, and reads the tuning file again; when a
-// mod changed the scene list, the tuning file or a level, the savegame's name is cleared first.
+// Mounts the queued mods over the game data, in queue order; then, once, reads the tuning file again
+// and, when the mods together changed the scene list, the tuning file or a level, clears the
+// savegame's name first.
 void vfs_mount_mods();
 // The native file system ("/" at "userfs/R") while the editor's file browser needs it; fatal 33 when
 // it cannot be mounted.

@@ -15,7 +15,7 @@
 
 namespace {
 
-CutsceneProgram program{.commands = {}, .sets = {}, .background = -1, .music_marks = {}};
+CutsceneProgram program{.commands = {}, .sets = {}, .set_by_name = {}, .background = -1, .music_marks = {}};
 
 // One script line being compiled: where it came from and its words, freed before a fatal error so
 // that a test catching the exit leaves nothing behind.
@@ -239,19 +239,21 @@ void cutscene_program_clear() {
     program.commands.shrink_to_fit();
     program.sets.clear();
     program.sets.shrink_to_fit();
+    program.set_by_name = {};
     program.background = -1;
     for (bool &mark : program.music_marks) mark = false;
 }
 
 int cutscene_register_set(const char *name) {
-    for (size_t i = 0; i < program.sets.size(); ++i)
-        if (program.sets[i].name == name) return static_cast<int>(i);
+    const int next = static_cast<int>(program.sets.size());
     try {
+        const auto [place, added] = program.set_by_name.emplace(name, next);
+        if (!added) return place->second;
         program.sets.push_back({name, nullptr});
     } catch (const std::bad_alloc &) {
         app_fatal_error(ERR_NOMEMORY);
     }
-    return static_cast<int>(program.sets.size() - 1);
+    return next;
 }
 
 CutsceneCommand *cutscene_append_command(int op) {

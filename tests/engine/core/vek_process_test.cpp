@@ -676,6 +676,60 @@ TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
     }
 }
 
+// Work that a mod once made the game do again for every line or every mod, all in one run: a
+// charset naming its page on every line (each line decoded the page anew: no title after minutes),
+// levels and a tuning file with its overlay under a hundred mods (each mod hashed every level and
+// read the tuning file again), and a theme's tile map under a chain of twenty overlays of keys of
+// their own (each level of the chain was merged into every one above it, and all were held at once). The demo that attract
+// mode plays loads that theme: its level speaks the health line within seconds, in little memory.
+TEST_F(VekProcess, WorkAModRepeatsIsDoneOnceAndTheDemoLevelComesAtOnce) {
+    namespace fs = std::filesystem;
+    const std::string out = VEK_OUTPUT_DIR;
+    const std::string mod = home.file("once");
+    const std::string charset = vektest::read_file(out + "/graphics/font/charset");
+    ASSERT_FALSE(charset.empty());
+    ASSERT_TRUE(vektest::file_exists(out + "/graphics/font/main.png"));
+    std::string repeated;
+    while (repeated.size() + charset.size() + 5 <= (1u << 20)) repeated += "main\n";
+    vektest::write_file(mod + "/graphics/font/charset", repeated + charset);
+
+    auto keys = [](const std::string &head, size_t size, const std::string &prefix = "k") {
+        std::string text = head;
+        for (int i = 0; text.size() + 24 < size; i++) text += prefix + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        return text;
+    };
+    const std::string tweaks = vektest::read_file(out + "/system/tweaks.ini");
+    ASSERT_FALSE(tweaks.empty());
+    vektest::write_file(mod + "/system/tweaks.ini", keys(tweaks + "\n[padding]\n", 2u << 20));
+    vektest::write_file(mod + "/system/tweaks.ini.patch", keys("[padding]\n", 2u << 20));
+    // Not the demo's own level (park_hill), which would end the start with the level's error.
+    for (const char *level : {"park_gate", "park_pond", "park_truck", "park_treetops"}) {
+        const std::string path = mod + "/levels/" + level + ".vek";
+        vektest::write_file(path, "");
+        fs::resize_file(path, uint64_t{32} << 20);
+    }
+    ASSERT_TRUE(vektest::file_exists(out + "/graphics/level_park/tiles"));
+    std::string link = mod + "/graphics/level_park/tiles";
+    for (int depth = 0; depth < 20; depth++) {
+        link += ".patch";
+        vektest::write_file(link, keys("", 1u << 20, "d" + std::to_string(depth) + "_"));
+    }
+
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
+    std::vector<std::string> args = {"-w", "-sr4", "-av", "-ns", "--attract", mod};
+    for (int i = 0; i < 99; i++) {
+        args.push_back(home.file("tiny" + std::to_string(i)));
+        vektest::write_file(args.back() + "/extra/tiny", "");
+    }
+    ChildOptions o = measured();
+    vektest::quit_once_said(o, "Health: ", 40);
+    const auto r = run_child(args, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Health: "), std::string::npos) << "the demo level did not start\n" << r.out;
+    expect_little_memory(r);
+}
+
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {
     const std::string pipe = home.file("pipe.vekm");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
