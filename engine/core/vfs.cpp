@@ -572,6 +572,19 @@ const PHYSFS_Allocator PHYSFS_GAME_ALLOCATOR = {nullptr, nullptr, physfs_malloc,
 
 }  // namespace
 
+namespace {
+
+// Whether the mod just mounted as `path` holds the tuning file or its overlay itself.
+bool holds_tuning(const char *path) {
+    for (const char *name : {"gamefs/system/tweaks.ini", "gamefs/system/tweaks.ini.patch"}) {
+        const char *dir = PHYSFS_getRealDir(name);
+        if (dir && std::strcmp(dir, path) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void vfs_init(const char *argv0) {
     // PhysFS takes an allocator only before it starts, and its stop may forget it: given at every start.
     (void)PHYSFS_setAllocator(&PHYSFS_GAME_ALLOCATOR);
@@ -602,13 +615,16 @@ void vfs_add_mod_in_base_dir(const char *name) {
 }
 
 void vfs_mount_mods() {
-    // The hashes and the tuning file are taken once the last mod is in: what a mod hides, a later one
-    // may hide again, and what counts is the tree the game plays with. Taken after each mod, a
-    // hundred mods read every level and the tuning file a hundred times.
+    // The hashes are taken once the last mod is in: what a mod hides, a later one may hide again, and
+    // what counts is the tree the game plays with. The tuning file is read again after each mod that
+    // brings one, since each read keeps what the file before it set and this one does not name; a mod
+    // without one leaves what the last read gave. A hundred mods thus read every level and the tuning
+    // file once, not a hundred times.
     const bool any = !vfs.mod_queue.empty();
     try {
         for (const char *path : vfs.mod_queue) {
             if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
+            if (holds_tuning(path)) tweaks_load();
         }
         if (any) {
             VfsContentHashes now;
@@ -616,8 +632,9 @@ void vfs_mount_mods() {
             if (!same_hashes(now, vfs.hashes)) {
                 if (hooks().save_clear_name) hooks().save_clear_name();
                 vfs.hashes = now;
+                // The save name the tuning file gives, as the mods leave it, is taken again.
+                tweaks_load();
             }
-            tweaks_load();
         }
     } catch (const std::bad_alloc &) {
         app_fatal_error(ERR_NOMEMORY);

@@ -831,6 +831,20 @@ TEST_F(VfsMods, FolderAndZipModsHideGameFilesAndTheLaterOneWins) {
     EXPECT_EQ(vfs_content_hashes().tweaks, vfs_hash_file("system/tweaks.ini"));
 }
 
+// Each mod's tuning file is read over what the one before it set: a key that only a hidden earlier
+// mod names stays, and a mod without a tuning file (or one that hides a level) changes none.
+TEST_F(VfsMods, EachModsTuningFileIsReadOverTheOneBefore) {
+    const std::string speed = mod_folder("speed", "system/tweaks.ini", "[player]\nspeed = 9\njump = 200\n");
+    const std::string jump = mod_folder("jump", "system/tweaks.ini", "[player]\njump = 300\n");
+    const std::string overlay = mod_folder("overlay", "system/tweaks.ini.patch", "[player]\naccel = 5\n");
+    const std::string level = mod_folder("level", "levels/one.vek", "changed");
+    for (const std::string *mod : {&speed, &jump, &overlay, &level}) vfs_add_mod(mod->c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_speed, 9);
+    EXPECT_EQ(settings.player_jump, 300);
+    EXPECT_EQ(settings.player_accel, 5);
+}
+
 TEST_F(VfsMods, AChangedLevelReplacesTheHashesAnUnhashedFileDoesNot) {
     const VfsContentHashes before = vfs_content_hashes();
     const std::string art = mod_folder("art", "graphics/title/a.png", "png");
