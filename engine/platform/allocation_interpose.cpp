@@ -7,8 +7,9 @@
 // It also holds the game to ALLOCATION_CEILING: every block is counted by the size the next allocator
 // gave it (malloc_usable_size and the header, the same figure when it is freed), so whatever builds
 // up (a level's objects, decoded images, a library's tables) is refused as an exhausted allocator is
-// once the blocks held together would pass the ceiling. The count is one relaxed atomic: each request adds
-// its size before it is made and takes it back when it fails, so threads together never pass it.
+// once the blocks held together would pass the ceiling. The count is one relaxed atomic: a block is
+// counted as it is made and handed back at once when it would pass the ceiling (a growth and an
+// aligned block are reserved before they are made), so threads together never keep more than it.
 //
 // Each call is handed to the next allocator in the lookup order (dlsym with RTLD_NEXT), not to the
 // C library by name: an allocator preloaded in front of the C library (a test's failing one) stays
@@ -134,12 +135,23 @@ void *counted(void *p, size_t n) {
     return p;
 }
 
+// The common requests, counted once made (one atomic step each): a block that would pass the ceiling
+// is handed back at once. No request larger than the ceiling reaches the next allocator.
+void *kept(void *p, size_t n) {
+    if (!p) return failed(n);
+    const int64_t size = usable(p);
+    if (held.fetch_add(size, std::memory_order_relaxed) <= CEILING - size) return p;
+    release(static_cast<size_t>(size));
+    next.free(p);
+    return failed(n);
+}
+
 }  // namespace
 
 extern "C" void *malloc(size_t n) {
     if (!resolve()) return early_alloc(n);
-    if (!reserve(n)) return failed(n);
-    return counted(next.malloc(n), n);
+    if (n > ALLOCATION_CEILING) return failed(n);
+    return kept(next.malloc(n), n);
 }
 
 extern "C" void *calloc(size_t count, size_t size) {
@@ -151,8 +163,8 @@ extern "C" void *calloc(size_t count, size_t size) {
     // An impossible size is as much a failed allocation as an exhausted memory.
     size_t n;
     if (__builtin_mul_overflow(count, size, &n)) return failed(SIZE_MAX);
-    if (!reserve(n)) return failed(n);
-    return counted(next.calloc(count, size), n);
+    if (n > ALLOCATION_CEILING) return failed(n);
+    return kept(next.calloc(count, size), n);
 }
 
 extern "C" void *realloc(void *p, size_t n) {
