@@ -321,6 +321,28 @@ TEST_F(DialogTest, InfoAddStopsAtTheLargestSizeAndOkAppliesThemeAndMargins) {
     EXPECT_EQ(editor_undo_ring().count, 0u);
 }
 
+// The dialog offers no size with more cells than a level may have: at 4096 x 4096 every add button
+// is off and a click on one changes nothing; a row less lets one column more in.
+TEST_F(DialogTest, InfoAddStopsAtTheMostCellsALevelMayHave) {
+    click_button(BTN_INFO);
+    editor.info.width = 4096;
+    editor.info.height = 4095;
+    click_button(24);
+    EXPECT_EQ(editor.info.height, 4096u);
+    for (int add : {24, 26, 28, 30}) {
+        click_button(add);
+        EXPECT_EQ(editor_buttons.button[add].state, BUTTON_DISABLED) << "button " << add;
+    }
+    EXPECT_EQ(editor.info.width, 4096u);
+    EXPECT_EQ(editor.info.height, 4096u);
+    click_button(25);
+    click_button(28);
+    EXPECT_EQ(editor.info.width, 4097u);
+    EXPECT_EQ(editor.info.height, 4095u);
+    EXPECT_EQ(uint64_t{editor.info.width} * editor.info.height, uint64_t{LEVEL_MAX_CELLS} - 1);
+    click_button(23);
+}
+
 // --- help and popup ---
 
 TEST_F(DialogTest, HelpPagesStayWithinTheThreeAndTheLastPageIsKept) {

@@ -27,6 +27,7 @@ typedef void *(*realloc_fn)(void *, size_t);
 typedef void (*free_fn)(void *);
 typedef int (*posix_memalign_fn)(void **, size_t, size_t);
 typedef void *(*memalign_fn)(size_t, size_t);
+typedef size_t (*usable_size_fn)(void *);
 
 static struct {
     malloc_fn malloc;
@@ -36,6 +37,7 @@ static struct {
     posix_memalign_fn posix_memalign;
     memalign_fn aligned_alloc;
     memalign_fn memalign;
+    usable_size_fn usable_size;
     bool ready, resolving;
     long fail_at; /* 0: none */
     bool from_then_on, others_only, main_only, reported;
@@ -57,8 +59,10 @@ static bool resolve(void) {
     a.posix_memalign = (posix_memalign_fn)dlsym(RTLD_NEXT, "posix_memalign");
     a.aligned_alloc = (memalign_fn)dlsym(RTLD_NEXT, "aligned_alloc");
     a.memalign = (memalign_fn)dlsym(RTLD_NEXT, "memalign");
+    a.usable_size = (usable_size_fn)dlsym(RTLD_NEXT, "malloc_usable_size");
     a.resolving = false;
-    a.ready = a.malloc && a.calloc && a.realloc && a.free && a.posix_memalign && a.aligned_alloc && a.memalign;
+    a.ready = a.malloc && a.calloc && a.realloc && a.free && a.posix_memalign && a.aligned_alloc && a.memalign &&
+              a.usable_size;
     return a.ready;
 }
 
@@ -148,6 +152,12 @@ void *realloc(void *p, size_t n) {
 void free(void *p) {
     if (!p || is_early(p) || !resolve()) return;
     a.free(p);
+}
+
+/* The game counts its blocks by their size: the early ones hold nothing it may count. */
+size_t malloc_usable_size(void *p) {
+    if (!p || is_early(p) || !resolve()) return 0;
+    return a.usable_size(p);
 }
 
 int posix_memalign(void **out, size_t alignment, size_t n) {
