@@ -214,6 +214,29 @@ TEST_F(DialogTest, PalettePicksTheClickedCellAndCancelKeepsTheSelection) {
     EXPECT_EQ(editor.tile, 9u);
     EXPECT_EQ(editor.dialog, DIALOG_NONE);
 
+    // Escape and a click on a cell in one tick: the palette closes and the click still picks from the
+    // palette that was open, a tile of the tile palette and an object of the object palette, and the
+    // selection of the other kind stays.
+    const struct {
+        int kind;
+        uint32_t tile, object_pos;  // afterwards
+    } picks[] = {{PALETTE_TILES, 2, 5}, {PALETTE_OBJECTS, 9, 3}};
+    for (const auto &pick : picks) {
+        editor.palette_kind = pick.kind;
+        editor.tile = 9;
+        editor.object_pos = 5;
+        click_button(BTN_SELECT);
+        cells = editor_palette_cells(&count);
+        point(cells[2].x + 10, cells[2].y + 10);
+        input_state.menu_bits = MENU_CANCEL;
+        input_state.mouse_flags |= MOUSE_CLICK;
+        tick();
+        input_state.menu_bits = 0;
+        EXPECT_EQ(editor.dialog, DIALOG_NONE) << pick.kind;
+        EXPECT_EQ(editor.tile, pick.tile) << pick.kind;
+        EXPECT_EQ(editor.object_pos, pick.object_pos) << pick.kind << ": the items' third cell, 26, is position 3";
+    }
+
     // A hazard picks its position, and next steps on through the hazards in palette order.
     editor.palette_kind = PALETTE_OBJECTS;
     click_button(BTN_SELECT);

@@ -559,6 +559,58 @@ TEST_F(InputKeyboard, AGlobalChordOutlivesAResetInItsPump) {
     EXPECT_EQ(effect_counts.screenshot, 1) << "once";
 }
 
+// A key the binding capture took does nothing else: its own presses of the pump are no chords, and as
+// a modifier it modifies neither the presses of that pump nor those made while it stays held; let go
+// and pressed again, it is a modifier as before.
+TEST_F(InputKeyboard, AKeyTheCaptureTookModifiesNothing) {
+    struct Case {
+        const char *name;
+        std::vector<std::vector<KeyEvent>> pumps;  // the capture takes the first key of the first
+        int screenshots;
+        bool freeze;
+        int readers;  // the screen reader's repeats (a Shift pressed)
+    };
+    const Case cases[] = {
+        {"quick shift f12", {tap({SC_LSHIFT, SC_F12})}, 0, false, 0},
+        {"slow shift f12", {{{SC_LSHIFT, true}}, tap({SC_F12}), {{SC_LSHIFT, false}}}, 0, false, 0},
+        {"shift f12 after the release", {{{SC_LSHIFT, true}}, {{SC_LSHIFT, false}}, tap({SC_LSHIFT, SC_F12})}, 1,
+         false, 1},
+        {"the other shift", {{{SC_LSHIFT, true}}, tap({SC_RSHIFT, SC_F12}), {{SC_LSHIFT, false}}}, 1, false, 1},
+        {"quick ctrl p", {tap({SC_LCTRL, SC_P})}, 0, false, 0},
+        {"the pause key", {tap({SC_PAUSE})}, 0, false, 0},
+        {"a key before the chord", {tap({SC_A, SC_LSHIFT, SC_F12})}, 1, false, 0},
+        {"a key before ctrl p", {join({tap({SC_A}), tap({SC_LCTRL, SC_P})})}, 0, true, 0},
+    };
+    settings.mode |= MODE_DEBUG;
+    for (const bool sdl_mods : {true, false}) {
+        for (const Case &c : cases) {
+            let_go();
+            input_update();
+            effect_counts = {};
+            settings.mode &= static_cast<uint8_t>(~MODE_FREEZE);
+            int held = 0;
+            for (size_t i = 0; i < c.pumps.size(); i++) {
+                for (const auto &[scancode, down] : c.pumps[i]) {
+                    if (down) held |= inputtest::sdl_mod_of(scancode);
+                    else held &= ~inputtest::sdl_mod_of(scancode);
+                    push_key(scancode, down, sdl_mods ? held : 0);
+                }
+                inputtest::pump();
+                if (i == 0) {
+                    // The capture's tick: it binds the first key and resets the input.
+                    input_use_up_key(input_state.last_key);
+                    input_reset();
+                }
+                input_update();
+            }
+            const char *how = sdl_mods ? "" : ", without SDL's modifiers";
+            EXPECT_EQ(effect_counts.screenshot, c.screenshots) << c.name << how;
+            EXPECT_EQ((settings.mode & MODE_FREEZE) != 0, c.freeze) << c.name << how;
+            EXPECT_EQ(effect_counts.reader, c.readers) << c.name << how;
+        }
+    }
+}
+
 // Alt let go with no key pressed while it was down is a lone Alt, for the binding capture; an Alt on
 // its way to a chord is none. It lives until the update, and a reset forgets an Alt pressed before.
 TEST_F(InputKeyboard, ALoneAltIsReportedOnItsRelease) {
@@ -1076,6 +1128,76 @@ TEST_F(InputKeyboard, CtrlFreezesTheEditorDirections) {
     input_on_key(SC_LCTRL, 0);
     input_update();
     EXPECT_EQ(input_state.edit_dir_bits & 0x1F, 0);
+}
+
+// The editor's tool keys and arrows go by the modifiers they went down with, also when the modifier
+// went down a pump before and up in the key's own pump (a quick chord split by the frame); what is
+// held from an earlier update goes by the modifiers held now.
+TEST_F(InputKeyboard, EditorToolsAndArrowsByTheirKeysPress) {
+    constexpr int SC_RIGHT = 79;
+    constexpr int SC_DELETE = 76;
+    struct Seen {
+        int draw = 0, erase = 0, click = 0, copy = 0;
+        int prev = 0, next = 0, list_up = 0;  // EDIT_PREV_ITEM, EDIT_NEXT_ITEM, LIST_UP
+        int down = 0, up = 0, right = 0, right_fast = 0;  // updates with EDIT_DOWN, ...; EDIT_RIGHT with EDIT_FAST
+        bool operator==(const Seen &) const = default;
+    };
+    // The modifier down in a pump of its own, then the key tapped and the modifier let go in the next.
+    const auto split = [](int mod, int key) {
+        return std::vector<std::vector<KeyEvent>>{{{mod, true}}, join({tap({key}), {{mod, false}}})};
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::vector<KeyEvent>> pumps;
+        Seen want;
+    };
+    const Case cases[] = {
+        {"ctrl space", split(SC_LCTRL, SC_SPACE), {.copy = 1}},
+        {"quick ctrl space", {tap({SC_LCTRL, SC_SPACE})}, {.copy = 1}},
+        {"shift space", split(SC_LSHIFT, SC_SPACE), {}},
+        {"space", {tap({SC_SPACE})}, {.draw = 1, .click = 1}},
+        {"ctrl delete", split(SC_LCTRL, SC_DELETE), {}},
+        {"delete", {tap({SC_DELETE})}, {.erase = 1}},
+        {"ctrl down", split(SC_LCTRL, SC_DOWN), {.prev = 1}},
+        {"ctrl up", split(SC_LCTRL, SC_UP), {.next = 1}},
+        {"up", {tap({SC_UP})}, {.list_up = 1, .up = 1}},
+        {"shift right", split(SC_LSHIFT, SC_RIGHT), {.right = 1, .right_fast = 1}},
+        {"quick shift right", {tap({SC_LSHIFT, SC_RIGHT})}, {.right = 1, .right_fast = 1}},
+        {"right", {tap({SC_RIGHT})}, {.right = 1}},
+        {"shift and right held, shift let go",
+         {{{SC_LSHIFT, true}, {SC_RIGHT, true}}, {}, {{SC_LSHIFT, false}}, {{SC_RIGHT, false}}},
+         {.right = 3, .right_fast = 2}},
+        {"right, then shift in its pump", {{{SC_RIGHT, true}, {SC_LSHIFT, true}}, {}, {{SC_RIGHT, false}}},
+         {.right = 2, .right_fast = 2}},
+        {"space held, then ctrl", {{{SC_SPACE, true}}, {{SC_LCTRL, true}}, {{SC_SPACE, false}, {SC_LCTRL, false}}},
+         {.draw = 1, .click = 1, .copy = 1}},
+    };
+    for (const bool sdl_mods : {true, false}) {
+        for (const Case &c : cases) {
+            let_go();
+            input_update();
+            Seen got;
+            run_pumps(c.pumps, sdl_mods, [&] {
+                const uint8_t dir = input_state.edit_dir_bits;
+                got.draw += (dir & EDIT_DRAW) != 0;
+                got.erase += (dir & EDIT_ERASE) != 0;
+                got.click += (dir & EDIT_CLICK) != 0;
+                got.copy += (input_state.edit_cmd_bits & EDIT_COPY) != 0;
+                got.prev += (input_state.edit_cmd_bits & EDIT_PREV_ITEM) != 0;
+                got.next += (input_state.edit_cmd_bits & EDIT_NEXT_ITEM) != 0;
+                got.list_up += (input_state.edit_cmd_bits2 & LIST_UP) != 0;
+                got.down += (dir & EDIT_DOWN) != 0;
+                got.up += (dir & EDIT_UP) != 0;
+                got.right += (dir & EDIT_RIGHT) != 0;
+                got.right_fast += (dir & (EDIT_RIGHT | EDIT_FAST)) == (EDIT_RIGHT | EDIT_FAST);
+            });
+            EXPECT_TRUE(got == c.want) << c.name << (sdl_mods ? "" : ", without SDL's modifiers") << ": draw "
+                                       << got.draw << " erase " << got.erase << " click " << got.click << " copy "
+                                       << got.copy << " prev " << got.prev << " next " << got.next << " list up "
+                                       << got.list_up << " down " << got.down << " up " << got.up << " right "
+                                       << got.right << " fast " << got.right_fast;
+        }
+    }
 }
 
 TEST_F(InputKeyboard, SpaceDrawsAndClicks) {
