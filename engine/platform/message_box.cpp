@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,9 +18,13 @@ namespace {
 
 constexpr const char *BOX_ARGUMENT = "--fatal-message-box";
 constexpr int BOX_ARGUMENTS = 4;  // the program, the mode, the title and the message
+// The process is started with a stack of its own, mapped for the start (its arguments and some
+// 32 KiB): when the address space ran out, this much is given back for it.
+constexpr size_t START_RESERVE_BYTES = 256 * 1024;
 
 struct MessageBoxState {
     const char *program;
+    void *reserve;
 };
 
 MessageBoxState box;
@@ -31,7 +36,13 @@ bool named(const char *variable) {
 
 }  // namespace
 
-void message_box_set_program(const char *path) { box.program = path; }
+void message_box_set_program(const char *path) {
+    box.program = path;
+    if (path && !box.reserve) {
+        void *reserve = mmap(nullptr, START_RESERVE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        box.reserve = reserve == MAP_FAILED ? nullptr : reserve;
+    }
+}
 
 bool message_box_requested(int argc, char **argv) {
     return argc == BOX_ARGUMENTS && std::strcmp(argv[1], BOX_ARGUMENT) == 0;
@@ -67,6 +78,10 @@ bool message_box_start(const char *title, const char *message) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     char *argv[] = {const_cast<char *>(box.program), const_cast<char *>(BOX_ARGUMENT), const_cast<char *>(title),
                     const_cast<char *>(message), nullptr};
+    if (box.reserve) {
+        munmap(box.reserve, START_RESERVE_BYTES);
+        box.reserve = nullptr;
+    }
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, box.program, nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);

@@ -5,7 +5,8 @@
 #pragma once
 
 // The program that shows the box when started with the arguments below; the game's main names
-// itself. None (the tests' programs): no box comes from another process.
+// itself. None (the tests' programs): no box comes from another process. Keeps a little address
+// space aside for starting it.
 void message_box_set_program(const char *path);
 
 // Whether `argv` asks this process only to show a box; the game's main asks first thing.
