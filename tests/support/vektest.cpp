@@ -309,7 +309,8 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
             if (n > 0) {
                 if (i == 0 && options.output) options.output(std::string(buffer, static_cast<size_t>(n)));
                 (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-            } else {
+            }
+            if (n <= 0 || (i == 0 && options.close_output_after_first_line && result.out.find('\n') != std::string::npos)) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 open_count--;
@@ -327,6 +328,15 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
         if (!(peak >> result.peak_resident_kb)) result.peak_resident_kb = -1;
     }
     return result;
+}
+
+void fail_allocations(ChildOptions &options, long at, const char *mode, const char *threads, const std::string &report) {
+    std::remove(report.c_str());
+    options.env["LD_PRELOAD"] = VEK_FAILING_ALLOCATOR;
+    options.env["VEKTEST_FAIL_AT"] = std::to_string(at);
+    options.env["VEKTEST_FAIL_MODE"] = mode;
+    options.env["VEKTEST_FAIL_THREADS"] = threads;
+    options.env["VEKTEST_FAIL_REPORT"] = report;
 }
 
 void quit_once_said(ChildOptions &options, const std::string &text, double seconds) {

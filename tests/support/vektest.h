@@ -59,11 +59,18 @@ struct ChildOptions {
     std::function<void(const std::string &piece)> output;
     // Preloads the peak probe, so that ChildResult::peak_resident_kb holds the child's own peak.
     bool measure_peak = false;
+    // Stops reading the child's standard output once it holds a line, as `head -1` does: its later
+    // writes there find no reader.
+    bool close_output_after_first_line = false;
 };
 
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard
 // output and standard error, and kills it after the timeout.
 ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options);
+// Preloads the failing allocator (support/failing_allocator.c) into the child: allocation `at`
+// fails, in `mode` ("once" or "on") on `threads` ("any", "main", "others" or a thread's name), and
+// the file `report` (removed first) then says on which thread the first one failed.
+void fail_allocations(ChildOptions &options, long at, const char *mode, const char *threads, const std::string &report);
 // Has the child asked to quit once its standard output holds `text` (a game whose reader speaks
 // there says what its first screen shows: it has started and takes SIGTERM as a closed window),
 // or after `seconds` without it; what `options` watched and heard before goes on as it did.
