@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/app.h"
@@ -76,8 +77,30 @@ constexpr CgaLut CGA_LUT = make_cga_lut();
 
 struct VideoState {
     uint32_t zoom_source[(SCREEN_MAX_WIDTH / 2) * (SCREEN_MAX_HEIGHT / 2)];
+    // The title last given (the title-bar reader's text as the bar shows it), for every window made
+    // anew; null until one is given.
+    char *title;
 };
 VideoState video;
+
+// A title bar shows one line: each run of line breaks becomes one space, and those that begin or end
+// the text go.
+void keep_title(const char *text) {
+    char *kept = static_cast<char *>(std::malloc(std::strlen(text) + 1));
+    if (!kept) app_fatal_error(ERR_NOMEMORY);
+    char *o = kept;
+    for (const char *p = text; *p;) {
+        if (*p != '\n' && *p != '\r') {
+            *o++ = *p++;
+            continue;
+        }
+        while (*p == '\n' || *p == '\r') p++;
+        if (*p && o != kept) *o++ = ' ';
+    }
+    *o = '\0';
+    std::free(video.title);
+    video.title = kept;
+}
 
 int used_pixels() { return screen_width * screen_height; }
 
@@ -247,7 +270,9 @@ void video_init() {
     const bool vsync = settings.video_flags & VIDEO_VSYNC;
     Uint32 window_flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen) window_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const char *title = settings.reader_type == READER_TITLEBAR ? "" : "Vek";
+    // The title-bar reader's window starts empty, and a window made anew goes on showing its text:
+    // the reader sends a text only when it changes.
+    const char *title = settings.reader_type != READER_TITLEBAR ? "Vek" : video.title ? video.title : "";
     video_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(settings.monitor),
                                     SDL_WINDOWPOS_CENTERED_DISPLAY(settings.monitor), layout.window_w,
                                     layout.window_h, window_flags);
@@ -463,7 +488,8 @@ int video_is_fullscreen() {
 }
 
 void video_set_title(const char *text) {
-    if (video_window) SDL_SetWindowTitle(video_window, text ? text : "");
+    keep_title(text ? text : "");
+    if (video_window) SDL_SetWindowTitle(video_window, video.title);
 }
 
 void video_on_focus_gained() {}
