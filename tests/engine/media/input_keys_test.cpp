@@ -953,6 +953,72 @@ TEST_F(InputAltEnter, FocusLostAndPressedAgainAfterTheToggle) {
     }
 }
 
+// A key pressed right behind a quick Alt+Enter counts, in the pump of the chord (its menu move is
+// read by the screen's next tick, after the pump in which the old window loses the focus) or in
+// the next pump, where the new window's keys may come before that focus loss is seen; and so does
+// one pressed before the chord. The screen's tick reads what the update before it left, after the
+// pump, so each frame notes that first.
+TEST_F(InputAltEnter, AKeyRightAfterTheChordCounts) {
+    constexpr int SC_RIGHT = 79;
+    enum When { BEFORE, SAME_PUMP, NEXT_PUMP };
+    struct Case {
+        const char *name;
+        int key;
+        When when;
+        uint8_t bit;
+    };
+    const Case cases[] = {
+        {"Right before the chord", SC_RIGHT, BEFORE, MENU_RIGHT},
+        {"Right in the chord's pump", SC_RIGHT, SAME_PUMP, MENU_RIGHT},
+        {"Right in the next pump", SC_RIGHT, NEXT_PUMP, MENU_RIGHT},
+        {"Enter in the chord's pump", SC_ENTER, SAME_PUMP, MENU_ACCEPT},
+        {"Enter in the next pump", SC_ENTER, NEXT_PUMP, MENU_ACCEPT},
+    };
+    // The old window's focus loss comes after the key of the next pump: SDL puts it in its queue when
+    // the window goes, and the X server's events of the new window may be read first.
+    static bool late_focus_loss = false;
+    effects.toggle_fullscreen = [] {
+        toggle_ticks.push_back(tick_now);
+        if (!late_focus_loss) keyboard->window_remade();
+    };
+    input_set_effects(&effects);
+    for (const bool asks_x : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asks_x ? ", asking X" : ""));
+            Keyboard keys;
+            keys.delay = 30;
+            keys.interval = 2;
+            restart(&keys, asks_x);
+            late_focus_loss = c.when == NEXT_PUMP;
+            std::vector<int> seen;  // the ticks whose screen tick saw the key's menu bit
+            for (tick_now = 0; tick_now < 20; tick_now++) {
+                keys.tick();
+                const auto tap = [&] {
+                    keys.down(c.key);
+                    keys.up(c.key);
+                };
+                if (tick_now == 5) {
+                    if (c.when == BEFORE) tap();
+                    keys.down(SC_LALT);
+                    keys.down(SC_ENTER);
+                    keys.up(SC_ENTER);
+                    keys.up(SC_LALT);
+                    if (c.when == SAME_PUMP) tap();
+                }
+                if (tick_now == 6 && c.when == NEXT_PUMP) {
+                    tap();
+                    keys.window_remade();
+                }
+                inputtest::pump();
+                if (input_state.menu_bits & c.bit) seen.push_back(tick_now);
+                input_update();
+            }
+            EXPECT_EQ(toggle_ticks, std::vector<int>{5});
+            EXPECT_EQ(seen, std::vector<int>{c.when == NEXT_PUMP ? 7 : 6});
+        }
+    }
+}
+
 // On a slow machine the new window may take seconds to make, and the player, seeing nothing yet,
 // lets go of Alt+Enter and taps Enter again, Alt held: the tap reaches the new window in its first
 // pump, key-down and key-up together, and toggles the display again instead of passing for the

@@ -323,17 +323,20 @@ TEST_F(Cutscene, DelaysSoundsAndVoices) {
     EXPECT_EQ(played[1].y, 2 / 2);
 }
 
-TEST_F(Cutscene, TheScriptsEndStartsTheNextSceneAlsoAfterABusyFade) {
+// The script's end starts the next scene also while the state's own fade-in still runs; the fade-out
+// that then carries the start is not replaced by the end's next ticks.
+TEST_F(Cutscene, TheScriptsEndStartsTheNextSceneAlsoDuringTheFadeIn) {
     start("setanim 0 vek run\nsetpos 0 1 2\n");
-    fade_in_start();  // the state's own fade-in is still running
+    fade_in_start();
     tick();
     EXPECT_EQ(cutscene_program_counter(), 2);
-    EXPECT_NE(fade_mode, FADE_OUT) << "no scene starts during a fade";
-    while (fade_busy()) fade_step();
-    tick();
     EXPECT_EQ(fade_mode, FADE_OUT);
     EXPECT_EQ(fade_pending_state, STATE_INGAME);
     EXPECT_EQ(scene_get_current(), 1u);
+    tick();
+    tick();
+    EXPECT_EQ(fade_pending_state, STATE_INGAME);
+    EXPECT_EQ(scene_get_current(), 1u) << "the end started a second scene";
 }
 
 TEST_F(Cutscene, CancelSkipsEvenDuringAMessage) {
