@@ -2,7 +2,7 @@
 // file up in the tree stays on that thread), then the sounds are read and decoded on several threads
 // at once while start-up goes on; sound_get waits for them. Each sound is decoded straight from its
 // file, as sound_load does, so no file is ever held whole: a mod of sounds that inflate to hundreds
-// of megabytes costs the decoder's own buffers and nothing more. Each record is written by exactly
+// of megabytes costs the decoder's own buffers and nothing more. Each record is decoded by exactly
 // one thread, and the budget of all sounds judges the entries in table order (sound_decode_entry),
 // so the table ends up exactly as sound_load leaves it one sound at a time.
 #include <algorithm>

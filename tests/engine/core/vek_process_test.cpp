@@ -327,8 +327,8 @@ TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACras
 
 // In a folder mod, a sound or a track larger than its kind's cap is not read at all (the game plays on
 // without it), whether past the largest file the game takes or not: a title track of 200 MiB was
-// once read whole, and a sound's or track's comment header costs libvorbis eleven times its size. A
-// sound of exactly its cap, its stream followed by zeros, is read.
+// once read whole, and a comment header that fills such a file costs libvorbis eleven times its
+// size. A sound of exactly its cap, its stream followed by zeros, is read through on the way.
 TEST_F(VekProcess, ASoundOrTrackPastItsCapIsNotRead) {
     namespace fs = std::filesystem;
     const std::string mod = home.file("loud");
