@@ -859,6 +859,16 @@ char *file_read_line(FileHandle *h) {
     return line;
 }
 
+int file_rewind(FileHandle *h) {
+    if (!h || h->mode != FILE_READ) return -1;
+    if (h->file && !PHYSFS_seek(h->file, 0)) return -1;
+    h->native_at = 0;
+    h->read_failed = false;
+    h->buffered = 0;
+    h->buffer_at = 0;
+    return 0;
+}
+
 int64_t file_length(FileHandle *h) {
     if (!h || h->mode != FILE_READ) return -1;
     if (!h->file) return static_cast<int64_t>(h->native_size);

@@ -117,6 +117,9 @@ int file_eof(FileHandle *h);
 // 1 once a read of `h` failed before the end of the file; what was read until then stands, and
 // every later read gives nothing. 0 otherwise, and for no handle.
 int file_read_failed(FileHandle *h);
+// Goes back to the start of a file opened for reading, which then reads as newly opened: 0, or -1
+// when it cannot (another handle, or PhysFS refused).
+int file_rewind(FileHandle *h);
 // The length of a file opened for reading, in bytes; -1 when it is unknown or with another handle.
 int64_t file_length(FileHandle *h);
 // Closes and frees; null allowed. Returns 0, or -1 when the final flush failed.

@@ -325,15 +325,31 @@ TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACras
     }
 }
 
-// Sounds and music are read whole: in a folder mod, one larger than the largest file the game takes
-// fails to read (the game plays on without it) and is never held in memory.
-TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
+// In a folder mod, a sound or a track larger than its kind's cap is not read at all (the game plays on
+// without it), whether past the largest file the game takes or not: a title track of 200 MiB was
+// once read whole, and a comment header that fills such a file costs libvorbis eleven times its
+// size. A sound of exactly its cap, its stream followed by zeros, is read through on the way.
+TEST_F(VekProcess, ASoundOrTrackPastItsCapIsNotRead) {
     namespace fs = std::filesystem;
     const std::string mod = home.file("loud");
-    for (const char *file : {"sounds/beep.ogg", "music/title.ogg", "music/menu.ogg"}) {
-        fs::create_directories(fs::path(mod + "/" + file).parent_path());
-        vektest::write_file(mod + "/" + file, "OggS");
-        fs::resize_file(mod + "/" + file, (uint64_t{256} << 20) + 1);
+    const std::string out = VEK_OUTPUT_DIR;
+    struct File {
+        const char *path;
+        std::string head;
+        uint64_t size;
+    };
+    const File files[] = {
+        {"sounds/beep.ogg", "OggS", (uint64_t{256} << 20) + 1},
+        {"sounds/jump.ogg", vektest::read_file(out + "/sounds/jump.ogg"), SOUND_FILE_SIZE_MAX},
+        {"sounds/land.ogg", vektest::read_file(out + "/sounds/land.ogg"), SOUND_FILE_SIZE_MAX + 1},
+        {"music/title.ogg", vektest::read_file(out + "/music/title.ogg"), uint64_t{200} << 20},
+        {"music/menu.ogg", "OggS", (uint64_t{256} << 20) + 1},
+    };
+    for (const File &file : files) {
+        ASSERT_FALSE(file.head.empty()) << file.path;
+        fs::create_directories(fs::path(mod + "/" + file.path).parent_path());
+        vektest::write_file(mod + "/" + file.path, file.head);
+        fs::resize_file(mod + "/" + file.path, file.size);
     }
     ChildOptions o = measured();
     // The sounds are read at the start, the title's music for the title screen, which speaks its
