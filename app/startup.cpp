@@ -58,6 +58,7 @@ void app_main(int argc, char **argv) {
     // Before anything can allocate: a failed allocation anywhere from here on is fatal error 1.
     app_install_out_of_memory();
     app_note_main_thread();
+    platform_ignore_closed_pipes();
     app_install_hooks();
     SDL_LogSetOutputFunction(app_log_discard, nullptr);
     language_set_builtin_texts();

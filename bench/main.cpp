@@ -29,6 +29,9 @@ constexpr Pair PAIRS[] = {
     {"BM_SoundsStartBackground", "BM_SoundsDecodeSerial"},
     {"BM_IniLoad100k", "BM_IniReadLines100k"},
     {"BM_ListingTreeNames100k", "BM_PhysfsEnumerateFiles100k"},
+    {"BM_ReaderSayRepeated", "BM_ReaderSayNew"},
+    {"BM_AnimFindIndexed", "BM_AnimFindWalk"},
+    {"BM_IniOverlayChain", "BM_IniReadLinesChain"},
 };
 struct NotedPair {
     std::string ours, peer;

@@ -23,9 +23,13 @@ void close_dialog() {
     editor_toolbar_layout();
 }
 
+// Whether one more row or column fits: a side of at most 65535 cells, and no more cells in all
+// than a level may have.
+bool can_grow(uint32_t size, uint32_t other) { return size < SIZE_MAX_CELLS && level_size_allowed(size + 1, other); }
+
 // A margin and the size it changes move together, so the size stays within its bounds.
-void grow(int32_t *margin, uint32_t *size) {
-    if (*size <= SIZE_MAX_CELLS - 1) {
+void grow(int32_t *margin, uint32_t *size, uint32_t other) {
+    if (can_grow(*size, other)) {
         ++*margin;
         ++*size;
     }
@@ -50,13 +54,13 @@ void editor_info_open() {
     editor_info_layout();
 }
 
-void editor_info_top_add() { grow(&editor.info.top, &editor.info.height); }
+void editor_info_top_add() { grow(&editor.info.top, &editor.info.height, editor.info.width); }
 void editor_info_top_remove() { shrink(&editor.info.top, &editor.info.height, MIN_HEIGHT); }
-void editor_info_bottom_add() { grow(&editor.info.bottom, &editor.info.height); }
+void editor_info_bottom_add() { grow(&editor.info.bottom, &editor.info.height, editor.info.width); }
 void editor_info_bottom_remove() { shrink(&editor.info.bottom, &editor.info.height, MIN_HEIGHT); }
-void editor_info_left_add() { grow(&editor.info.left, &editor.info.width); }
+void editor_info_left_add() { grow(&editor.info.left, &editor.info.width, editor.info.height); }
 void editor_info_left_remove() { shrink(&editor.info.left, &editor.info.width, MIN_WIDTH); }
-void editor_info_right_add() { grow(&editor.info.right, &editor.info.width); }
+void editor_info_right_add() { grow(&editor.info.right, &editor.info.width, editor.info.height); }
 void editor_info_right_remove() { shrink(&editor.info.right, &editor.info.width, MIN_WIDTH); }
 
 void editor_dialog_close2() { close_dialog(); }
@@ -70,12 +74,12 @@ void editor_info_tick() {
         dx % THUMB_PITCH <= THUMB_SIZE - 1 && dx / THUMB_PITCH < INFO_THEME_COUNT)
         editor.info.theme = static_cast<uint32_t>(dx / THUMB_PITCH);
     const EditorInfo &info = editor.info;
-    editor_button_enable(BTN_TOP_ADD, info.height < SIZE_MAX_CELLS);
-    editor_button_enable(BTN_BOTTOM_ADD, info.height < SIZE_MAX_CELLS);
+    editor_button_enable(BTN_TOP_ADD, can_grow(info.height, info.width));
+    editor_button_enable(BTN_BOTTOM_ADD, can_grow(info.height, info.width));
     editor_button_enable(BTN_TOP_REMOVE, info.height > MIN_HEIGHT);
     editor_button_enable(BTN_BOTTOM_REMOVE, info.height > MIN_HEIGHT);
-    editor_button_enable(BTN_LEFT_ADD, info.width < SIZE_MAX_CELLS);
-    editor_button_enable(BTN_RIGHT_ADD, info.width < SIZE_MAX_CELLS);
+    editor_button_enable(BTN_LEFT_ADD, can_grow(info.width, info.height));
+    editor_button_enable(BTN_RIGHT_ADD, can_grow(info.width, info.height));
     editor_button_enable(BTN_LEFT_REMOVE, info.width > MIN_WIDTH);
     editor_button_enable(BTN_RIGHT_REMOVE, info.width > MIN_WIDTH);
 }

@@ -100,6 +100,7 @@ int read_level(FileHandle *file, EditorLevel *out) {
     const uint32_t height = be16(&h[8]);
     if (height < LEVEL_MIN_HEIGHT) return EDITOR_IO_LOW;
     if (width < LEVEL_MIN_WIDTH) return EDITOR_IO_NARROW;
+    if (!level_size_allowed(width, height)) return EDITOR_IO_LARGE;
     if (n < LEVEL_HEADER_BYTES) return EDITOR_IO_SHORT;
     if (h[14] >= THEME_COUNT) return EDITOR_IO_THEME;
     const uint64_t needed = LEVEL_HEADER_BYTES + uint64_t{3} * width * height;
@@ -238,7 +239,7 @@ void editor_level_resize(unsigned theme, int top, int bottom, int left, int righ
         const int64_t new_h64 = int64_t{lv.height} + top + bottom;
         // The dialog keeps the size in range; a caller that does not gets no change of size.
         if (new_w64 >= LEVEL_MIN_WIDTH && new_w64 <= MAX_SIZE && new_h64 >= LEVEL_MIN_HEIGHT &&
-            new_h64 <= MAX_SIZE) {
+            new_h64 <= MAX_SIZE && level_size_allowed(uint32_t(new_w64), uint32_t(new_h64))) {
             const auto new_w = static_cast<uint32_t>(new_w64);
             const auto new_h = static_cast<uint32_t>(new_h64);
             LevelCell **grid = alloc_grid(new_w, new_h);
@@ -294,6 +295,8 @@ int editor_level_load_file(const char *path) {
 int editor_level_save_file(const char *path) {
     const EditorLevel &lv = editor_level;
     if (!path || !lv.columns) return EDITOR_IO_WRITE;
+    // What the game and Load would refuse is not written either.
+    if (!level_size_allowed(lv.width, lv.height)) return EDITOR_IO_LARGE;
     SaveSource src{&lv, nullptr, band_rows(lv.width, lv.height)};
     src.band = static_cast<uint8_t *>(std::malloc(size_t{3} * lv.width * src.rows));
     if (!src.band) return EDITOR_IO_MEMORY;

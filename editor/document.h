@@ -9,7 +9,7 @@
 
 // The edited level. It exists while `columns` is non-null; cell (c, r) is columns[c][r].
 struct EditorLevel {
-    uint32_t width;    // 12 to 65535
+    uint32_t width;    // 12 to 65535, and at most LEVEL_MAX_CELLS cells in all
     uint32_t height;   // 8 to 65535
     uint32_t spawn_x;  // column of the player's start cell (a loaded file may put it outside)
     uint32_t spawn_y;
@@ -76,6 +76,7 @@ enum EditorIoResult : int {
     EDITOR_IO_OBJECT,   // an object code above 68
     EDITOR_IO_WRITE,    // the file may not be written, or a write, the final flush or the replacement failed
     EDITOR_IO_MEMORY,   // no memory for the buffer that carries the cells; the level stays
+    EDITOR_IO_LARGE,    // more cells than a level may have (LEVEL_MAX_CELLS)
 };
 
 // Loads an absolute native path (the native mount must be up). The file is read into a document of

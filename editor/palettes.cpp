@@ -101,9 +101,10 @@ int editor_palette_hovered() { return palette.hover; }
 
 void editor_palette_tick() {
     const InputState &in = input_state;
-    // The rest of the tick still runs, so a click in the same tick can still pick a cell.
-    if (in.menu_bits & MENU_CANCEL) close_palette();
+    // The rest of the tick still runs, so a click in the same tick can still pick a cell, of the
+    // palette that was open.
     const bool tiles = editor.dialog == DIALOG_TILES;
+    if (in.menu_bits & MENU_CANCEL) close_palette();
     editor_buttons_update();
     palette.hover = -1;
     for (int i = 0; i < palette.count; i++) {

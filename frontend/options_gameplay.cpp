@@ -181,7 +181,7 @@ void options_gameplay_tick() {
     for (int i = 0; i < steps; i++) bg_tick();
     gameplay.counter++;
     // Like the menu, the value areas take no click while a fade-out carries the choice already made.
-    if ((input_state.mouse_flags & MOUSE_CLICK) && fade_mode != FADE_OUT) handle_click();
+    if ((input_state.mouse_flags & MOUSE_CLICK) && !fade_out_pending()) handle_click();
 }
 
 void options_gameplay_draw() {

@@ -181,8 +181,9 @@ void options_bindings_init() {
 
 void options_bindings_tick() {
     if (binds.capturing) {
-        // An Alt waits for its release: let go alone it is the key to bind; a key pressed with it is
-        // (and Alt+Enter, the fullscreen chord, is none at all and leaves the capture waiting).
+        // The first key that went down since the last tick binds, however quick the chord. An Alt
+        // waits for its release: let go alone it is the key to bind; a key pressed with it is (and
+        // Alt+Enter, the fullscreen chord, is none at all and leaves the capture waiting).
         // We deviate here from binding the first key that goes down, which took the Alt of Alt+Enter.
         int key = input_state.last_key;
         if (key == SCANCODE_LALT || key == SCANCODE_RALT) key = 0;
@@ -196,6 +197,8 @@ void options_bindings_tick() {
             set_selected_binding(key);
             sound_play_ui(SND_OK);
             binds.capturing = false;
+            // The key bound does nothing else: a Shift bound is no Shift of a Shift+F12.
+            input_use_up_key(key);
             input_reset();
         } else if (joystick_screen() && joy != 0) {
             set_selected_binding(joy);

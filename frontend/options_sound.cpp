@@ -198,7 +198,7 @@ void options_sound_tick() {
     bg_tick();
     opts.counter++;
 
-    if ((input_state.mouse_flags & MOUSE_CLICK) && fade_mode != FADE_OUT && input_state.mouse_x >= cx - 90 &&
+    if ((input_state.mouse_flags & MOUSE_CLICK) && !fade_out_pending() && input_state.mouse_x >= cx - 90 &&
         input_state.mouse_x <= cx + 119) {
         const int y = input_state.mouse_y;
         if (y >= cy - 24 && y <= cy - 9) set_volume_from_mouse(&settings.bgm_volume, cx);

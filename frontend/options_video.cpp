@@ -364,7 +364,7 @@ void options_video_tick() {
     } else {
         menu_update();
     }
-    if (video.page == 2 && (input_state.mouse_flags & MOUSE_CLICK) && fade_mode != FADE_OUT) handle_contrast_click();
+    if (video.page == 2 && (input_state.mouse_flags & MOUSE_CLICK) && !fade_out_pending()) handle_contrast_click();
     bg_tick();
     video.counter++;
 }

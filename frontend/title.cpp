@@ -206,7 +206,7 @@ void title_init() {
 
 void title_tick() {
     // Menus and codes take no input while a fade-out carries the choice already made.
-    if (!attract_mode() && fade_mode != FADE_OUT) {
+    if (!attract_mode() && !fade_out_pending()) {
         menu_update();
         code_step();
     }

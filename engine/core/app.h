@@ -103,11 +103,18 @@ void app_shutdown();
 
 // Shows the message of `code` (with `param` in place of its first "{param}") and exits with status 1.
 // May be called from any thread. It allocates nothing of its own. The main thread and the loading
-// thread shut down first (the other one stopped); any other thread (a sound decoder) shows the
-// message and ends the process at once, since the main thread still runs. A fatal error on a
-// second thread meanwhile stops that thread for good; a third entry on the ending thread (memory
-// stays exhausted) writes the console line and ends.
+// thread shut down first (the other one stopped). Out of memory, on any thread, and any fatal error
+// of another thread (a sound decoder) shut nothing down, since the failure may have come inside a
+// library holding its lock and the main thread may still run: the console line goes out, a process
+// started afresh shows the box, and the process ends at once. A fatal error on a second thread
+// meanwhile stops that thread for good; a third entry on the ending thread writes the console line
+// and ends. Whatever the ending waits on, it ends within seconds (but for the player's box), and it
+// runs no exit handler and no static destructor.
 [[noreturn]] void app_fatal_error(int code, const char *param = nullptr);
+
+// The calling thread does nothing more, for good (a thread stepping aside for a fatal error that
+// another thread ends the program with).
+[[noreturn]] void app_stop_for_good();
 
 // Presents the frame, emits reader text, waits for a due tick and pumps events. Returns 1 to 6 ticks.
 int app_wait_frame();

@@ -27,6 +27,8 @@ void fade_to_state(int state) {
 
 int fade_busy() { return fade_mode != FADE_IDLE ? 1 : 0; }
 
+int fade_out_pending() { return fade_mode == FADE_OUT ? 1 : 0; }
+
 void fade_step() {
     switch (fade_mode) {
     case FADE_IN:

@@ -13,6 +13,9 @@ void fade_in_start();
 // Fades out, then requests `state` (0 to 13, or -1 to quit). A second call replaces the target.
 void fade_to_state(int state);
 int fade_busy();
+// Whether a fade-out is on its way: it carries a choice already made, which no later input may
+// replace. Input during a fade-in counts, so a press made as a screen appears is kept.
+int fade_out_pending();
 // One tick of the fade.
 void fade_step();
 // Darkens the framebuffer by the fade level.

@@ -239,15 +239,21 @@ IniFile *ini_load(const char *path) {
     if (std::strncmp(path, "savedata/", 9) == 0) return read_file("savefs/", path);
     bool readable = false;
     IniFile *store = read_file("gamefs/", path, &readable);
-    // A missing base file takes no overlay, and neither does one that cannot be read.
-    if (!readable || std::strstr(path, ".ini.patch")) return store;
-    const std::string overlay_path = std::string(path) + ".patch";
-    IniFile *overlay = ini_load(overlay_path.c_str());
-    for (int i = 0; i < overlay->section_count; i++) {
-        const IniSection &s = overlay->sections[i];
-        for (int j = 0; j < s.entry_count; j++) ini_set(store, s.name, s.entries[j].key, s.entries[j].value);
+    // Each overlay is laid straight over the base, deepest last, so that it wins: a chain costs the
+    // sum of its files, not one more copy of every deeper file per level, and only one overlay is
+    // held besides the base. A missing or unreadable file ends the chain, and so does a ".ini"
+    // file's first overlay.
+    std::string layer = path;
+    for (int depth = 0; depth < INI_OVERLAY_DEPTH_MAX; depth++) {
+        if (!readable || layer.find(".ini.patch") != std::string::npos) break;
+        layer += ".patch";
+        IniFile *overlay = read_file("gamefs/", layer.c_str(), &readable);
+        for (int i = 0; i < overlay->section_count; i++) {
+            const IniSection &s = overlay->sections[i];
+            for (int j = 0; j < s.entry_count; j++) ini_set(store, s.name, s.entries[j].key, s.entries[j].value);
+        }
+        ini_free(overlay);
     }
-    ini_free(overlay);
     return store;
 }
 

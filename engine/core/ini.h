@@ -7,6 +7,10 @@
 // The largest INI file read (settings, tuning, language, tile map and each overlay): ours are at
 // most a few kilobytes. A larger file reads as one that cannot be read: an empty store.
 constexpr uint64_t INI_FILE_SIZE_MAX = uint64_t{4} << 20;
+// The most overlays laid over one game-data file: a name without ".ini" (a theme's "tiles") chains
+// "tiles.patch", "tiles.patch.patch" and so on; the ones past this depth are not read. A ".ini" file
+// takes one.
+constexpr int INI_OVERLAY_DEPTH_MAX = 8;
 
 struct IniEntry {
     char *key;  // lower-case
@@ -36,7 +40,8 @@ IniFile *ini_new();
 // The value of `key` in `section`; the fallback, or "" without one, when missing. Never null.
 const char *ini_get(const IniFile *store, const char *section, const char *key, const char *fallback);
 void ini_set(IniFile *store, const char *section, const char *key, const char *value);
-// Never null: an empty store when the file is missing or unreadable.
+// Never null: an empty store when the file is missing or unreadable. A game-data file takes its
+// overlays (INI_OVERLAY_DEPTH_MAX at most), merged in time linear in their size.
 IniFile *ini_load(const char *path);
 // Writes to "savefs/<path>" whole or not at all (file_save_whole): a failed write
 // leaves the old file whole. 0 on success, -1 on failure.

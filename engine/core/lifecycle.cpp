@@ -2,6 +2,8 @@
 // wait that presents a frame, waits for the tick clock and pumps the window system's events.
 #include <SDL.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
 #include "engine/platform/allocation.h"
+#include "engine/platform/message_box.h"
 
 int app_quit_requested = 0;
 int app_wait_mode = WAIT_SPEED;
@@ -35,6 +38,9 @@ namespace {
 
 constexpr size_t MESSAGE_SIZE = 4096;
 constexpr unsigned STOPPED_SLEEP_SECONDS = 1000;
+// The longest a fatal ending may take, besides the wait for the player to close its message box:
+// whatever it waits on then (a thread, a lock, a full pipe), the process ends with its console line.
+constexpr unsigned FATAL_ENDING_SECONDS = 10;
 // Entries of the fatal-error routine on its thread that run it whole: the first, and one fatal
 // error met while the first is handled. A third means it keeps failing (memory stays exhausted).
 constexpr int FULL_FATAL_ENTRIES = 2;
@@ -50,9 +56,9 @@ struct LifecycleState {
     // exiting). Only the owner touches them.
     int fatal_entries = 0;
     bool fatal_ending = false;
-    bool line_written = false;  // the console line of `message` is out
-    pid_t fatal_process = 0;     // the process it runs in (the message box may fork a helper)
-    int fatal_code = 0;          // the code it first met
+    // The console line of `message` is out, or going out (the watchdog may write it meanwhile).
+    std::atomic<bool> line_written{false};
+    pid_t fatal_process = 0;  // the process it runs in (the message box may fork a helper)
     // A thread stopped for good inside a fatal error of its own, wherever it was.
     std::atomic<bool> thread_stopped{false};
     char message[MESSAGE_SIZE];
@@ -115,26 +121,67 @@ void write_error_line(const char *message) {
     write_all("\n");
 }
 
+void write_line_once() {
+    if (!life.line_written.exchange(true)) write_error_line(life.message);
+}
+
 // The message box, or the console line when no box can be shown. The box needs memory: if it runs
 // out, the routine comes back in and writes the line (end_at_once).
 void show_message() {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_title(), life.message, nullptr) < 0) {
-        write_error_line(life.message);
-        life.line_written = true;
-    }
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_title(), life.message, nullptr) < 0) write_line_once();
+}
+
+extern "C" void watchdog_fired(int) {
+    write_line_once();
+    _exit(1);
+}
+
+// Whichever thread the alarm reaches ends the process; the ending thread may be one that blocks
+// the signal (SDL's threads do), so it takes it in.
+void watchdog_arm() {
+    struct sigaction action = {};
+    action.sa_handler = watchdog_fired;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarm_signal;
+    sigemptyset(&alarm_signal);
+    sigaddset(&alarm_signal, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm_signal, nullptr);
+    alarm(FATAL_ENDING_SECONDS);
+}
+
+void watchdog_disarm() {
+    alarm(0);
+    signal(SIGALRM, SIG_DFL);
+}
+
+// Standard output's last lines (the reader's), unless another thread holds it: a thread stopped
+// for good inside a write keeps its lock for ever.
+void flush_output_if_free() {
+    if (ftrylockfile(stdout) != 0) return;
+    std::fflush(stdout);
+    funlockfile(stdout);
 }
 
 // Ends the process on the spot with the ending thread's message: nothing is shut down, no exit
 // handler runs. The line is written once, also when the exit itself ran out of memory.
 [[noreturn]] void end_at_once() {
     // A helper process the message box forked, out of memory too: its parent reports.
-    if (!life.line_written && getpid() == life.fatal_process) write_error_line(life.message);
+    if (getpid() == life.fatal_process) write_line_once();
     _exit(1);
 }
 
-[[noreturn]] void stop_for_good() {
-    for (;;) sleep(STOPPED_SLEEP_SECONDS);
-}
+// A test's exit hook throws out of the fatal-error routine: the next fatal error is a first again.
+struct FatalReset {
+    ~FatalReset() {
+        if (std::uncaught_exceptions() == 0) return;
+        life.fatal_entries = 0;
+        life.fatal_ending = false;
+        life.line_written.store(false);
+        life.thread_stopped.store(false);
+        life.fatal_owner.store(0);
+    }
+};
 
 // Another thread ends the program already; this one must not go on, nor hold up that thread.
 [[noreturn]] void leave_to_owner() {
@@ -142,24 +189,44 @@ void show_message() {
     if (app_on_main_thread()) {
         // The owner may be the loading thread waiting for the progress screen to park.
         loading_park_for_other_thread();
-        stop_for_good();
+        app_stop_for_good();
     }
     if (loading_on_job_thread()) {
         // The main thread may be the owner, waiting for the job to stop.
         loading_park_main_thread();
-        stop_for_good();
+        app_stop_for_good();
     }
     // Any other thread (a sound decoder): the owner's shut-down waits a moment at most for it.
-    stop_for_good();
+    app_stop_for_good();
 }
 
-// Ends the process from a thread that can neither stop the main thread nor shut down under it (a
-// sound decoder, a library's thread): the main thread goes on meanwhile, so nothing is shut down.
-[[noreturn]] void end_from_other_thread(int code, const char *param) {
+// The end of every fatal error, once its message is out. No exit handler and no static destructor
+// runs: other threads may still run (stopped for good, decoders left, the libraries' own) and use
+// what those free, and the libraries' handlers may wait on a lock the failure interrupted.
+[[noreturn]] void end_process() {
+    flush_output_if_free();
+    watchdog_disarm();
+    if (life.exit_fn && (app_on_main_thread() || loading_on_job_thread())) {
+        const FatalReset reset;
+        life.exit_fn(1);
+    }
+    _exit(1);
+}
+
+// Out of memory, on whichever thread, or a fatal error on a thread that can neither stop the main
+// thread nor shut down under it (a sound decoder, a library's thread). The failure may have come
+// inside any library, holding its locks (Xlib's, xcb's, the GL driver's, PhysFS's, the C
+// library's), and the other threads go on: nothing is shut down (the system takes back the window,
+// the device and the files), nothing is called that could want those locks. The console line goes
+// out first, whatever follows; the box comes from a process started afresh and stays up after
+// this one ended.
+[[noreturn]] void end_abruptly(int code, const char *param) {
     compose_message(life.message, code, param);
     life.fatal_ending = true;
-    show_message();
-    _exit(1);
+    watchdog_arm();
+    write_line_once();
+    message_box_start(error_title(), life.message);
+    end_process();
 }
 
 void out_of_memory() { app_fatal_error(ERR_NOMEMORY); }
@@ -184,35 +251,20 @@ void app_set_exit_hook(AppExitFn fn) { life.exit_fn = fn; }
 
 void app_install_out_of_memory() { allocation_set_failure_handler(out_of_memory); }
 
-namespace {
-
-// A test's exit hook throws out of the fatal-error routine: the next fatal error is a first again.
-struct FatalReset {
-    ~FatalReset() {
-        if (std::uncaught_exceptions() == 0) return;
-        life.fatal_entries = 0;
-        life.fatal_ending = false;
-        life.line_written = false;
-        life.fatal_code = 0;
-        life.thread_stopped.store(false);
-        life.fatal_owner.store(0);
-    }
-};
-
-}  // namespace
+[[noreturn]] void app_stop_for_good() {
+    for (;;) sleep(STOPPED_SLEEP_SECONDS);
+}
 
 void app_exit(int status) {
     const SDL_threadID owner = life.fatal_owner.load();
     // A fatal error on another thread ends the program with its own status.
-    if (owner != 0 && owner != SDL_ThreadID()) stop_for_good();
+    if (owner != 0 && owner != SDL_ThreadID()) app_stop_for_good();
     std::fflush(stdout);
     std::fflush(stderr);
     if (life.exit_fn) {
         const FatalReset reset;
         life.exit_fn(status);
     }
-    // Decoding threads a fatal error left running use what the destructors would free.
-    if (sound_load_abandoned()) _exit(status);
     std::exit(status);
 }
 
@@ -230,12 +282,11 @@ void app_shutdown() {
     video_quit();
     audio_quit();
     language_list_free();
-    // Not when memory ran out, nor when a thread stopped for good or decoding threads were left
-    // running: the failed allocation may have come inside the file system's own locks (PhysFS's,
-    // the open files'), held by this thread or by the stopped one, and the decoders still read the
-    // game data. The process ends anyway.
-    const bool locks_may_be_held = app_ending_fatally() && (life.fatal_code == ERR_NOMEMORY ||
-                                                            life.thread_stopped.load() || sound_load_abandoned());
+    // Not when a thread stopped for good or decoding threads were left running: the stopped one
+    // may hold the file system's own locks (PhysFS's, the open files'), and the decoders still
+    // read the game data. The process ends anyway. (Out of memory shuts nothing down at all.)
+    const bool locks_may_be_held =
+        app_ending_fatally() && (life.thread_stopped.load() || sound_load_abandoned());
     if (!locks_may_be_held) vfs_deinit();
     SDL_Quit();
     life.shutdown_depth--;
@@ -254,7 +305,6 @@ void app_fatal_error(int code, const char *param) {
     SDL_threadID owner = 0;
     if (life.fatal_owner.compare_exchange_strong(owner, self)) {
         life.fatal_process = getpid();
-        life.fatal_code = code;
     } else if (owner != self) {
         leave_to_owner();
     }
@@ -264,7 +314,11 @@ void app_fatal_error(int code, const char *param) {
         if (!life.fatal_ending) compose_message(life.message, code, param);
         end_at_once();
     }
-    if (!app_on_main_thread() && !loading_on_job_thread()) end_from_other_thread(code, param);
+    if (code == ERR_NOMEMORY || (!app_on_main_thread() && !loading_on_job_thread())) end_abruptly(code, param);
+
+    // The watchdog's line names this error from here on, whatever the ending waits on below.
+    compose_message(life.message, code, param);
+    watchdog_arm();
 
     // Only one thread may shut down, and only once the other has stopped using what it frees.
     if (!app_on_main_thread()) {
@@ -286,8 +340,10 @@ void app_fatal_error(int code, const char *param) {
     app_shutdown();
 
     life.fatal_ending = true;
+    // Everything is shut down: the box may wait for the player as long as it takes.
+    watchdog_disarm();
     show_message();
-    app_exit(1);
+    end_process();
 }
 
 int app_wait_frame() {

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr Uint32 PARK_POLL_MS = 1;
-constexpr Uint32 STOPPED_SLEEP_MS = 1000;
 
 struct LoadingModule {
     // C++ atomics rather than SDL's, whose code ThreadSanitizer cannot see: the job's results are
@@ -48,10 +47,6 @@ int loading_thread_body(void *) {
     loading.job_thread.store(0);
     loading.done.store(1);
     return 0;
-}
-
-[[noreturn]] void stop_for_good() {
-    for (;;) SDL_Delay(STOPPED_SLEEP_MS);
 }
 
 void job_finished() {
@@ -113,19 +108,17 @@ void loading_run(LoadingJob job) {
     input_set_loading_job(1);
     loading.job = job;
 
-    SDL_Thread *thread = nullptr;
-    if (!loading.no_thread) {
-        loading.threaded.store(1);
-        thread = SDL_CreateThread(loading_thread_body, "loading", nullptr);
-    }
+    SDL_Thread *thread = loading.no_thread ? nullptr : SDL_CreateThread(loading_thread_body, "loading", nullptr);
     loading.no_thread = 0;
     int delay = (settings.mode_ext & MODE_ATTRACT) ? LOADING_BAR_DELAY_ATTRACT_FRAMES : LOADING_BAR_DELAY_FRAMES;
 
     if (!thread) {
-        loading.threaded.store(0);
         run_on_main_thread(job);
         return;
     }
+    // Only now is there a thread for a fatal error on this one to wait for: one raised inside the
+    // making of it (SDL's record, the C library's thread storage) has none.
+    loading.threaded.store(1);
     // Nothing waits for the thread beyond the done flag; a detached thread cleans up after itself.
     SDL_DetachThread(thread);
     input_set_cursor(0);
@@ -137,7 +130,7 @@ void loading_run(LoadingJob job) {
         }
         if (compare_and_set(loading.state, LOADING_PARK_REQUESTED, LOADING_PARKED)) {
             // The fatal-error routine on the loading thread ends the process from here on.
-            stop_for_good();
+            app_stop_for_good();
         }
         wait_frame();
         input_update();
@@ -157,7 +150,7 @@ void loading_park_main_thread() {
         if (loading.main_fatal.load()) {
             // The main thread is shutting the program down already and waits for this job to stop.
             loading.job_stopped.store(1);
-            stop_for_good();
+            app_stop_for_good();
         }
         const int state = loading.state.load();
         if (state == LOADING_IDLE) return;

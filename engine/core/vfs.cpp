@@ -96,6 +96,9 @@ struct VfsState {
     // Every handle not yet closed: shutting the file system down ends them all, as PhysFS ends its
     // own files, so a fatal error that leaves handles behind leaves no descriptor open.
     std::unordered_set<FileHandle *> handles;
+    // Those of them that read the player's own files, which the game rewrites: whether such a file
+    // was read, once it closes, tells a later save whether it may replace it.
+    std::unordered_set<FileHandle *> player_handles;
 };
 
 VfsState vfs;
@@ -435,7 +438,9 @@ const WritableMount *player_folder_holding(const std::string &tree_path, std::st
     return nullptr;
 }
 
-FileHandle *open_native_file(const std::string &native, bool follow_links) {
+// `player`: one of the player's own files, which the game rewrites; what its reader makes of it
+// decides whether a save may replace it.
+FileHandle *open_native_file(const std::string &native, bool follow_links, bool player) {
     uint64_t size = 0;
     const int fd = mapped_file_open_reading(native.c_str(), follow_links, &size);
     if (fd < 0) return nullptr;
@@ -443,12 +448,17 @@ FileHandle *open_native_file(const std::string &native, bool follow_links) {
     // largest file the game takes fails here, as an archive holding it is refused, before a byte of
     // it is read (the content hash would read all of it).
     if (size > FILE_SIZE_MAX) {
+        if (player) replace_note_unread(fd);
         mapped_file_close(fd);
         return nullptr;
     }
     FileHandle *h = new_handle(FILE_READ, nullptr);
     h->native = fd;
     h->native_size = size;
+    if (player) {
+        const std::lock_guard<std::mutex> hold(handles_lock);
+        vfs.player_handles.insert(h);
+    }
     return h;
 }
 
@@ -503,11 +513,6 @@ std::string native_save_path(const char *path) {
 // replaced, and how, is the platform layer's decision.
 int save_native_whole(const std::string &native, int (*write)(FileHandle *h, void *context), void *context) {
     if (native.empty() || !write || !PHYSFS_isInit()) return -1;
-    // The name asked for, not the one a link of the player's leads to: that one is the player's own,
-    // written as it stands whatever it holds.
-    std::string folder, name;
-    folders_split(native, &folder, &name);
-    if (!tree_name_allowed(name)) return -1;
     ReplaceJob job;
     if (replace_begin(native.c_str(), &job) != REPLACE_OK) return -1;
     FileHandle *h = new_handle(FILE_WRITE, nullptr);
@@ -546,6 +551,19 @@ const PHYSFS_Allocator PHYSFS_GAME_ALLOCATOR = {nullptr, nullptr, physfs_malloc,
 
 }  // namespace
 
+namespace {
+
+// Whether the mod just mounted as `path` holds the tuning file or its overlay itself.
+bool holds_tuning(const char *path) {
+    for (const char *name : {"gamefs/system/tweaks.ini", "gamefs/system/tweaks.ini.patch"}) {
+        const char *dir = PHYSFS_getRealDir(name);
+        if (dir && std::strcmp(dir, path) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void vfs_init(const char *argv0) {
     // PhysFS takes an allocator only before it starts, and its stop may forget it: given at every start.
     (void)PHYSFS_setAllocator(&PHYSFS_GAME_ALLOCATOR);
@@ -576,15 +594,25 @@ void vfs_add_mod_in_base_dir(const char *name) {
 }
 
 void vfs_mount_mods() {
+    // The hashes are taken once the last mod is in: what a mod hides, a later one may hide again, and
+    // what counts is the tree the game plays with. The tuning file is read again after each mod that
+    // brings one, since each read keeps what the file before it set and this one does not name; a mod
+    // without one leaves what the last read gave. A hundred mods thus read every level and the tuning
+    // file once, not a hundred times.
+    const bool any = !vfs.mod_queue.empty();
     for (const char *path : vfs.mod_queue) {
         if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
+        if (holds_tuning(path)) tweaks_load();
+    }
+    if (any) {
         VfsContentHashes now;
         take_hashes(now, vfs.hashes.level_count);
         if (!same_hashes(now, vfs.hashes)) {
             if (hooks().save_clear_name) hooks().save_clear_name();
             vfs.hashes = now;
+            // The save name the tuning file gives, as the mods leave it, is taken again.
+            tweaks_load();
         }
-        tweaks_load();
     }
     vfs.mod_queue.clear();
     for (char *p : vfs.owned_mod_paths) std::free(p);
@@ -660,12 +688,13 @@ FileHandle *file_open(const char *tree_path, int mode) {
     if (mode == FILE_WRITE) return open_for_write(tree_path);
     if (mode != FILE_READ) return nullptr;
     std::string native;
-    if (player_folder_holding(tree_path, native)) return native.empty() ? nullptr : open_native_file(native, true);
+    if (player_folder_holding(tree_path, native))
+        return native.empty() ? nullptr : open_native_file(native, true, true);
     // A folder is no file, whatever kind of mount holds it: a zip's folder entry would read as an
     // empty file, a real folder as a failed read.
     if (tree_is_folder(tree_path)) return nullptr;
     const Holder holder = folder_holding(tree_path, native);
-    if (holder == HELD_BY_FOLDER) return open_native_file(native, PHYSFS_symbolicLinksPermitted() != 0);
+    if (holder == HELD_BY_FOLDER) return open_native_file(native, PHYSFS_symbolicLinksPermitted() != 0, false);
     if (holder == HELD_NOWHERE) return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(tree_path);
     if (!file) return nullptr;
@@ -687,6 +716,8 @@ FileHandle *file_open_within(const char *tree_path, uint64_t size_max) {
     if (!h) return nullptr;
     const int64_t length = file_length(h);
     if (length < 0 || static_cast<uint64_t>(length) > size_max) {
+        // Not read: a save must not put anything over it.
+        h->read_failed = true;
         (void)file_close(h);
         return nullptr;
     }
@@ -699,7 +730,13 @@ int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context)
 
 int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context) {
     if (!path || path[0] != '/' || !vfs.drives_mounted) return -1;
-    return save_native_whole(path, write, context);
+    // The name asked for is taken as a load of it is (every part a name the tree takes, no ".."), so
+    // a save reaches no file that a load of the same name would not. The names a link leads to are
+    // the player's own, written as they stand.
+    std::string native;
+    const std::string tree = std::string(MOUNT_NATIVE) + path;
+    if (!inside_mount(tree, MOUNT_NATIVE, NATIVE_ROOT, native)) return -1;
+    return save_native_whole(native, write, context);
 }
 
 int file_read_exact(FileHandle *h, void *buffer, size_t n) {
@@ -741,12 +778,15 @@ int file_read_failed(FileHandle *h) { return h && h->read_failed ? 1 : 0; }
 
 int file_close(FileHandle *h) {
     if (!h) return 0;
-    const int ok = h->file ? PHYSFS_close(h->file) : 1;
-    mapped_file_close(h->native);
+    bool player = false;
     {
         const std::lock_guard<std::mutex> hold(handles_lock);
         vfs.handles.erase(h);
+        player = vfs.player_handles.erase(h) > 0;
     }
+    if (player) (h->read_failed ? replace_note_unread : replace_note_read)(h->native);
+    const int ok = h->file ? PHYSFS_close(h->file) : 1;
+    mapped_file_close(h->native);
     std::free(h);
     return ok ? 0 : -1;
 }
@@ -792,6 +832,16 @@ char *file_read_line(FileHandle *h) {
     }
     line[len] = '\0';
     return line;
+}
+
+int file_rewind(FileHandle *h) {
+    if (!h || h->mode != FILE_READ) return -1;
+    if (h->file && !PHYSFS_seek(h->file, 0)) return -1;
+    h->native_at = 0;
+    h->read_failed = false;
+    h->buffered = 0;
+    h->buffer_at = 0;
+    return 0;
 }
 
 int64_t file_length(FileHandle *h) {

@@ -55,8 +55,9 @@ void vfs_init(const char *argv0);
 void vfs_add_mod(const char *path);
 // Queues `name` inside the program's folder.
 void vfs_add_mod_in_base_dir(const char *name);
-// Mounts the queued mods over the game data, in queue order, and reads the tuning file again; when a
-// mod changed the scene list, the tuning file or a level, the savegame's name is cleared first.
+// Mounts the queued mods over the game data, in queue order; then, once, reads the tuning file again
+// and, when the mods together changed the scene list, the tuning file or a level, clears the
+// savegame's name first.
 void vfs_mount_mods();
 // The native file system ("/" at "userfs/R") while the editor's file browser needs it; fatal 33 when
 // it cannot be mounted.
@@ -93,15 +94,15 @@ FileHandle *file_open(const char *tree_path, int mode);
 FileHandle *file_open_game_within(const char *path, uint64_t size_max);
 // The same for a tree path.
 FileHandle *file_open_within(const char *tree_path, uint64_t size_max);
-// Writes "savefs/<path>" whole or not at all: `write` fills a new file without a name in the file's
-// folder, which takes its place once every write went through and reached the disk. A file the user
-// may not write or may not read, or that is no plain file, is not touched; a link keeps its place and
-// the file it points to is the one written, whatever its name, and a link to nothing (which reads as
-// no file) is not written through; a new file takes the umask, a replaced one keeps its permissions.
-// When anything fails (`write` returns non-zero, the sync or the rename fails) the new file is gone
-// and the old file stays as it was; no other file is ever removed. 0, or -1 on failure.
+// Writes "savefs/<path>" whole or not at all into a new unnamed file that takes the file's place once
+// every write went through and reached the disk. A file the user may not write or read, one its reader
+// refused unchanged since (past its cap, a read failed halfway), or no plain file, is not touched, nor
+// what is put in its place meanwhile; a link keeps its place and the file it points to is written, and
+// a link to nothing (no file to a read) is not written through; a new file takes the umask, a replaced
+// one keeps its permissions. When anything fails (`write` returns non-zero, the sync or the rename
+// fails) the new file is gone and the old file stays as it was. 0, or -1 on failure.
 int file_save_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
-// The same for an absolute native path; the native file system must be mounted.
+// The same for an absolute native path, of the names file_open_native takes (no ".." or "." part).
 int file_save_native_whole(const char *path, int (*write)(FileHandle *h, void *context), void *context);
 
 // 0 when exactly n bytes were read, 1 otherwise.
@@ -116,6 +117,9 @@ int file_eof(FileHandle *h);
 // 1 once a read of `h` failed before the end of the file; what was read until then stands, and
 // every later read gives nothing. 0 otherwise, and for no handle.
 int file_read_failed(FileHandle *h);
+// Goes back to the start of a file opened for reading, which then reads as newly opened: 0, or -1
+// when it cannot (another handle, or PhysFS refused).
+int file_rewind(FileHandle *h);
 // The length of a file opened for reading, in bytes; -1 when it is unknown or with another handle.
 int64_t file_length(FileHandle *h);
 // Closes and frees; null allowed. Returns 0, or -1 when the final flush failed.

@@ -105,7 +105,7 @@ bool key_fresh(int scancode) { return (key_flags(scancode) & KEY_FRESH) != 0; }
 // Every chord is judged by the modifiers its key went down with, never by those held when the
 // update runs: a quick chord (a macro key, a switch interface, xdotool) has let go of them by then.
 // We deviate here from judging by the modifiers of the update, which lost the quick chords.
-uint8_t mods_bit(int mods) { return static_cast<uint8_t>(1u << mods); }
+uint8_t mods_bit(int mods) { return input_mods_bit(mods); }
 uint8_t press_mods(int scancode) {
     return scancode > 0 && scancode < INPUT_KEY_COUNT ? input_raw.press_mods[scancode] : 0;
 }
@@ -128,12 +128,26 @@ bool button_down_here(int button) { return button_down(button) && !input_raw.joy
 
 uint8_t bit_if(bool on, uint8_t bit) { return on ? bit : 0; }
 
-int modifier_mask() {
-    int mask = 0;
-    if (key_down(SC_LSHIFT) || key_down(SC_RSHIFT)) mask |= MOD_SHIFT;
-    if (key_down(SC_LCTRL) || key_down(SC_RCTRL)) mask |= MOD_CTRL;
-    if (key_down(SC_LALT) || key_down(SC_RALT)) mask |= MOD_ALT;
-    return mask;
+// The modifiers of the update, for what a key or button held from an earlier update does now.
+int modifier_mask() { return input_mods_held(KEY_HELD | KEY_PRESSED); }
+
+// The masks (one bit each) that hold neither Ctrl nor Alt.
+constexpr uint8_t PLAIN_MASKS = input_mods_bit(0) | input_mods_bit(MOD_SHIFT);
+
+// A tool key down with exactly the modifiers `mods`: a press since the last update by those it went
+// down with, a key held from an earlier update by those of the update (`mask`).
+bool key_down_with(int scancode, int mods, int mask) {
+    if (key_fresh(scancode)) return (input_raw.fresh_mods[scancode] & mods_bit(mods)) != 0;
+    return key_down_here(scancode) && mask == mods;
+}
+
+// The same for a mouse button (1 left, 2 middle, 3 right) that `mouse_flags` has down as `flag`.
+bool button_with(uint8_t mouse, uint8_t flag, int button, int mods, int mask) {
+    if (!(mouse & flag)) return false;
+    static constexpr uint8_t RAW[] = {RAW_LEFT, RAW_MIDDLE, RAW_RIGHT};
+    if (input_raw.raw_mouse_pressed & RAW[button - 1])
+        return (input_raw.mouse_press_mods[button - 1] & mods_bit(mods)) != 0;
+    return mask == mods;
 }
 
 // With `here_only`, inputs held since before the screen began do not count.
@@ -223,20 +237,49 @@ void actions_step() {
     }
 }
 
+// The keyboard part of the editor's directions. A key held from an earlier update follows the
+// update's modifiers (with Ctrl or Alt held the flags keep their values, and a held Shift is fast);
+// an arrow pressed since the last update goes by the modifiers it went down with: with Ctrl or Alt
+// it moves nothing, with Shift alone it moves ten, as a click on a scroll arrow with Shift does.
+// We deviate here from judging every direction by the modifiers of the update, which let a quick
+// Ctrl+Down also move the cursor and a quick Shift+Right move it one cell.
+uint8_t keyboard_dirs(int mask, uint8_t mouse) {
+    constexpr uint8_t ARROWS = EDIT_UP | EDIT_DOWN | EDIT_LEFT | EDIT_RIGHT;
+    struct Arrow {
+        int scancode;
+        uint8_t bit;
+    };
+    constexpr Arrow KEYS[] = {{SC_UP, EDIT_UP}, {SC_DOWN, EDIT_DOWN}, {SC_LEFT, EDIT_LEFT}, {SC_RIGHT, EDIT_RIGHT}};
+    uint8_t dir = 0;
+    if (mask & (MOD_CTRL | MOD_ALT)) {
+        dir = input_state.edit_dir_bits & (ARROWS | EDIT_FAST);
+    } else {
+        for (const Arrow &a : KEYS) dir |= bit_if(key_down(a.scancode) && !key_fresh(a.scancode), a.bit);
+        dir |= bit_if(mask & MOD_SHIFT, EDIT_FAST);
+    }
+    for (const Arrow &a : KEYS) {
+        const uint8_t plain = input_raw.fresh_mods[a.scancode] & PLAIN_MASKS;
+        if (!key_fresh(a.scancode) || !plain) continue;
+        dir |= static_cast<uint8_t>(a.bit | bit_if(plain & mods_bit(MOD_SHIFT), EDIT_FAST));
+    }
+    // A click on a scroll arrow scrolls ten with Shift.
+    if ((mouse & MOUSE_LEFT) && (input_raw.raw_mouse_pressed & RAW_LEFT))
+        dir |= bit_if(input_raw.mouse_press_mods[0] & mods_bit(MOD_SHIFT), EDIT_FAST);
+    return dir;
+}
+
 void editor_steps(int mask) {
     InputState &st = input_state;
     const InputRaw &raw = input_raw;
-    const bool no_mod = mask == 0;
-    const bool ctrl_alone = mask == MOD_CTRL;
 
-    uint8_t dir = 0;
-    if (mask & (MOD_CTRL | MOD_ALT)) {
-        dir = st.edit_dir_bits & (EDIT_UP | EDIT_DOWN | EDIT_LEFT | EDIT_RIGHT | EDIT_FAST);
-    } else {
-        dir = bit_if(key_down(SC_UP), EDIT_UP) | bit_if(key_down(SC_DOWN), EDIT_DOWN) |
-              bit_if(key_down(SC_LEFT), EDIT_LEFT) | bit_if(key_down(SC_RIGHT), EDIT_RIGHT) |
-              bit_if(mask & MOD_SHIFT, EDIT_FAST);
-    }
+    // In one-switch mode the switch (the left button, the jump keys and the jump's joystick button)
+    // edits only through the editor's own one-switch driving: a tap there places, flips or erases, and
+    // a hold steers the cursor, so the switch must not also draw on its press or paint while held.
+    const bool switch_mode = (settings.one_switch_flags & ONE_SWITCH_ENABLED) != 0;
+    uint8_t mouse = st.mouse_flags;
+    if (switch_mode) mouse &= static_cast<uint8_t>(~(MOUSE_LEFT | MOUSE_CLICK));
+
+    uint8_t dir = keyboard_dirs(mask, mouse);
     if (!(settings.flags & FLAG_NO_JOYSTICK_AXIS)) {
         dir |= bit_if(raw.joy_axis_state[1] < 0, EDIT_UP) | bit_if(raw.joy_axis_state[1] > 0, EDIT_DOWN) |
                bit_if(raw.joy_axis_state[0] < 0, EDIT_LEFT) | bit_if(raw.joy_axis_state[0] > 0, EDIT_RIGHT);
@@ -263,29 +306,24 @@ void editor_steps(int mask) {
                    // also leave the editor.
                    bit_if(fresh_with(layout_key(SDLK_ESCAPE), 0), EDIT_QUIT);
 
-    // In one-switch mode the switch (the left button, the jump keys and the jump's joystick button)
-    // edits only through the editor's own one-switch driving: a tap there places, flips or erases, and
-    // a hold steers the cursor, so the switch must not also draw on its press or paint while held.
-    const bool switch_mode = (settings.one_switch_flags & ONE_SWITCH_ENABLED) != 0;
-    uint8_t mouse = st.mouse_flags;
-    if (switch_mode) mouse &= static_cast<uint8_t>(~(MOUSE_LEFT | MOUSE_CLICK));
     const bool space_free = !switch_mode || !key_is_jump(SC_SPACE);
     const bool button0_free = !switch_mode || !joy_code_is_jump(BUTTON_0);
     // The tools act only on a press made here: a key or button held into the editor paints nothing
-    // (the mouse's carried buttons never reach `mouse_flags`).
-    const bool space_held = space_free && key_down_here(SC_SPACE);
-    dir |= bit_if((button0_free && button_down_here(0)) || ((mouse & MOUSE_LEFT) && no_mod) ||
-                      (space_held && no_mod),
-                  EDIT_DRAW) |
-           bit_if(button_down_here(1) || ((mouse & MOUSE_RIGHT) && no_mod) || (key_down_here(SC_DELETE) && no_mod),
+    // (the mouse's carried buttons never reach `mouse_flags`). Each goes by the modifiers its key or
+    // button went down with, as the chords do; one held from an earlier update by those of now.
+    const auto space_with = [&](int mods) { return space_free && key_down_with(SC_SPACE, mods, mask); };
+    const auto left_with = [&](int mods) { return button_with(mouse, MOUSE_LEFT, 1, mods, mask); };
+    dir |= bit_if((button0_free && button_down_here(0)) || left_with(0) || space_with(0), EDIT_DRAW) |
+           bit_if(button_down_here(1) || button_with(mouse, MOUSE_RIGHT, 3, 0, mask) ||
+                      key_down_with(SC_DELETE, 0, mask),
                   EDIT_ERASE) |
-           bit_if((space_free && pressed_with(SC_SPACE, 0)) || ((mouse & MOUSE_CLICK) && no_mod) ||
+           bit_if((space_free && pressed_with(SC_SPACE, 0)) || button_with(mouse, MOUSE_CLICK, 1, 0, mask) ||
                       (button0_free && last_joy == BUTTON_0),
                   EDIT_CLICK);
-    cmd |= bit_if(button_down_here(3) || ((mouse & MOUSE_MIDDLE) && no_mod) || ((mouse & MOUSE_LEFT) && ctrl_alone) ||
-                      (space_held && ctrl_alone),
+    cmd |= bit_if(button_down_here(3) || button_with(mouse, MOUSE_MIDDLE, 2, 0, mask) || left_with(MOD_CTRL) ||
+                      space_with(MOD_CTRL),
                   EDIT_COPY) |
-           bit_if((mouse & MOUSE_LEFT) && mask == MOD_SHIFT, EDIT_START);
+           bit_if(left_with(MOD_SHIFT), EDIT_START);
 
     cmd2 |= bit_if(pressed_with(SC_UP, 0) || last_joy == 0x400 || last_joy == 0x301, LIST_UP);
     st.list_nav_bits = static_cast<uint8_t>(
@@ -498,6 +536,7 @@ void input_end_tick() {
     input_raw.key_state[SC_PAUSE] = static_cast<uint8_t>(input_raw.key_state[SC_PAUSE] & ~KEY_HELD);
     std::memset(input_raw.joy_button_pressed, 0, sizeof input_raw.joy_button_pressed);
     input_raw.raw_mouse_pressed = 0;
+    std::memset(input_raw.mouse_press_mods, 0, sizeof input_raw.mouse_press_mods);
     input_state.last_joy = 0;
     input_state.last_key = 0;
     std::free(input_state.text);

@@ -1,10 +1,14 @@
 // The bitmap font: the glyph table (one block of 256 entries per 256 code points, made when the
 // charset first names a code point in it) and the glyph images cut from the charset's PNG pages.
+// The charset is read whole first and each page it names is decoded once afterwards, however often
+// and in whatever order its lines come back to it.
 #include "engine/media/font.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/app.h"
@@ -25,16 +29,47 @@ struct GlyphBlock {
     Glyph entries[FONT_BLOCK_SIZE];
 };
 
+// A page the charset named, in the order of first naming.
+struct PageUse {
+    std::string path;
+    FontPageFn load;
+    int first_line;  // the first glyph line cut from it, -1 for none
+    int last_line;
+};
+
+// A glyph line as read, cut from its page once every line is in.
+struct GlyphLine {
+    int page;
+    int next_on_page;  // the next glyph line of the same page, -1 at the end
+    long column;
+    long row;
+    long width;
+    size_t first_code_point;  // into CharsetRead::code_points
+    size_t code_point_count;
+    const Sprite *lit;  // null while not cut, or when its cell lies off the page
+    const Sprite *dim;
+};
+
+struct CharsetRead {
+    std::vector<PageUse> pages;
+    std::unordered_map<std::string, int> page_by_path;
+    int current_page = -1;
+    std::vector<GlyphLine> lines;
+    std::vector<uint32_t> code_points;
+};
+
 // Glyph images are linked through Sprite::next so that a test can free them.
 struct FontState {
     GlyphBlock *blocks[FONT_BLOCK_COUNT];
     Sprite *images;
     Sprite *page;
+    CharsetRead read;
     uint32_t keys[FONT_KEY_COUNT];
     uint32_t lit[FONT_KEY_COUNT];
     uint32_t dim[FONT_KEY_COUNT];
-    // The charset font_load reads and its current line, closed and freed before a page's fatal
-    // error, so nothing of the read outlives the error wherever the program goes on after it.
+    // The charset font_load reads and its current line, and what was read of it: all closed and
+    // freed before a fatal error, so nothing of the read outlives the error wherever the program
+    // goes on after it.
     FileHandle *charset;
     char *line;
 };
@@ -46,7 +81,7 @@ GlyphBlock *block_for(uint32_t code_point) {
     if (!block) {
         block = static_cast<GlyphBlock *>(std::malloc(sizeof(GlyphBlock)));
         if (!block) app_fatal_error(ERR_NOMEMORY);
-        for (Glyph &g : block->entries) g = {nullptr, nullptr, -1};
+        for (Glyph &g : block->entries) g = {nullptr, nullptr, FONT_NO_GLYPH};
     }
     return block;
 }
@@ -80,21 +115,41 @@ void free_page() {
     font.page = nullptr;
 }
 
+void forget_read() { font.read = CharsetRead{}; }
+
 void glyph_line(char **tokens, int count, const char *width_token) {
     long column = 0;
     long row = 0;
     long width = 0;
     if (!parse_int(tokens[1], &column) || !parse_int(tokens[2], &row) || !parse_int(width_token, &width)) return;
-    if (!font.page || column < 0 || row < 0) return;
-    // Compared by division: a column of 2^62 must not wrap back onto the page.
-    if (column >= font.page->width / FONT_CELL || row >= font.page->height / FONT_CELL) return;
+    if (font.read.current_page < 0 || column < 0 || row < 0) return;
     // A pen advance beyond any page only makes the sums of a line's advances overflow.
     if (width > FONT_MAX_ADVANCE) width = FONT_MAX_ADVANCE;
     if (width < -FONT_MAX_ADVANCE) width = -FONT_MAX_ADVANCE;
 
+    CharsetRead &read = font.read;
+    const size_t first = read.code_points.size();
+    for (int i = GLYPH_LINE_MIN_TOKENS; i < count && tokens[i][0] != '#'; i++) {
+        unsigned long code_point = 0;
+        if (!parse_code_point(tokens[i], &code_point) || code_point > FONT_MAX_CODE_POINT) continue;
+        read.code_points.push_back(static_cast<uint32_t>(code_point));
+    }
+    const int index = static_cast<int>(read.lines.size());
+    read.lines.push_back({read.current_page, -1, column, row, width, first, read.code_points.size() - first, nullptr,
+                          nullptr});
+    PageUse &page = read.pages[static_cast<size_t>(read.current_page)];
+    if (page.last_line >= 0) read.lines[static_cast<size_t>(page.last_line)].next_on_page = index;
+    else page.first_line = index;
+    page.last_line = index;
+}
+
+// Cuts the line's cell out of the current page into a lit and a dim image.
+void cut_glyph(GlyphLine &line) {
+    // Compared by division: a column of 2^62 must not wrap back onto the page.
+    if (line.column >= font.page->width / FONT_CELL || line.row >= font.page->height / FONT_CELL) return;
     Sprite *lit = new_glyph_image();
     Sprite *dim = new_glyph_image();
-    const uint32_t *src = font.page->pixels + row * FONT_CELL * font.page->width + column * FONT_CELL;
+    const uint32_t *src = font.page->pixels + line.row * FONT_CELL * font.page->width + line.column * FONT_CELL;
     for (int y = 0; y < FONT_CELL; y++) {
         for (int x = 0; x < FONT_CELL; x++) {
             const uint32_t pixel = src[y * font.page->width + x];
@@ -111,12 +166,8 @@ void glyph_line(char **tokens, int count, const char *width_token) {
             dim->pixels[y * FONT_CELL + x] = d;
         }
     }
-    for (int i = GLYPH_LINE_MIN_TOKENS; i < count && tokens[i][0] != '#'; i++) {
-        unsigned long code_point = 0;
-        if (!parse_code_point(tokens[i], &code_point) || code_point > FONT_MAX_CODE_POINT) continue;
-        block_for(static_cast<uint32_t>(code_point))->entries[code_point % FONT_BLOCK_SIZE] = {
-            lit, dim, static_cast<int>(width)};
-    }
+    line.lit = lit;
+    line.dim = dim;
 }
 
 Sprite *load_game_page(const char *path) { return image_load_png(path); }
@@ -135,11 +186,12 @@ const Glyph *font_glyph(uint32_t code_point) {
     const GlyphBlock *block = font.blocks[code_point / FONT_BLOCK_SIZE];
     if (!block) return nullptr;
     const Glyph *g = &block->entries[code_point % FONT_BLOCK_SIZE];
-    return g->lit ? g : nullptr;
+    return g->lit && g->width != FONT_NO_GLYPH ? g : nullptr;
 }
 
 void font_charset_begin() {
     free_page();
+    forget_read();
     const bool cga = settings.extra_modes & EXTRA_CGA;
     for (int k = 0; k < FONT_KEY_COUNT; k++) {
         font.keys[k] = FONT_KEY_COLOURS[k];
@@ -166,19 +218,49 @@ void font_charset_line(char *line, FontPageFn load_page) {
     if (word_is_name(tokens[0])) {
         char path[80];
         std::snprintf(path, sizeof path, "graphics/font/%s.png", tokens[0]);
-        free_page();
-        font.page = load_page(path);
-        if (!font.page) {
-            close_charset();
-            app_fatal_error(ERR_UNKNOWN, path);
+        CharsetRead &read = font.read;
+        const auto known = read.page_by_path.find(path);
+        if (known != read.page_by_path.end()) {
+            read.current_page = known->second;
+            return;
         }
+        read.current_page = static_cast<int>(read.pages.size());
+        read.pages.push_back({path, load_page, -1, -1});
+        read.page_by_path.emplace(path, read.current_page);
         return;
     }
     if (std::strcmp(tokens[0], "-") == 0 && count >= GLYPH_LINE_MIN_TOKENS && std::strcmp(tokens[4], ">") == 0)
         glyph_line(tokens, count, tokens[3]);
 }
 
-void font_charset_end() { free_page(); }
+void font_charset_end() {
+    // Pages in the order they were first named, so that of two pages that fail, the first named is
+    // the one reported.
+    CharsetRead &read = font.read;
+    for (const PageUse &page : read.pages) {
+        free_page();
+        font.page = page.load(page.path.c_str());
+        if (!font.page) {
+            char path[80];
+            std::snprintf(path, sizeof path, "%s", page.path.c_str());
+            forget_read();
+            app_fatal_error(ERR_UNKNOWN, path);
+        }
+        for (int i = page.first_line; i >= 0; i = read.lines[static_cast<size_t>(i)].next_on_page)
+            cut_glyph(read.lines[static_cast<size_t>(i)]);
+    }
+    free_page();
+    // In the charset's order: a code point listed again takes the later glyph, whatever its page.
+    for (const GlyphLine &line : read.lines) {
+        if (!line.lit) continue;
+        for (size_t i = 0; i < line.code_point_count; i++) {
+            const uint32_t code_point = read.code_points[line.first_code_point + i];
+            block_for(code_point)->entries[code_point % FONT_BLOCK_SIZE] = {line.lit, line.dim,
+                                                                             static_cast<int>(line.width)};
+        }
+    }
+    forget_read();
+}
 
 void font_load() {
     font.charset = file_open_game_within(CHARSET_PATH, FONT_CHARSET_SIZE_MAX);
@@ -191,14 +273,18 @@ void font_load() {
     }
     const bool failed = file_read_failed(font.charset);
     close_charset();
+    if (failed) {
+        forget_read();
+        app_fatal_error(ERR_LOADFONT);
+    }
     font_charset_end();
-    if (failed) app_fatal_error(ERR_LOADFONT);
 }
 
 void font_free() {}
 
 void font_reset() {
     free_page();
+    forget_read();
     for (GlyphBlock *&block : font.blocks) {
         std::free(block);
         block = nullptr;

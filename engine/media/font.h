@@ -14,6 +14,8 @@ constexpr uint32_t FONT_MAX_CODE_POINT = 0x10FFFF;
 constexpr int FONT_BLOCK_SIZE = 256;
 constexpr int FONT_BLOCK_COUNT = (FONT_MAX_CODE_POINT + 1) / FONT_BLOCK_SIZE;  // 4352
 constexpr int FONT_KEY_COUNT = 3;
+// The width that says a code point has no glyph, in the table and on a charset line alike.
+constexpr int FONT_NO_GLYPH = -1;
 constexpr int FONT_LAYER_LIT = 0;
 constexpr int FONT_LAYER_DIM = 1;
 
@@ -23,7 +25,7 @@ constexpr uint32_t FONT_KEY_COLOURS[FONT_KEY_COUNT] = {0xFFFFFF00, 0xFFFF0000, 0
 struct Glyph {
     const Sprite *lit;
     const Sprite *dim;
-    int width;  // pen advance; -1 while the code point has no glyph
+    int width;  // pen advance; FONT_NO_GLYPH while the code point has no glyph
 };
 
 // Builds the font from "graphics/font/charset". Missing charset: fatal error 12; a page that does not
@@ -32,7 +34,8 @@ void font_load();
 // The glyph images live as long as the program; nothing to free.
 void font_free();
 
-// The glyph of `code_point`, or null when it has none (always null past U+10FFFF).
+// The glyph of `code_point`, or null when it has none (a charset line of width -1 gives none;
+// always null past U+10FFFF).
 const Glyph *font_glyph(uint32_t code_point);
 
 // The charset reader in pieces, so that a charset can be fed without the file system.
@@ -41,10 +44,12 @@ using FontPageFn = Sprite *(*)(const char *path);
 // Starts a charset: prepares the colour keys and the layer colours from the settings (CGA mode
 // included) and forgets the current page.
 void font_charset_begin();
-// One charset line; the line may be changed (its first word is lower-cased). A page that `load_page`
-// cannot give is fatal error 33 with its path.
+// One charset line; the line may be changed (its first word is lower-cased). Pages are only noted
+// here.
 void font_charset_line(char *line, FontPageFn load_page);
-// Frees the last page; the glyphs stay.
+// Loads each page named once, in the order of first naming, cuts the glyph lines from it and frees
+// it; then gives the code points their glyphs in the charset's order. A page that its `load_page`
+// cannot give is fatal error 33 with its path.
 void font_charset_end();
 // Forgets every glyph and frees their images (tests only: the game keeps its font to the end).
 void font_reset();

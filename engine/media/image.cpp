@@ -125,6 +125,15 @@ void set_load_transforms(png_structp png, png_infop info) {
     png_set_gray_to_rgb(png);
 }
 
+// Text chunks and suggested palettes say nothing about the pixels, and libpng would keep up to a
+// thousand of them, each inflated to 8 MB: a file of a few kilobytes could hold gigabytes. They are
+// skipped as they are read, never inflated or stored.
+void ignore_stored_chunks(png_structp png) {
+    static const png_byte ignored[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0',
+                                       'i', 'T', 'X', 't', '\0', 's', 'P', 'L', 'T', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, sizeof ignored / 5);
+}
+
 // The image is read row by row into its own buffer: a header that promises far more than the file
 // holds costs no more than the image would, and one past the pixel limit costs nothing at all.
 Sprite *decode(PngSource *source) {
@@ -144,6 +153,7 @@ Sprite *decode(PngSource *source) {
     }
     png_set_read_fn(png, source, image_png_read_cb);
     png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+    ignore_stored_chunks(png);
     png_read_info(png, info);
 
     const png_uint_32 w = png_get_image_width(png, info);

@@ -389,19 +389,47 @@ namespace {
 
 bool key_is_alt(int scancode) { return scancode == SC_LALT || scancode == SC_RALT; }
 
+// The modifier keys, each with its KeyMods bit, SDL's bit and the other key of its pair.
+struct Modifier {
+    int scancode;
+    int mod;
+    int sdl;
+    int other;
+};
+constexpr Modifier MODIFIERS[] = {
+    {SC_LSHIFT, MOD_SHIFT, KMOD_LSHIFT, SC_RSHIFT}, {SC_RSHIFT, MOD_SHIFT, KMOD_RSHIFT, SC_LSHIFT},
+    {SC_LCTRL, MOD_CTRL, KMOD_LCTRL, SC_RCTRL},     {SC_RCTRL, MOD_CTRL, KMOD_RCTRL, SC_LCTRL},
+    {SC_LALT, MOD_ALT, KMOD_LALT, SC_RALT},         {SC_RALT, MOD_ALT, KMOD_RALT, SC_LALT},
+};
+
+const Modifier *modifier_of(int scancode) {
+    for (const Modifier &m : MODIFIERS)
+        if (m.scancode == scancode) return &m;
+    return nullptr;
+}
+
+uint8_t used_up_bit(int scancode) { return static_cast<uint8_t>(1u << (scancode - SC_LCTRL)); }
+bool used_up(int scancode) { return (input_raw.used_up_modifiers & used_up_bit(scancode)) != 0; }
+void forget_used_up(int scancode) {
+    if (modifier_of(scancode)) input_raw.used_up_modifiers &= static_cast<uint8_t>(~used_up_bit(scancode));
+}
+
 // The modifiers held with a key's press: those SDL gave with its event, and those this module has
 // down. SDL lets go of its own when the toggle makes the window anew, while a modifier held through
 // the toggle is still the player's; and a test's events may come without SDL's word.
 int key_mods_with_press(int sdl_mods) {
-    int mods = ((sdl_mods & KMOD_SHIFT) ? MOD_SHIFT : 0) | ((sdl_mods & KMOD_CTRL) ? MOD_CTRL : 0) |
-               ((sdl_mods & KMOD_ALT) ? MOD_ALT : 0);
-    const auto held = [](int left, int right) {
-        return ((input_raw.key_state[left] | input_raw.key_state[right]) & KEY_HELD) != 0;
-    };
-    if (held(SC_LSHIFT, SC_RSHIFT)) mods |= MOD_SHIFT;
-    if (held(SC_LCTRL, SC_RCTRL)) mods |= MOD_CTRL;
-    if (held(SC_LALT, SC_RALT)) mods |= MOD_ALT;
+    int mods = input_mods_held(KEY_HELD);
+    for (const Modifier &m : MODIFIERS)
+        if ((sdl_mods & m.sdl) && !used_up(m.scancode)) mods |= m.mod;
     return mods;
+}
+
+// The set of masks `masks` (one bit per mask) with `mod` taken out of each.
+uint8_t without_mod(uint8_t masks, int mod) {
+    uint8_t out = 0;
+    for (int m = 0; m < 8; m++)
+        if (masks & input_mods_bit(m)) out |= input_mods_bit(m & ~mod);
+    return out;
 }
 
 void note_lone_alt(int scancode, bool down) {
@@ -415,6 +443,29 @@ void note_lone_alt(int scancode, bool down) {
 
 }  // namespace
 
+int input_mods_held(uint8_t flags) {
+    int mods = 0;
+    for (const Modifier &m : MODIFIERS)
+        if ((input_raw.key_state[m.scancode] & flags) && !used_up(m.scancode)) mods |= m.mod;
+    return mods;
+}
+
+void input_use_up_key(int scancode) {
+    if (scancode <= 0 || scancode >= INPUT_KEY_COUNT) return;
+    input_raw.press_mods[scancode] = 0;
+    input_raw.fresh_mods[scancode] = 0;
+    const Modifier *m = modifier_of(scancode);
+    if (!m) return;
+    if (input_raw.key_state[scancode] & KEY_HELD) input_raw.used_up_modifiers |= used_up_bit(scancode);
+    // The other key of the pair, down in its own right, still modifies what went down with it.
+    if ((input_raw.key_state[m->other] & (KEY_HELD | KEY_PRESSED)) && !used_up(m->other)) return;
+    for (int key = 0; key < INPUT_KEY_COUNT; key++) {
+        input_raw.press_mods[key] = without_mod(input_raw.press_mods[key], m->mod);
+        input_raw.fresh_mods[key] = without_mod(input_raw.fresh_mods[key], m->mod);
+    }
+    for (uint8_t &mods : input_raw.mouse_press_mods) mods = without_mod(mods, m->mod);
+}
+
 bool input_key_let_go_since_toggle(int scancode) {
     const int releases = keystate_release_count(scancode);
     return releases >= 0 && releases != input_raw.through_releases[scancode];
@@ -426,6 +477,7 @@ void input_on_key(int scancode, int down, int sdl_mods) {
     if (!down) {
         // Held through the toggle: this is SDL letting go of the old window's keys.
         if (flags & KEY_THROUGH) return;
+        forget_used_up(scancode);
         if (flags & KEY_HELD) note_lone_alt(scancode, false);
         // The press flags stay until the update has seen them, so a press and its release inside
         // one pump still count as one press. An Enter away in doubt stays so: this release is SDL's
@@ -433,8 +485,10 @@ void input_on_key(int scancode, int down, int sdl_mods) {
         flags = static_cast<uint8_t>(flags & ~(KEY_HELD | KEY_CARRIED));
         return;
     }
+    // A modifier taken by the capture and let go unseen: this is a new press.
+    if (!(flags & KEY_HELD)) forget_used_up(scancode);
     // Taken before this key's own state changes: a modifier's own press goes with the others held.
-    const uint8_t mod_bit = static_cast<uint8_t>(1u << key_mods_with_press(sdl_mods));
+    const uint8_t mod_bit = input_mods_bit(key_mods_with_press(sdl_mods));
     if (flags & KEY_THROUGH) {
         // SDL has it down again: the X server's auto-repeat, or the modifiers it gives back to the
         // new window, so the key's release will be reported as usual. Unless the player let go of it
@@ -461,8 +515,12 @@ void input_on_key(int scancode, int down, int sdl_mods) {
     input_raw.fresh_mods[scancode] |= mod_bit;
     note_lone_alt(scancode, true);
     // Alt+Enter is the fullscreen chord, not a key for the binding screens.
-    if (scancode == SC_ENTER && mod_bit == (1u << MOD_ALT)) return;
-    input_state.last_key = scancode;
+    if (scancode == SC_ENTER && mod_bit == input_mods_bit(MOD_ALT)) return;
+    // The first key of the pump, so that a quick chord binds what a slow one does; an Alt on its way
+    // to a chord gives way to the key pressed with it.
+    // We deviate here from the last key that went down, which made a quick Shift+X bind X or Shift by
+    // chance.
+    if (input_state.last_key == 0 || key_is_alt(input_state.last_key)) input_state.last_key = scancode;
     if (scancode == SC_F4 && (mod_bit & INPUT_WITH_ALT)) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -691,6 +749,9 @@ void input_on_mouse_button(int button, int down) {
     if (down) {
         input_raw.raw_mouse_buttons |= bit;
         input_raw.raw_mouse_pressed |= bit;
+        // SDL gives a button no modifiers; the keys this module has down are those of the events
+        // before it.
+        if (button >= 1) input_raw.mouse_press_mods[button - 1] |= input_mods_bit(input_mods_held(KEY_HELD));
     } else {
         input_raw.raw_mouse_buttons = static_cast<uint8_t>(input_raw.raw_mouse_buttons & ~bit);
     }

@@ -132,7 +132,9 @@ struct InputState {
     int32_t prev_mouse_y;
     uint8_t menu_bits;
     uint8_t debug_keys;
-    int32_t last_key;   // scancode of the last fresh key press since the previous update, 0 for none
+    // Scancode of the first fresh key press since the previous update, 0 for none: an Alt gives way to
+    // a key pressed after it (the binding capture binds the first key the player meant).
+    int32_t last_key;
     uint16_t last_joy;  // JoyBinding of the last joystick input that went active, 0 for none
     char *text;         // UTF-8 typed since the previous update, owned by this module; null for none
     uint8_t edit_keys;
@@ -191,6 +193,9 @@ void input_text_rect(int x, int y);
 // the keyboard binding capture binds Alt on its release, since an Alt on its way to Alt+Enter is
 // no key the player meant to bind.
 [[nodiscard]] int input_lone_alt_released();
+// The binding capture took `scancode`: its presses since the last update act on nothing, and as a
+// modifier it modifies nothing, neither the presses of this pump nor later ones, until let go.
+void input_use_up_key(int scancode);
 // Number of open joystick devices (hot plug adds and removes them).
 [[nodiscard]] int input_joy_device_count();
 

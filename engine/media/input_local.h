@@ -34,6 +34,8 @@ constexpr int MOD_ALT = 4;
 // The bits of press_mods and fresh_mods for the masks that hold Alt (4 to 7), and for those that do not.
 constexpr uint8_t INPUT_WITH_ALT = 0xF0;
 constexpr uint8_t INPUT_WITHOUT_ALT = 0x0F;
+// The bit of press_mods, fresh_mods and mouse_press_mods for the mask `mods`.
+constexpr uint8_t input_mods_bit(int mods) { return static_cast<uint8_t>(1u << mods); }
 
 // raw_mouse_buttons
 constexpr uint8_t RAW_LEFT = 0x01;
@@ -71,6 +73,10 @@ struct InputRaw {
     int raw_mouse_y;
     uint8_t raw_mouse_buttons;
     uint8_t raw_mouse_pressed;  // buttons that went down since the last update
+    // For the buttons 1 left, 2 middle and 3 right (entry button - 1), the KeyMods each press since
+    // the last update went down with, one bit per mask as in press_mods, so that a quick Shift+click
+    // is judged as a slow one.
+    uint8_t mouse_press_mods[3];
     // Buttons held since before the screen began; they count as up until released.
     uint8_t raw_mouse_carried;
     // A screen moved the pointer; it counts as inside until the next motion event says otherwise.
@@ -93,6 +99,9 @@ struct InputRaw {
     // (Alt+Enter) is no key the player meant.
     int lone_alt;
     int lone_alt_released;
+    // The modifier keys the binding capture took (bit scancode - 224): held on, they modify nothing
+    // until let go.
+    uint8_t used_up_modifiers;
     // The global pointer position when the toggle made the window anew, and whether the pointer has
     // rested there since: the new window's report of where it rests is no move of the pointer.
     int rest_x;
@@ -116,6 +125,10 @@ void input_pointer_place(int *x, int *y);
 
 // The window under the mouse, through the focus query.
 SDL_Window *input_mouse_focus();
+
+// The KeyMods of the modifier keys whose key_state has any of `flags` (a modifier the capture took
+// aside): the one rule of which keys modify, for the presses and for the update.
+[[nodiscard]] int input_mods_held(uint8_t flags);
 
 // The logical position of the raw pointer, (-1, -1) when it is not over the window.
 void input_raw_to_logical(int *x, int *y);

@@ -160,7 +160,7 @@ void menu_relayout() {
 
 void menu_update() {
     // A fade-out already carries the screen's choice; nothing may replace it.
-    if (fade_mode == FADE_OUT) return;
+    if (fade_out_pending()) return;
     if (settings.one_switch_flags & ONE_SWITCH_ENABLED) {
         update_one_switch();
     } else if (settings.flags & FLAG_AUDIO_MODE) {

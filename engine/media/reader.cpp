@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "engine/core/app.h"
 #include "engine/core/language.h"
@@ -43,6 +45,9 @@ struct ReaderState {
 ReaderState reader;
 
 const GlyphWord *glyph_at(const char *p) {
+    // Every glyph begins with one of two lead bytes: most text is passed over with one look.
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    if (lead != 0xE2 && lead != 0xEE) return nullptr;
     for (const GlyphWord &g : glyph_words)
         if (std::strncmp(p, g.glyph, GLYPH_BYTES) == 0) return &g;
     return nullptr;
@@ -50,9 +55,9 @@ const GlyphWord *glyph_at(const char *p) {
 
 const char *slot_text(int slot) { return text_table[slot] ? text_table[slot] : ""; }
 
-// Measures first, then copies, so that the result is allocated once.
-char *replace_glyphs(const char *text) {
-    size_t size = 1;
+// The text with each glyph replaced by its word, measured first so that `out` grows once.
+void replace_glyph_words(const char *text, std::string &out) {
+    size_t size = 0;
     for (const char *p = text; *p;) {
         if (const GlyphWord *g = glyph_at(p)) {
             size += std::strlen(slot_text(g->slot));
@@ -62,23 +67,54 @@ char *replace_glyphs(const char *text) {
             p++;
         }
     }
-    char *out = static_cast<char *>(std::malloc(size));
-    if (!out) app_fatal_error(ERR_NOMEMORY);
-    char *o = out;
+    out.clear();
+    out.reserve(size);
     for (const char *p = text; *p;) {
         if (const GlyphWord *g = glyph_at(p)) {
-            const char *word = slot_text(g->slot);
-            const size_t n = std::strlen(word);
-            std::memcpy(o, word, n);
-            o += n;
+            out += slot_text(g->slot);
             p += GLYPH_BYTES;
         } else {
-            *o++ = *p++;
+            out += *p++;
         }
     }
-    *o = '\0';
+}
+
+// The last text replaced, with the words it was replaced with and its result: screens hand over the
+// same text every frame (a cutscene's whole message, up to its file's size), and the walk for the
+// glyphs is done again only when the text or a glyph's word changed. A failed allocation is fatal
+// error 1 through the game's one handler.
+struct GlyphCache {
+    bool valid;
+    std::string source;
+    std::string words[std::size(glyph_words)];
+    std::string result;
+};
+
+GlyphCache glyph_cache;
+
+bool glyph_cache_holds(const char *text) {
+    if (!glyph_cache.valid || glyph_cache.source != text) return false;
+    for (size_t i = 0; i < std::size(glyph_words); i++)
+        if (glyph_cache.words[i] != slot_text(glyph_words[i].slot)) return false;
+    return true;
+}
+
+char *replace_glyphs(const char *text) {
+    if (!glyph_cache_holds(text)) {
+        glyph_cache.valid = false;
+        glyph_cache.source = text;
+        for (size_t i = 0; i < std::size(glyph_words); i++) glyph_cache.words[i] = slot_text(glyph_words[i].slot);
+        replace_glyph_words(text, glyph_cache.result);
+        glyph_cache.valid = true;
+    }
+    const size_t size = glyph_cache.result.size() + 1;
+    char *out = static_cast<char *>(std::malloc(size));
+    if (!out) app_fatal_error(ERR_NOMEMORY);
+    std::memcpy(out, glyph_cache.result.c_str(), size);
     return out;
 }
+
+void glyph_cache_clear() { glyph_cache = GlyphCache{}; }
 
 void send(const char *text) {
     switch (reader.type) {
@@ -124,6 +160,7 @@ void reader_deinit() {
     std::free(reader.last);
     reader.pending = nullptr;
     reader.last = nullptr;
+    glyph_cache_clear();
     if (reader.type == READER_NATIVE) speech_close();
 }
 

@@ -1,6 +1,6 @@
-// Sound effects and music: owns the sound and music name tables, the decoded sound records, the beeper
-// mode's square-wave conversion, the music tracks held as whole Ogg files, and the music stream that
-// the mixer decodes on the fly.
+// Sound effects and music: owns the sound and music name tables, the decoded sound records and what
+// they may hold, the beeper mode's square-wave conversion, the music tracks (their open files), and
+// the music stream that the mixer decodes on the fly.
 #include "engine/media/sound.h"
 
 #include <physfs.h>
@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/app.h"
 #include "engine/core/settings.h"
@@ -48,15 +51,18 @@ constexpr int32_t BEEPER_BLOCK_RANGE = 0x4FFF;
 constexpr int32_t BEEPER_SOUND_RANGE = 0x3FFF;
 constexpr int16_t BEEPER_HIGH = 0x4000;
 
+// A track is its open file, read as it plays; or, handed in by a test, its bytes in memory.
 struct MusicTrack {
+    FileHandle *file;
     uint8_t *data;
     size_t size;
 };
 
-struct MemoryReader {
-    const uint8_t *data;
-    size_t size;
+struct TrackReader {
+    const MusicTrack *track;
     size_t offset;
+    // vorbisfile takes a failed read for the end of the track: a track that fails is not looped.
+    bool read_failed;
 };
 
 struct SoundState {
@@ -75,28 +81,51 @@ struct SoundState {
     int buf_frames;
     int buf_pos;
     uint32_t frac;
-    MemoryReader reader;
+    TrackReader reader;
 };
 
 SoundState snd;
 
-// Samples held by every decoded sound together; sounds decode on several threads at once, each
-// reserving what it grows by before it grows.
+// Samples held by every decoded sound together, counted as they are decoded: sounds decode on several
+// threads at once, and none holds back more than it decoded, so within the budget no sound can
+// starve another.
 std::atomic<uint64_t> samples_held{0};
 std::atomic<uint64_t> samples_budget{SOUND_SAMPLES_TOTAL_MAX};
 
-// Reserves `want` samples, or as many as are left when that is at least `need`; 0 when not even
-// `need` are left.
-uint64_t reserve_samples(uint64_t need, uint64_t want) {
+// Start-up's table: the entries end in any order, and each gets its verdict in table order, as one
+// thread would give it. An entry that ended past the first without one waits with its samples; a
+// decoding entry that would pass the budget waits for its turn, then counts only the kept entries
+// before it. So the budget is exceeded, if at all, by the one entry whose turn it is.
+struct Table {
+    std::mutex lock;
+    std::condition_variable turn_taken;
+    int turn = SND_COUNT;  // the first entry without a verdict; all have one while no table decodes
+    bool ended[SND_COUNT] = {};
+    uint64_t kept = 0;  // samples held before the table began and by its kept entries before `turn`
+};
+Table table;
+
+constexpr auto TURN_POLL = std::chrono::milliseconds(10);
+
+// Adds `add` samples to what a sound holding `own` holds, when they fit the budget; false otherwise.
+// `entry` is the sound's entry of start-up's table, or -1 for a sound decoded alone, which fits only
+// beside everything held.
+bool take_samples(int entry, uint64_t own, uint64_t add) {
     const uint64_t budget = samples_budget.load(std::memory_order_relaxed);
     uint64_t held = samples_held.load(std::memory_order_relaxed);
-    uint64_t take = 0;
-    do {
-        const uint64_t left = budget - std::min(held, budget);
-        if (need > left) return 0;
-        take = std::min(want, left);
-    } while (!samples_held.compare_exchange_weak(held, held + take, std::memory_order_relaxed));
-    return take;
+    while (held + add <= budget) {
+        if (samples_held.compare_exchange_weak(held, held + add, std::memory_order_relaxed)) return true;
+    }
+    if (entry < 0) return false;
+    std::unique_lock<std::mutex> hold(table.lock);
+    while (table.turn < entry) {
+        // A fatal error ending the program may have stopped the thread of an entry before this one.
+        if (app_ending_fatally()) return false;
+        table.turn_taken.wait_for(hold, TURN_POLL);
+    }
+    if (table.turn != entry || table.kept + own + add > budget) return false;
+    samples_held.fetch_add(add, std::memory_order_relaxed);
+    return true;
 }
 
 // A record filled by hand (a test's) was never reserved: the count never runs below zero.
@@ -132,12 +161,17 @@ size_t sound_read_cb(void *buffer, size_t size, size_t count, void *datasource) 
 }
 
 size_t music_read_cb(void *buffer, size_t size, size_t count, void *datasource) {
-    MemoryReader *r = static_cast<MemoryReader *>(datasource);
+    TrackReader *r = static_cast<TrackReader *>(datasource);
     errno = 0;
     size_t n = size * count;
-    const size_t left = r->size - r->offset;
+    if (FileHandle *file = r->track->file) {
+        const size_t got = file_read(file, buffer, n);
+        if (got < n && !file_eof(file)) r->read_failed = true;
+        return got;
+    }
+    const size_t left = r->track->size - r->offset;
     if (n > left) n = left;
-    if (n) std::memcpy(buffer, r->data + r->offset, n);
+    if (n) std::memcpy(buffer, r->track->data + r->offset, n);
     r->offset += n;
     return n;
 }
@@ -176,9 +210,10 @@ void close_stream() {
 
 bool open_stream() {
     const MusicTrack &t = snd.tracks[snd.current];
-    snd.reader = MemoryReader{t.data, t.size, 0};
+    snd.reader = TrackReader{&t, 0, false};
     const ov_callbacks cb{music_read_cb, nullptr, nullptr, nullptr};
-    if (!t.data || ov_open_callbacks(&snd.reader, &snd.decoder, nullptr, 0, cb) != 0) {
+    const bool readable = t.file ? file_rewind(t.file) == 0 : t.data != nullptr;
+    if (!readable || ov_open_callbacks(&snd.reader, &snd.decoder, nullptr, 0, cb) != 0) {
         snd.flags &= static_cast<uint8_t>(~MUSIC_OPEN);
         return false;
     }
@@ -254,7 +289,9 @@ void sound_free(Sound *sound) {
     *sound = Sound{};
 }
 
-void sound_decode(const SoundSource &source, Sound *sound) {
+namespace {
+
+void decode(const SoundSource &source, Sound *sound, int entry) {
     *sound = Sound{};
     OggVorbis_File vf;
     const ov_callbacks cb{sound_read_cb, nullptr, nullptr, nullptr};
@@ -273,8 +310,9 @@ void sound_decode(const SoundSource &source, Sound *sound) {
     sound->step = static_cast<uint32_t>((static_cast<uint64_t>(rate) << 16) / AUDIO_RATE);
 
     char buffer[DECODE_BUFFER_BYTES];
-    // The sample buffer grows geometrically: a long track arrives in thousands of small chunks. What
-    // it grows by is reserved from all sounds' budget first, and it never grows past the sound's own.
+    // The sample buffer grows geometrically: a long track arrives in thousands of small chunks. Each
+    // chunk's samples are taken from all sounds' budget before they are stored, and the buffer never
+    // grows past the sound's own.
     const size_t limit = size_t{SOUND_FRAMES_MAX} * channels;
     size_t capacity = 0;
     for (;;) {
@@ -283,62 +321,89 @@ void sound_decode(const SoundSource &source, Sound *sound) {
         bool failed = n < 0 || ctx.read_failed;
         const uint32_t add = failed ? 0 : static_cast<uint32_t>(n) / 2 / channels;
         if (uint64_t{sound->frames} + add > SOUND_FRAMES_MAX) failed = true;
+        const size_t more = static_cast<size_t>(add) * channels;
+        if (!failed && add && !take_samples(entry, samples_of(*sound), more)) failed = true;
         if (!failed && add) {
-            const size_t total = (static_cast<size_t>(sound->frames) + add) * channels;
-            void *grown = sound->samples;
+            const size_t total = static_cast<size_t>(sound->frames) * channels + more;
             if (total > capacity) {
                 const size_t wanted = std::min(limit, std::max(total, std::max<size_t>(capacity * 2, 65536)));
-                // Near the end of the budget the buffer grows by what is left.
-                const size_t more = static_cast<size_t>(reserve_samples(total - capacity, wanted - capacity));
-                grown = nullptr;
-                if (more > 0) {
-                    grown = std::realloc(sound->samples, (capacity + more) * sizeof(int16_t));
-                    if (!grown) release_samples(more);
-                }
-                if (grown) capacity += more;
-            }
-            if (!grown) {
-                failed = true;
-            } else {
+                void *grown = std::realloc(sound->samples, wanted * sizeof(int16_t));
+                if (!grown) app_fatal_error(ERR_NOMEMORY);
                 sound->samples = static_cast<int16_t *>(grown);
+                capacity = wanted;
+            }
+            if (!failed) {
                 int16_t *out = sound->samples + static_cast<size_t>(sound->frames) * channels;
-                for (size_t i = 0; i < static_cast<size_t>(add) * channels; ++i)
-                    out[i] = be_unsigned_to_signed(buffer + 2 * i);
+                for (size_t i = 0; i < more; ++i) out[i] = be_unsigned_to_signed(buffer + 2 * i);
                 sound->frames += add;
             }
         }
         if (failed) {
-            release_samples(capacity);
-            std::free(sound->samples);
-            *sound = Sound{};
+            sound_free(sound);
             ov_clear(&vf);
             return;
         }
     }
-    // The record holds what it decoded and gives the rest of its reservation back.
-    if (capacity > samples_of(*sound)) {
-        release_samples(capacity - samples_of(*sound));
-        if (sound->frames > 0) {
-            if (void *cut = std::realloc(sound->samples, samples_of(*sound) * sizeof(int16_t)))
-                sound->samples = static_cast<int16_t *>(cut);
-        }
+    // The record keeps what it decoded.
+    if (capacity > samples_of(*sound) && sound->frames > 0) {
+        if (void *cut = std::realloc(sound->samples, samples_of(*sound) * sizeof(int16_t)))
+            sound->samples = static_cast<int16_t *>(cut);
     }
     if (sound->frames == 0 || ctx.read_failed) sound_free(sound);
     if (sound->samples && (settings.extra_modes & EXTRA_BEEPER)) sound_beeper_convert(sound, rate);
     ov_clear(&vf);
 }
 
-// Sounds and music tracks alike: never larger than the largest file the game takes. A file of zeros
-// that long would keep the decoder searching it for a page to the end, and a track is held whole.
-FileHandle *sound_open(const char *path) { return file_open_game_within(path, FILE_SIZE_MAX); }
-
-void sound_decode_file(FileHandle *h, Sound *sound) {
+void decode_file(FileHandle *h, Sound *sound, int entry) {
     *sound = Sound{};
     if (!h) return;
     const SoundSource source{file_source_read, file_source_at_end, h};
-    sound_decode(source, sound);
+    decode(source, sound, entry);
     (void)file_close(h);
 }
+
+// Entry `id` of the table has ended: each entry that has ended from the turn on gets its verdict.
+void table_entry_ended(int id) {
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.ended[id] = true;
+    const uint64_t budget = samples_budget.load(std::memory_order_relaxed);
+    bool moved = false;
+    for (; table.turn < SND_COUNT && table.ended[table.turn]; ++table.turn) {
+        Sound &s = snd.sounds[table.turn];
+        const uint64_t held = s.samples ? samples_of(s) : 0;
+        if (table.kept + held <= budget)
+            table.kept += held;
+        else
+            sound_free(&s);
+        moved = true;
+    }
+    if (moved) table.turn_taken.notify_all();
+}
+
+}  // namespace
+
+void sound_decode(const SoundSource &source, Sound *sound) { decode(source, sound, -1); }
+
+void sound_table_begin() {
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.turn = 0;
+    // What is held already comes first, as it would for one thread decoding the table now.
+    table.kept = samples_held.load(std::memory_order_relaxed);
+    std::fill(std::begin(table.ended), std::end(table.ended), false);
+}
+
+void sound_decode_entry(FileHandle *h, int id) {
+    if (id < 0 || id >= SND_COUNT) {
+        (void)file_close(h);
+        return;
+    }
+    decode_file(h, &snd.sounds[id], id);
+    table_entry_ended(id);
+}
+
+FileHandle *sound_open(const char *path) { return file_open_game_within(path, SOUND_FILE_SIZE_MAX); }
+
+void sound_decode_file(FileHandle *h, Sound *sound) { decode_file(h, sound, -1); }
 
 void sound_load(const char *path, Sound *sound) { sound_decode_file(sound_open(path), sound); }
 
@@ -392,51 +457,22 @@ void music_set_track(int music_id, uint8_t *data, size_t size) {
         return;
     }
     music_unload(music_id);
-    snd.tracks[music_id] = MusicTrack{data, size};
+    snd.tracks[music_id] = MusicTrack{nullptr, data, size};
 }
 
-int music_is_loaded(int music_id) { return valid_music(music_id) && snd.tracks[music_id].data ? 1 : 0; }
+int music_is_loaded(int music_id) {
+    return valid_music(music_id) && (snd.tracks[music_id].file || snd.tracks[music_id].data) ? 1 : 0;
+}
 
 void music_load(int music_id) {
     if ((settings.overrides & OPT_NO_SOUND) || (settings.extra_modes & EXTRA_BEEPER)) return;
-    if (!valid_music(music_id) || snd.tracks[music_id].data) return;
+    if (!valid_music(music_id) || music_is_loaded(music_id)) return;
     char path[64];
     std::snprintf(path, sizeof path, "music/%s.ogg", music_names[music_id]);
-    // Read whole. The length an archive states is no reservation: the buffer grows with what was
-    // read, and is cut to it at the end.
-    FileHandle *h = sound_open(path);
-    if (!h) return;
-
-    uint8_t *data = nullptr;
-    size_t total = 0;
-    size_t capacity = 0;
-    for (;;) {
-        if (total + DECODE_BUFFER_BYTES > capacity) {
-            const size_t wanted = std::max(total + DECODE_BUFFER_BYTES, capacity * 2);
-            void *grown = std::realloc(data, wanted);
-            if (!grown) {
-                std::free(data);
-                (void)file_close(h);
-                app_fatal_error(ERR_NOMEMORY);
-            }
-            data = static_cast<uint8_t *>(grown);
-            capacity = wanted;
-        }
-        const size_t n = file_read(h, data + total, DECODE_BUFFER_BYTES);
-        total += n;
-        if (file_eof(h) && total <= FILE_SIZE_MAX) break;
-        if (n < DECODE_BUFFER_BYTES || total > FILE_SIZE_MAX) {
-            std::free(data);
-            (void)file_close(h);
-            return;
-        }
-    }
-    (void)file_close(h);
-    if (total < capacity) {
-        // A failed shrink keeps the larger buffer, which holds the same bytes.
-        if (void *cut = std::realloc(data, total ? total : 1)) data = static_cast<uint8_t *>(cut);
-    }
-    snd.tracks[music_id] = MusicTrack{data, total};
+    // Not read here: the mixer reads the file as the track plays, so a track costs its decoder, not
+    // its length, however many a screen loads.
+    FileHandle *h = file_open_game_within(path, MUSIC_FILE_SIZE_MAX);
+    if (h) snd.tracks[music_id] = MusicTrack{h, nullptr, 0};
 }
 
 void music_play(int music_id) {
@@ -470,13 +506,32 @@ void music_stop() {
     audio_unlock();
 }
 
-int music_current() { return (snd.flags & MUSIC_OPEN) ? snd.current : BGM_NONE; }
+int music_current() {
+    audio_lock();
+    const int current = (snd.flags & MUSIC_OPEN) ? snd.current : BGM_NONE;
+    audio_unlock();
+    return current;
+}
+
+namespace {
+
+// The stream no longer reads the track.
+void free_track(MusicTrack &t) {
+    // Ending with a fatal error the file stays open: closing takes PhysFS's lock, which the failed
+    // allocation may have left held. The process ends anyway.
+    if (!app_ending_fatally()) (void)file_close(t.file);
+    std::free(t.data);
+    t = MusicTrack{};
+}
+
+}  // namespace
 
 void music_unload(int music_id) {
     if (!valid_music(music_id)) return;
-    if (music_current() == music_id) music_stop();
-    std::free(snd.tracks[music_id].data);
-    snd.tracks[music_id] = MusicTrack{};
+    audio_lock();
+    if ((snd.flags & MUSIC_OPEN) && snd.current == music_id) close_stream();
+    audio_unlock();
+    free_track(snd.tracks[music_id]);
 }
 
 void music_unload_all() {
@@ -514,7 +569,7 @@ void music_next_frame(int64_t *left, int64_t *right) {
         while (snd.buf_pos >= snd.buf_frames) {
             snd.buf_pos -= snd.buf_frames;
             const long n = read_chunk(&snd.decoder, snd.buffer);
-            if (n < 0) {
+            if (n < 0 || (n == 0 && snd.reader.read_failed)) {
                 close_stream();
                 return;
             }
@@ -549,8 +604,5 @@ void music_next_frame(int64_t *left, int64_t *right) {
 void music_reset() {
     close_stream();
     snd.flags = 0;
-    for (MusicTrack &t : snd.tracks) {
-        std::free(t.data);
-        t = MusicTrack{};
-    }
+    for (MusicTrack &t : snd.tracks) free_track(t);
 }

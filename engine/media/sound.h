@@ -1,5 +1,5 @@
 // Sound effects and music: the two name tables, decoding sounds into memory at start-up, the music
-// tracks held as whole Ogg files and streamed by the mixer, and what the game calls to play them.
+// tracks streamed by the mixer from their open files, and what the game calls to play them.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +52,14 @@ constexpr uint8_t MUSIC_STEREO = 0x08;
 constexpr uint32_t SOUND_FRAMES_MAX = uint32_t{1} << 22;
 constexpr uint64_t SOUND_SAMPLES_TOTAL_MAX = uint64_t{1} << 26;
 
+// The largest files opened, one cap for each kind; a larger one is missing. libvorbis holds an Ogg's
+// comment header at about eleven times its size, and a header of empty comments can fill a file,
+// so the caps bound what one file costs before any of it is read. Ours are a few kilobytes (sounds)
+// and a few hundred (tracks): 1 MiB holds a sound effect of a minute or more at 128 kbit/s, and
+// 16 MiB a track of 14 minutes at 160 kbit/s.
+constexpr uint64_t SOUND_FILE_SIZE_MAX = uint64_t{1} << 20;
+constexpr uint64_t MUSIC_FILE_SIZE_MAX = uint64_t{16} << 20;
+
 // Placed and unplaced sounds. All do nothing while sound is off, for id -1, and off the main thread.
 void sound_play_ui(int sound_id);
 void sound_play_at(int sound_id, int32_t x, int32_t y);
@@ -68,7 +76,7 @@ void sound_play_ex(int sound_id, int32_t x, int32_t y, int volume, uint64_t dela
 // Decodes "path" of the game data into `sound`; a missing or broken file leaves it missing.
 void sound_load(const char *path, Sound *sound);
 // The two halves of sound_load. sound_open opens the file, or gives null when it is missing or larger
-// than the largest file the game takes (FILE_SIZE_MAX). sound_decode_file decodes an open file into
+// than SOUND_FILE_SIZE_MAX. sound_decode_file decodes an open file into
 // `sound` as it reads it, never holding the file whole, and closes it; null leaves the sound missing.
 // The file may be decoded on another thread than the one that opened it.
 [[nodiscard]] FileHandle *sound_open(const char *path);
@@ -104,6 +112,13 @@ struct SoundSource {
 // sound fails as a broken one does, as soon as it would pass SOUND_FRAMES_MAX or the samples left
 // to all sounds together.
 void sound_decode(const SoundSource &source, Sound *sound);
+// Start-up's table decoded on several threads gets from the budget of all sounds what one thread
+// decoding it in table order would: within the budget every sound decodes, past it the same sounds
+// fail on every run, whatever the timing. sound_table_begin starts a table; sound_decode_entry then
+// decodes entry `id`'s open file (null: missing) into its record and closes it, on any thread, each
+// entry once. A sound that would pass the budget waits for the entries before it to end first.
+void sound_table_begin();
+void sound_decode_entry(FileHandle *file, int id);
 // The samples all decoded sounds hold now (sound_free gives them back).
 [[nodiscard]] uint64_t sound_samples_held();
 // Test seam: the samples all sounds together may hold, in place of SOUND_SAMPLES_TOTAL_MAX (0
@@ -117,7 +132,9 @@ void sound_beeper_convert(Sound *sound, uint32_t rate);
 // Frees the samples and clears the record.
 void sound_free(Sound *sound);
 
-// Music tracks. All are no-ops on a track that is not loaded.
+// Music tracks. All are no-ops on a track that is not loaded. Loading a track opens its file (when it
+// is at most MUSIC_FILE_SIZE_MAX), which the mixer reads as the track plays: a track costs its
+// decoder and not its length. A track whose file fails to read while it plays stops as a broken one.
 void music_load(int music_id);
 void music_play(int music_id);
 void music_pause();
@@ -130,14 +147,16 @@ void music_unload_all();
 [[nodiscard]] int music_id(const char *name);
 
 // Installs an Ogg file already in memory as a loaded track; the track takes the malloc'd `data`.
-// `music_load` uses it; tests hand in their own files.
+// For tests, fuzzers and benchmarks, which hand in their own files.
 void music_set_track(int music_id, uint8_t *data, size_t size);
 [[nodiscard]] int music_is_loaded(int music_id);
 
 // The mixer's music step, once per output frame while the stream is open: adds the music's sample,
 // scaled by the music volume, to both sums.
 void music_next_frame(int64_t *left, int64_t *right);
+// The stream's flags as the mixer sees them: for the mixer itself and for tests (the game asks
+// music_current, under the audio lock).
 [[nodiscard]] uint8_t music_stream_flags();
 
-// Closes the stream and forgets every track without the audio lock; for shut-down and tests.
+// Closes the stream and every track's file without the audio lock; for shut-down and tests.
 void music_reset();

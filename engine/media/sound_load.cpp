@@ -2,8 +2,9 @@
 // file up in the tree stays on that thread), then the sounds are read and decoded on several threads
 // at once while start-up goes on; sound_get waits for them. Each sound is decoded straight from its
 // file, as sound_load does, so no file is ever held whole: a mod of sounds that inflate to hundreds
-// of megabytes costs the decoder's own buffers and nothing more. Each record is written by exactly
-// one thread, so the table ends up exactly as sound_load leaves it one sound at a time.
+// of megabytes costs the decoder's own buffers and nothing more. Each record is decoded by exactly
+// one thread, and the budget of all sounds judges the entries in table order (sound_decode_entry),
+// so the table ends up exactly as sound_load leaves it one sound at a time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,7 +67,7 @@ void decode_rest(Batch &b) {
     for (int i = b.next.fetch_add(1); i < SND_COUNT; i = b.next.fetch_add(1)) {
         FileHandle *file = b.files[i];
         b.files[i] = nullptr;
-        sound_decode_file(file, sound_record(i));
+        sound_decode_entry(file, i);
         sound_done(b);
     }
 }
@@ -117,6 +118,7 @@ void decode_leader(Batch &b, int helpers) {
 void sound_load_start(int threads) {
     sound_load_finish();
     Batch &b = batch();
+    sound_table_begin();
     char path[64];
     for (int i = 0; i < SND_COUNT; ++i) {
         std::snprintf(path, sizeof path, "sounds/%s.ogg", sound_names[i]);

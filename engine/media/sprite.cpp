@@ -17,10 +17,11 @@
 #include "engine/media/image.h"
 #include "engine/media/sound.h"
 
-// Every frame of a script names its image: a set of many sprites and a script of many frames must not
-// cost the product of the two.
+// Every frame of a script names its image, and every cutscene command or object its animation: a set
+// of many sprites or animations and many look-ups must not cost the product of the two.
 struct SpriteIndex {
     std::unordered_map<std::string_view, Sprite *> by_name;
+    std::unordered_map<std::string_view, AnimFrame *> anim_by_name;  // the latest definition
 };
 
 namespace {
@@ -222,6 +223,10 @@ SpriteSet *spriteset_load(const char *folder) {
         for (Sprite *s = set->sprites; s; s = s->next) set->index->by_name.emplace(s->name, s);
     }
     read_script(set, folder);
+    if (set->frames && !set->index) set->index = new SpriteIndex;
+    // Newest first: of two definitions of one name, the later one is kept.
+    for (AnimFrame *f = set->frames; f; f = f->set_next)
+        if (f->name) set->index->anim_by_name.emplace(f->name, f);
     return set;
 }
 
@@ -234,6 +239,11 @@ Sprite *spriteset_find_sprite(const SpriteSet *set, const char *name) {
 
 AnimFrame *spriteset_find_anim(const SpriteSet *set, const char *name) {
     if (!set || !name) return nullptr;
+    if (set->index) {
+        const auto found = set->index->anim_by_name.find(name);
+        return found == set->index->anim_by_name.end() ? nullptr : found->second;
+    }
+    // A set put together in code rather than loaded has no index.
     for (AnimFrame *f = set->frames; f; f = f->set_next) {
         if (f->name && std::strcmp(f->name, name) == 0) return f;
     }

@@ -34,14 +34,14 @@ struct AnimFrame {
     AnimFrame *set_next;
 };
 
-// The set's sprites by name, built once when the set is loaded.
+// The set's sprites and animations by name, built once when the set is loaded.
 struct SpriteIndex;
 
 struct SpriteSet {
     Sprite *sprites;    // linked through Sprite::next, reverse listing order
     AnimFrame *frames;  // newest first, linked through set_next
     char **file_list;   // the folder listing; sprite names point into it
-    SpriteIndex *index; // null when the set has no sprite
+    SpriteIndex *index; // null when the set has neither sprite nor animation
 };
 
 struct AnimCursor {

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/app.h"
@@ -76,8 +77,30 @@ constexpr CgaLut CGA_LUT = make_cga_lut();
 
 struct VideoState {
     uint32_t zoom_source[(SCREEN_MAX_WIDTH / 2) * (SCREEN_MAX_HEIGHT / 2)];
+    // The title last given (the title-bar reader's text as the bar shows it), for every window made
+    // anew; null until one is given.
+    char *title;
 };
 VideoState video;
+
+// A title bar shows one line: each run of line breaks becomes one space, and those that begin or end
+// the text go.
+void keep_title(const char *text) {
+    char *kept = static_cast<char *>(std::malloc(std::strlen(text) + 1));
+    if (!kept) app_fatal_error(ERR_NOMEMORY);
+    char *o = kept;
+    for (const char *p = text; *p;) {
+        if (*p != '\n' && *p != '\r') {
+            *o++ = *p++;
+            continue;
+        }
+        while (*p == '\n' || *p == '\r') p++;
+        if (*p && o != kept) *o++ = ' ';
+    }
+    *o = '\0';
+    std::free(video.title);
+    video.title = kept;
+}
 
 int used_pixels() { return screen_width * screen_height; }
 
@@ -247,7 +270,9 @@ void video_init() {
     const bool vsync = settings.video_flags & VIDEO_VSYNC;
     Uint32 window_flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen) window_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const char *title = settings.reader_type == READER_TITLEBAR ? "" : "Vek";
+    // The title-bar reader's window starts empty, and a window made anew goes on showing its text:
+    // the reader sends a text only when it changes.
+    const char *title = settings.reader_type != READER_TITLEBAR ? "Vek" : video.title ? video.title : "";
     video_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(settings.monitor),
                                     SDL_WINDOWPOS_CENTERED_DISPLAY(settings.monitor), layout.window_w,
                                     layout.window_h, window_flags);
@@ -274,30 +299,56 @@ void video_init() {
     SDL_ShowCursor(SDL_DISABLE);
 }
 
+namespace {
+
+// The display that holds the window's centre goes into the monitor setting.
+void remember_monitor() {
+    if (!video_window) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(video_window, &x, &y);
+    SDL_GetWindowSize(video_window, &w, &h);
+    const int cx = x + w / 2;
+    const int cy = y + h / 2;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; i++) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        if (cx >= b.x && cx < b.x + b.w && cy >= b.y && cy < b.y + b.h) {
+            settings.monitor = i;
+            break;
+        }
+    }
+}
+
+struct WindowParts {
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+};
+
+// Takes the window, renderer and texture out of use (the globals become null).
+WindowParts take_window() {
+    const WindowParts parts = {video_window, video_renderer, video_texture};
+    video_window = nullptr;
+    video_renderer = nullptr;
+    video_texture = nullptr;
+    return parts;
+}
+
+void destroy_window(const WindowParts &parts) {
+    if (parts.texture) SDL_DestroyTexture(parts.texture);
+    if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
+    if (parts.window) SDL_DestroyWindow(parts.window);
+}
+
+}  // namespace
+
 void video_quit() {
     if (video_window) {
-        int x = 0, y = 0, w = 0, h = 0;
-        SDL_GetWindowPosition(video_window, &x, &y);
-        SDL_GetWindowSize(video_window, &w, &h);
-        const int cx = x + w / 2;
-        const int cy = y + h / 2;
-        const int displays = SDL_GetNumVideoDisplays();
-        for (int i = 0; i < displays; i++) {
-            SDL_Rect b;
-            if (SDL_GetDisplayBounds(i, &b) != 0) continue;
-            if (cx >= b.x && cx < b.x + b.w && cy >= b.y && cy < b.y + b.h) {
-                settings.monitor = i;
-                break;
-            }
-        }
+        remember_monitor();
         SDL_ShowCursor(SDL_ENABLE);
     }
-    if (video_texture) SDL_DestroyTexture(video_texture);
-    video_texture = nullptr;
-    if (video_renderer) SDL_DestroyRenderer(video_renderer);
-    video_renderer = nullptr;
-    if (video_window) SDL_DestroyWindow(video_window);
-    video_window = nullptr;
+    destroy_window(take_window());
 }
 
 void video_apply_filter(int filter) {
@@ -414,8 +465,16 @@ void video_present() {
 
 void video_toggle_fullscreen() {
     settings.video_flags ^= VIDEO_FULLSCREEN;
-    video_quit();
+    // The old window goes only once the new one is shown, and the events it has had by then are
+    // taken while SDL still knows it: while a window is made (a good part of a second on some
+    // machines) a key pressed then reaches the old one, where it counts; with no window the window
+    // system would drop it. We deviate here from closing the old window before the new one is made,
+    // which lost a key pressed right behind Alt+Enter.
+    remember_monitor();
+    const WindowParts old = take_window();
     video_init();
+    SDL_PumpEvents();
+    destroy_window(old);
     // The new window may have another logical size and centre: the current screen lays its buttons
     // out again, and the player's place in the menu stays where it was.
     const int8_t selection = menu_selection;
@@ -429,19 +488,20 @@ int video_is_fullscreen() {
 }
 
 void video_set_title(const char *text) {
-    if (video_window) SDL_SetWindowTitle(video_window, text ? text : "");
+    keep_title(text ? text : "");
+    if (video_window) SDL_SetWindowTitle(video_window, video.title);
 }
 
 void video_on_focus_gained() {}
 
 void video_on_focus_lost(uint32_t window_id) {
-    // The window the fullscreen toggle has just destroyed loses the focus on its way out: the keys
-    // held through the toggle are still the player's.
+    // The window the fullscreen toggle has destroyed loses the focus only after it has gone: the
+    // player is still at the game, the keys held through the toggle are still theirs (the toggle
+    // sorts them out), and so are the presses that the update which toggled read and those that came
+    // before this event in the pump. We deviate here from clearing the input, which lost a key
+    // pressed right behind Alt+Enter.
     const uint32_t shown = video_window ? SDL_GetWindowID(video_window) : 0;
-    if (window_id != shown) {
-        input_reset();
-        return;
-    }
+    if (window_id != shown) return;
     input_on_focus_lost();
 }
 

@@ -57,14 +57,15 @@ void video_init();
 void video_quit();
 // Applies the screen filters and shows the framebuffer; failure is fatal error 9.
 void video_present();
-// Flips the fullscreen setting and creates the window again.
+// Flips the fullscreen setting and creates the window again; the old one goes once the new one is
+// shown, so that keys pressed meanwhile still reach the game.
 void video_toggle_fullscreen();
 // 1 when the window exists and is fullscreen.
 int video_is_fullscreen();
 void video_set_title(const char *text);
 void video_on_focus_gained();
 // The window `window_id` (SDL's id from the event) lost the focus: the input lets go of every key
-// and is cleared. For a window already destroyed by the fullscreen toggle only the clearing is done.
+// and is cleared. A window the game has already made anew (the fullscreen toggle) changes nothing.
 void video_on_focus_lost(uint32_t window_id);
 
 // Sets the logical size and scale without a window and rebuilds the rows (tests, tools).

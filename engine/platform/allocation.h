@@ -15,6 +15,12 @@
 
 #include <cstddef>
 
+// The most the game's blocks may hold together (1 GiB, far above the 65 MB our own campaign takes at
+// its peak): the game executable's allocator refuses a request past it as an exhausted one does, so
+// whatever a mod makes the game build ends with the out-of-memory error instead of taking the
+// machine's memory. Test programs and the sanitizer builds have no such allocator and no ceiling.
+constexpr size_t ALLOCATION_CEILING = size_t{1} << 30;
+
 // The handler ends the program; it never returns.
 using AllocationFailureFn = void (*)();
 

@@ -4,13 +4,21 @@
 // its out-of-memory error instead of a fault. Linked into the game executable only, never into the
 // tests or the tools, and not at all in the sanitizer builds, whose run-times own the allocator.
 //
+// It also holds the game to ALLOCATION_CEILING: every block is counted by the size the next allocator
+// gave it (malloc_usable_size and the header, the same figure when it is freed), so whatever builds
+// up (a level's objects, decoded images, a library's tables) is refused as an exhausted allocator is
+// once the blocks held together would pass the ceiling. The count is one relaxed atomic: a block is
+// counted as it is made and handed back at once when it would pass the ceiling (a growth and an
+// aligned block are reserved before they are made), so threads together never keep more than it.
+//
 // Each call is handed to the next allocator in the lookup order (dlsym with RTLD_NEXT), not to the
 // C library by name: an allocator preloaded in front of the C library (a test's failing one) stays
 // the one that answers. Whatever is asked for while dlsym finds them comes from a small static
-// arena, never freed.
+// arena, never freed and never counted.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +34,7 @@ using ReallocFn = void *(*)(void *, size_t);
 using FreeFn = void (*)(void *);
 using PosixMemalignFn = int (*)(void **, size_t, size_t);
 using MemalignFn = void *(*)(size_t, size_t);
+using UsableSizeFn = size_t (*)(void *);
 
 // Plain data, constant-initialised: the allocator is called before any constructor runs.
 struct Next {
@@ -36,6 +45,7 @@ struct Next {
     PosixMemalignFn posix_memalign;
     MemalignFn aligned_alloc;
     MemalignFn memalign;
+    UsableSizeFn usable_size;
     bool ready;
     bool resolving;
     size_t early_used;
@@ -61,9 +71,10 @@ bool resolve() {
     next.posix_memalign = find<PosixMemalignFn>("posix_memalign");
     next.aligned_alloc = find<MemalignFn>("aligned_alloc");
     next.memalign = find<MemalignFn>("memalign");
+    next.usable_size = find<UsableSizeFn>("malloc_usable_size");
     next.resolving = false;
     next.ready = next.malloc && next.calloc && next.realloc && next.free && next.posix_memalign &&
-                 next.aligned_alloc && next.memalign;
+                 next.aligned_alloc && next.memalign && next.usable_size;
     return next.ready;
 }
 
@@ -83,16 +94,64 @@ void *early_alloc(size_t n) {
     return next.early + at;
 }
 
-void *checked(void *p, size_t n) {
-    if (!p) allocation_failed(n);
+// The bytes the counted blocks hold. Signed: a free of a block that was never counted (none should
+// be) makes it smaller, never a refusal of everything after it.
+constinit std::atomic<int64_t> held{0};
+
+constexpr int64_t CEILING = static_cast<int64_t>(ALLOCATION_CEILING);
+
+// Counts `n` more bytes if they fit under the ceiling with what is held.
+bool reserve(size_t n) {
+    if (n > ALLOCATION_CEILING) return false;
+    const auto bytes = static_cast<int64_t>(n);
+    if (held.fetch_add(bytes, std::memory_order_relaxed) <= CEILING - bytes) return true;
+    held.fetch_sub(bytes, std::memory_order_relaxed);
+    return false;
+}
+
+void release(size_t n) { held.fetch_sub(static_cast<int64_t>(n), std::memory_order_relaxed); }
+
+// What a block takes: the bytes it may use and the allocator's header beside them, so that what is
+// counted is what the heap holds however small the blocks are (ten million objects of a hundred
+// bytes each carry 80 MB of headers).
+constexpr int64_t BLOCK_HEADER = 2 * sizeof(size_t);
+
+int64_t usable(void *p) { return static_cast<int64_t>(next.usable_size(p)) + BLOCK_HEADER; }
+
+void *failed(size_t n) {
+    allocation_failed(n);
+    errno = ENOMEM;
+    return nullptr;
+}
+
+// What the next allocator made for a request of `n` reserved bytes: counted by the block's real size
+// from now on, or the reservation given back when it made none.
+void *counted(void *p, size_t n) {
+    if (!p) {
+        release(n);
+        return failed(n);
+    }
+    held.fetch_add(usable(p) - static_cast<int64_t>(n), std::memory_order_relaxed);
     return p;
+}
+
+// The common requests, counted once made (one atomic step each): a block that would pass the ceiling
+// is handed back at once. No request larger than the ceiling reaches the next allocator.
+void *kept(void *p, size_t n) {
+    if (!p) return failed(n);
+    const int64_t size = usable(p);
+    if (held.fetch_add(size, std::memory_order_relaxed) <= CEILING - size) return p;
+    release(static_cast<size_t>(size));
+    next.free(p);
+    return failed(n);
 }
 
 }  // namespace
 
 extern "C" void *malloc(size_t n) {
     if (!resolve()) return early_alloc(n);
-    return checked(next.malloc(n), n);
+    if (n > ALLOCATION_CEILING) return failed(n);
+    return kept(next.malloc(n), n);
 }
 
 extern "C" void *calloc(size_t count, size_t size) {
@@ -103,69 +162,104 @@ extern "C" void *calloc(size_t count, size_t size) {
     }
     // An impossible size is as much a failed allocation as an exhausted memory.
     size_t n;
-    const bool too_large = __builtin_mul_overflow(count, size, &n);
-    return checked(next.calloc(count, size), too_large ? SIZE_MAX : n);
+    if (__builtin_mul_overflow(count, size, &n)) return failed(SIZE_MAX);
+    if (n > ALLOCATION_CEILING) return failed(n);
+    return kept(next.calloc(count, size), n);
 }
 
 extern "C" void *realloc(void *p, size_t n) {
     if (!resolve() || is_early(p)) {
         // An early block's size is not kept: copy what may be there, up to the arena's end.
-        void *grown = resolve() ? checked(next.malloc(n), n) : early_alloc(n);
+        void *grown = resolve() ? malloc(n) : early_alloc(n);
         if (grown && p) {
             const size_t room = static_cast<size_t>(next.early + sizeof next.early - static_cast<unsigned char *>(p));
             std::memmove(grown, p, n < room ? n : room);
         }
         return grown;
     }
-    // realloc(p, 0) frees p and may give null: no failure.
-    return checked(next.realloc(p, n), n);
+    if (!p) return malloc(n);
+    // Only the growth is reserved; the block is counted by its new size once it changed.
+    const int64_t old = usable(p);
+    const size_t growth = n > static_cast<uint64_t>(old) ? n - static_cast<size_t>(old) : 0;
+    if (!reserve(growth)) return failed(n);
+    void *moved = next.realloc(p, n);
+    if (!moved) {
+        release(growth);
+        if (n != 0) return failed(n);
+        // realloc(p, 0) frees p and gives null: no failure.
+        release(static_cast<size_t>(old));
+        return nullptr;
+    }
+    held.fetch_add(usable(moved) - old - static_cast<int64_t>(growth), std::memory_order_relaxed);
+    return moved;
 }
 
 extern "C" void *reallocarray(void *p, size_t count, size_t size) {
     size_t n;
-    if (__builtin_mul_overflow(count, size, &n)) {
-        allocation_failed(SIZE_MAX);
-        errno = ENOMEM;
-        return nullptr;
-    }
+    if (__builtin_mul_overflow(count, size, &n)) return failed(SIZE_MAX);
     return realloc(p, n);
 }
 
 extern "C" void free(void *p) {
     if (!p || is_early(p) || !resolve()) return;
+    release(usable(p));
     next.free(p);
+}
+
+// An aligned block of `n` bytes from `make`, which gives null and an error number on failure: a bad
+// alignment (EINVAL) is the caller's fault, not memory's, and only gives the reservation back.
+template <typename Make>
+int aligned(size_t n, void **out, Make make) {
+    if (!reserve(n)) {
+        allocation_failed(n);
+        return ENOMEM;
+    }
+    void *p = nullptr;
+    const int result = make(&p);
+    if (result == 0 && p) {
+        *out = counted(p, n);
+        return 0;
+    }
+    release(n);
+    if (result == ENOMEM) allocation_failed(n);
+    if (result == 0) *out = p;  // a request of 0 bytes may give null
+    return result;
 }
 
 extern "C" int posix_memalign(void **out, size_t alignment, size_t n) {
     if (!resolve()) return ENOMEM;
-    const int result = next.posix_memalign(out, alignment, n);
-    // EINVAL (an alignment that is no power of two) is the caller's fault, not memory's.
-    if (result == ENOMEM) allocation_failed(n);
-    return result;
+    return aligned(n, out, [&](void **p) { return next.posix_memalign(p, alignment, n); });
+}
+
+// The two that answer through errno.
+template <typename Make>
+void *aligned_or_null(size_t n, Make make) {
+    void *p = nullptr;
+    const int result = aligned(n, &p, [&](void **made) {
+        const int saved = errno;
+        *made = make();
+        const int error = *made ? 0 : errno;
+        errno = saved;
+        return error;
+    });
+    if (result != 0) errno = result;
+    return result == 0 ? p : nullptr;
 }
 
 extern "C" void *aligned_alloc(size_t alignment, size_t n) {
     if (!resolve()) return nullptr;
-    void *p = next.aligned_alloc(alignment, n);
-    if (!p && errno == ENOMEM) allocation_failed(n);
-    return p;
+    return aligned_or_null(n, [&] { return next.aligned_alloc(alignment, n); });
 }
 
 extern "C" void *memalign(size_t alignment, size_t n) {
     if (!resolve()) return nullptr;
-    void *p = next.memalign(alignment, n);
-    if (!p && errno == ENOMEM) allocation_failed(n);
-    return p;
+    return aligned_or_null(n, [&] { return next.memalign(alignment, n); });
 }
 
 extern "C" void *valloc(size_t n) { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), n); }
 
 extern "C" void *pvalloc(size_t n) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    if (n > SIZE_MAX - page) {
-        allocation_failed(SIZE_MAX);
-        errno = ENOMEM;
-        return nullptr;
-    }
+    if (n > SIZE_MAX - page) return failed(SIZE_MAX);
     return memalign(page, n ? (n + page - 1) & ~(page - 1) : page);
 }

@@ -5,14 +5,20 @@
 // it names is the one replaced, and a new file takes the process's umask. Only a file that a read
 // finds, or none at all, is replaced: a link that leads to nothing, to a folder or to a device, and a
 // file the user may write but not read, read as no file, and a write must neither make a file where a
-// read finds none nor put defaults over a file it could not read.
+// read finds none nor put defaults over a file it could not read. Nor is a file its reader opened and
+// refused (past its kind's cap, a read failing halfway) replaced, as long as it stays as it was.
+//
+// What is replaced is what was judged: the target is judged again in the step that replaces it, and
+// a link, a pipe or a folder put in its place meanwhile stays there (the save fails).
 //
 // The new file has no name while it is written and synced (O_TMPFILE): a save killed then leaves the
-// folder as it was, and nothing is ever removed by its name. It is named only at the end, straight
-// under the target's name when there is none yet, else under a fresh name that is renamed over the
-// target at once; the folder is synced after. Where the folder's file system makes no unnamed files,
-// the new file is made under the fresh name from the start, and a save killed before its rename leaves
-// it there. The bytes go through the descriptor that made the file, never through a name.
+// folder as it was, and no file but the one replaced is ever removed. It is named only at the end,
+// straight under the target's name when there is none yet, else under a fresh name that is exchanged
+// with the target at once, the replaced file then removed under that name; the folder is synced after. A kill in that last step leaves the fresh name holding
+// the whole new file or the whole old one. Where the folder's file system makes no unnamed files, the
+// new file is made under the fresh name from the start, and a save killed before its rename leaves it
+// there, as far as it was written. The bytes go through the descriptor that made the file, never
+// through a name. A folder that keeps every name (append-only) takes new files only.
 //
 // A save replaces the name: another hard link to the old file keeps the old contents.
 #pragma once
@@ -22,13 +28,16 @@
 
 enum ReplaceResult : int {
     REPLACE_OK = 0,
-    REPLACE_PROTECTED,   // the file is there and the user may not write it, or may not write its folder
+    REPLACE_PROTECTED,   // the file is there and the user may not write it, or may not write its folder,
+                         // or one of them keeps its names (append-only, immutable)
     REPLACE_NOT_A_FILE,  // a folder, a device or something else that a rename would destroy
     REPLACE_LINKS,       // the links lead in a circle or too far
     REPLACE_DANGLING,    // a link to nothing: a read finds no file there, so none is made through it
-    REPLACE_UNREADABLE,  // the file is there but cannot be read: what it holds was never seen, so it stays
+    REPLACE_UNREADABLE,  // the file is there but cannot be read, or its reader refused it: what it holds was
+                         // never seen, so it stays
     REPLACE_NO_TEMP,     // no new file can be made in the target's folder
-    REPLACE_CHANGED,     // the new file's name was taken by another file before the rename
+    REPLACE_CHANGED,     // the new file's name was taken by another file before the rename, or what stood
+                         // under the target's name when it was replaced was no file a save may replace
     REPLACE_RENAME,      // naming the new file or the rename over the target failed
     REPLACE_SYNC,        // the written bytes could not be brought to the disk
 };
@@ -42,6 +51,7 @@ struct ReplaceJob {
                             // it at the end
     bool unnamed = false;   // made with O_TMPFILE: no name in the folder until the commit
     bool existed = false;   // the target was there; it then lends the new file its permissions
+    bool folder_keeps_names = false;  // append-only: names go in, none is renamed or removed
     unsigned mode = 0;
     unsigned uid = 0;
     unsigned gid = 0;
@@ -61,6 +71,12 @@ struct ReplaceJob {
 [[nodiscard]] int replace_commit(ReplaceJob *job);
 // Drops the new file; the target stays as it was.
 void replace_abort(ReplaceJob *job);
+
+// What a reader made of a file it opened, given by its descriptor: a file it did not read (past its
+// kind's cap, a read that failed halfway) is not replaced while it stays unchanged; a later read of
+// the same file that goes through takes that back.
+void replace_note_unread(int fd);
+void replace_note_read(int fd);
 
 // Test seams. The named hook is called as soon as the new file has a name of its own beside the
 // target and before it is renamed over it (at its making without an unnamed file, before any byte; at

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "engine/core/app.h"
@@ -87,11 +86,7 @@ void type_character() {
     if (!message_ends_at(cut.read)) {
         const char *p = cut.text_buffer + cut.read;
         const int bytes = utf8_char_bytes(p);
-        try {
-            cut.typed.append(p, static_cast<size_t>(bytes));
-        } catch (const std::bad_alloc &) {
-            app_fatal_error(ERR_NOMEMORY);
-        }
+        cut.typed.append(p, static_cast<size_t>(bytes));
         cut.read += static_cast<size_t>(bytes);
         if (cut.balloon != 0 && no_reader() && cut.voice_toggle) sound_play_ui(cut.voice);
         cut.voice_toggle = !cut.voice_toggle;
@@ -105,11 +100,7 @@ void start_message(int balloon, bool autotext) {
     if (byte_at(cut.read) == CUTSCENE_TEXT_SEPARATOR) cut.read += 1;
     size_t end = cut.read;
     while (!message_ends_at(end)) ++end;
-    try {
-        cut.message.assign(cut.text_buffer + cut.read, end - cut.read);
-    } catch (const std::bad_alloc &) {
-        app_fatal_error(ERR_NOMEMORY);
-    }
+    cut.message.assign(cut.text_buffer + cut.read, end - cut.read);
     cut.message_end = end;
     cut.typed.clear();
     cut.text_active = true;

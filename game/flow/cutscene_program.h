@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/media/sound.h"
@@ -17,6 +18,9 @@ struct CutsceneSet {
 struct CutsceneProgram {
     std::vector<CutsceneCommand> commands;
     std::vector<CutsceneSet> sets;
+    // Each set's place in `sets` by its name: a script naming a new set on every line must not
+    // compare each name with every one before it.
+    std::unordered_map<std::string, int> set_by_name;
     int background;  // index into sets, -1 for none
     bool music_marks[BGM_COUNT];
 };

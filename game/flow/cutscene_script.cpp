@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "engine/core/app.h"
 #include "engine/core/strlist.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-CutsceneProgram program{.commands = {}, .sets = {}, .background = -1, .music_marks = {}};
+CutsceneProgram program{.commands = {}, .sets = {}, .set_by_name = {}, .background = -1, .music_marks = {}};
 
 // One script line being compiled: where it came from and its words, freed before a fatal error so
 // that a test catching the exit leaves nothing behind.
@@ -102,11 +101,7 @@ void compile_setanim(Line &line) {
     CutsceneCommand &c = append(CUT_SETANIM);
     c.a[0] = actor;
     c.a[6] = set;
-    try {
-        c.anim = anim;
-    } catch (const std::bad_alloc &) {
-        fail(line, ERR_NOMEMORY);
-    }
+    c.anim = anim;
 }
 
 void compile_unsetanim(Line &line) {
@@ -239,27 +234,21 @@ void cutscene_program_clear() {
     program.commands.shrink_to_fit();
     program.sets.clear();
     program.sets.shrink_to_fit();
+    program.set_by_name = {};
     program.background = -1;
     for (bool &mark : program.music_marks) mark = false;
 }
 
 int cutscene_register_set(const char *name) {
-    for (size_t i = 0; i < program.sets.size(); ++i)
-        if (program.sets[i].name == name) return static_cast<int>(i);
-    try {
-        program.sets.push_back({name, nullptr});
-    } catch (const std::bad_alloc &) {
-        app_fatal_error(ERR_NOMEMORY);
-    }
-    return static_cast<int>(program.sets.size() - 1);
+    const int next = static_cast<int>(program.sets.size());
+    const auto [place, added] = program.set_by_name.emplace(name, next);
+    if (!added) return place->second;
+    program.sets.push_back({name, nullptr});
+    return next;
 }
 
 CutsceneCommand *cutscene_append_command(int op) {
-    try {
-        program.commands.push_back({.op = static_cast<uint32_t>(op), .a = {}, .anim = {}});
-    } catch (const std::bad_alloc &) {
-        app_fatal_error(ERR_NOMEMORY);
-    }
+    program.commands.push_back({.op = static_cast<uint32_t>(op), .a = {}, .anim = {}});
     return &program.commands.back();
 }
 

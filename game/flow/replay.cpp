@@ -82,7 +82,7 @@ void replay_load_next_demo() {
 
 void replay_start_demo() {
     if (!replay.loaded) return;
-    // While a fade runs the scene does not start: the title must keep its keys.
+    // While a fade-out runs the scene does not start: the title must keep the choice its keys made.
     if (!scene_start(replay.scene)) return;
     settings.mode |= MODE_REPLAY;
     replay.pos = 0;

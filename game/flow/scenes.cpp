@@ -163,7 +163,11 @@ void scene_list_load() {
 void scene_set_title_reader(SceneTitleFn fn) { scenes.title_reader = fn; }
 
 int scene_start(unsigned index) {
-    if (fade_busy()) return 0;
+    // A start asked for while the screen still fades in is the player's choice as much as a button of
+    // that screen is (the scene select's early Enter), while a fade-out already carries one.
+    // We deviate here from refusing while any fade runs, which dropped a press made as the screen
+    // appeared after playing its sound.
+    if (fade_out_pending()) return 0;
     settings.mode &= static_cast<uint8_t>(~MODE_REPLAY);
     scenes.current = index;
     switch (scene_kind()) {
@@ -186,7 +190,7 @@ int scene_next() {
     // A demo never moves the campaign on: the end of its level leads back to the title, so the next
     // scene neither starts with the replaying mode cleared nor writes the savegame.
     if (settings.mode & MODE_REPLAY) {
-        if (fade_busy()) return 0;
+        if (fade_out_pending()) return 0;
         fade_to_state(STATE_TITLE);
         return 1;
     }

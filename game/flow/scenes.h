@@ -42,7 +42,8 @@ using SceneTitleFn = char *(*)(const char *path);
 void scene_set_title_reader(SceneTitleFn fn);
 
 // Starts scene `index` in its game state; past the end or at an end entry the title screen follows.
-// Returns 0 without doing anything while a fade runs, else 1.
+// Returns 0 without doing anything while a fade-out runs (a choice is already made), else 1; a
+// fade-in gives way to the scene's fade-out.
 int scene_start(unsigned index);
 // scene_start(scene_get_current() + 1).
 int scene_next();

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "engine/core/app.h"
@@ -106,6 +105,7 @@ uint16_t read_u16be(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8)
 
 int check_header(uint16_t width, uint16_t height, uint16_t spawn_x, uint16_t spawn_y) {
     if (width < LEVEL_MIN_WIDTH || height < LEVEL_MIN_HEIGHT) return LEVEL_TOO_SMALL;
+    if (!level_size_allowed(width, height)) return LEVEL_TOO_LARGE;
     if (spawn_x >= width || spawn_y >= height) return LEVEL_BAD_SPAWN;
     return LEVEL_OK;
 }
@@ -116,6 +116,25 @@ int check_cell(const LevelCell &cell) {
     return LEVEL_OK;
 }
 
+// Opens a level file and reads its header, checked in file order and then against the file's
+// length: the header alone decides nothing about memory, so a file must hold every cell it claims
+// before any is allocated. On LEVEL_OK `*file` is open at the first cell.
+int open_level(const char *path, LevelData *header, FileHandle **file) {
+    *file = file_open_game(path, FILE_READ);
+    if (!*file) return LEVEL_UNREADABLE;
+    uint8_t bytes[LEVEL_HEADER_BYTES];
+    int result = level_parse_header(bytes, file_read(*file, bytes, sizeof bytes), header);
+    if (result == LEVEL_OK) {
+        const int64_t length = file_length(*file);
+        if (length < 0 || static_cast<uint64_t>(length) < level_file_size(*header)) result = LEVEL_SHORT;
+    }
+    if (result != LEVEL_OK) {
+        (void)file_close(*file);
+        *file = nullptr;
+    }
+    return result;
+}
+
 // The cells of a level whose header is read, straight from the file into the level. The header and
 // the length an archive states say how many cells to expect, not how many are there: the cells grow
 // band by band as they are read, so a file that states more than it holds costs what it held.
@@ -123,11 +142,7 @@ int read_cells(FileHandle *file, LevelData *level) {
     const size_t count = size_t{level->width} * level->height;
     for (size_t done = 0; done < count;) {
         const size_t band = std::min(count - done, CELL_BAND);
-        try {
-            level->cells.resize(done + band);
-        } catch (const std::bad_alloc &) {
-            return LEVEL_NO_MEMORY;
-        }
+        level->cells.resize(done + band);
         if (file_read_exact(file, level->cells.data() + done, band * sizeof(LevelCell)) != 0) return LEVEL_SHORT;
         done += band;
     }
@@ -135,6 +150,86 @@ int read_cells(FileHandle *file, LevelData *level) {
         if (int r = check_cell(cell); r != LEVEL_OK) return r;
     return LEVEL_OK;
 }
+
+// Where a build takes its cells from, in file order: the next `count` cells, or null when they
+// cannot be had (a short read).
+struct CellSource {
+    const LevelCell *(*next)(void *context, size_t count);
+    void *context;
+};
+
+struct FileCells {
+    FileHandle *file;
+    std::vector<LevelCell> band;
+};
+
+const LevelCell *next_file_cells(void *context, size_t count) {
+    auto *source = static_cast<FileCells *>(context);
+    source->band.resize(count);
+    if (file_read_exact(source->file, source->band.data(), count * sizeof(LevelCell)) != 0) return nullptr;
+    return source->band.data();
+}
+
+struct HeldCells {
+    const LevelData *data;
+    size_t done;
+};
+
+const LevelCell *next_held_cells(void *context, size_t count) {
+    auto *source = static_cast<HeldCells *>(context);
+    const LevelCell *cells = source->data->cells.data() + source->done;
+    source->done += count;
+    return cells;
+}
+
+// The first half of a build: the size, theme and respawn point, then the map filled band by band in
+// file order, each cell's object spawned as it comes. On a failure the map is gone again (objects
+// already spawned stay: the caller's fatal error ends the program).
+int fill_map(const LevelData &header, CellSource source) {
+    level_enemy_count = 0;
+    level.resumed_at_checkpoint = false;
+    level.width = header.width;
+    level.height = header.height;
+    level.theme = header.theme;
+    if (level.respawn_x == -1 && level.respawn_y == -1) {
+        level.respawn_x = header.spawn_x * LEVEL_CELL_PIXELS + LEVEL_CELL_PIXELS / 2;
+        level.respawn_y = header.spawn_y * LEVEL_CELL_PIXELS + LEVEL_CELL_PIXELS / 2;
+    }
+    std::free(level.cells);
+    // Zeroed, and only the type is stored per cell: an object spawned from an earlier cell may
+    // already have marked later cells solid (a generator marks the cells around it).
+    const size_t count = size_t{header.width} * header.height;
+    level.cells = static_cast<MapCell *>(std::calloc(count, sizeof(MapCell)));
+    if (!level.cells) app_fatal_error(ERR_NOMEMORY);
+    int result = LEVEL_OK;
+    for (size_t done = 0; done < count && result == LEVEL_OK;) {
+        const size_t band = std::min(count - done, CELL_BAND);
+        const LevelCell *cells = source.next(source.context, band);
+        if (!cells) {
+            result = LEVEL_SHORT;
+            break;
+        }
+        for (size_t i = 0; i < band; ++i) {
+            const size_t index = done + i;
+            level.cells[index].type = cells[i].tile;
+            const int column = static_cast<int>(index % header.width);
+            const int row = static_cast<int>(index / header.width);
+            if (level_spawn_object(cells[i].object, column, row, cells[i].flag) != 0) {
+                result = cells[i].flag > 1 ? LEVEL_BAD_FLAG : LEVEL_BAD_OBJECT;
+                break;
+            }
+        }
+        done += band;
+    }
+    if (result != LEVEL_OK) {
+        std::free(level.cells);
+        level.cells = nullptr;
+    }
+    return result;
+}
+
+// The second half: the pieces, the savegame's checkpoint, the player, the camera and the theme.
+void finish_build(int source);
 
 // The mixer's echo asks for the cell's own type: obstruction and spike marks do not echo.
 int echo_probe(int32_t x, int32_t y) { return level_cell_at(x, y)->type; }
@@ -160,7 +255,7 @@ const char *level_result_text(int result) {
         case LEVEL_BAD_OBJECT: return "an object code is above 68";
         case LEVEL_BAD_FLAG: return "an object flag is above 1";
         case LEVEL_UNREADABLE: return "the file cannot be read";
-        case LEVEL_NO_MEMORY: return "out of memory for its cells";
+        case LEVEL_TOO_LARGE: return "the map has more than 16,777,216 cells";
         default: return "unknown fault";
     }
 }
@@ -248,19 +343,15 @@ int level_encode(const LevelData &data, std::vector<uint8_t> *out, int options) 
     return LEVEL_OK;
 }
 
+bool level_size_allowed(uint32_t width, uint32_t height) { return uint64_t{width} * height <= LEVEL_MAX_CELLS; }
+
 int level_read_game_file(const char *path, LevelData *out) {
-    FileHandle *file = file_open_game(path, FILE_READ);
-    if (!file) return LEVEL_UNREADABLE;
     LevelData level{};
-    uint8_t header[LEVEL_HEADER_BYTES];
-    int result = level_parse_header(header, file_read(file, header, sizeof header), &level);
-    // The header alone decides nothing about memory: the file must be long enough for every cell it
-    // claims before they are allocated, and only the cells are read, whatever follows them.
-    if (result == LEVEL_OK) {
-        const int64_t length = file_length(file);
-        if (length < 0 || static_cast<uint64_t>(length) < level_file_size(level)) result = LEVEL_SHORT;
-    }
-    if (result == LEVEL_OK) result = read_cells(file, &level);
+    FileHandle *file = nullptr;
+    int result = open_level(path, &level, &file);
+    if (result != LEVEL_OK) return result;
+    // Only the cells are read, whatever follows them.
+    result = read_cells(file, &level);
     (void)file_close(file);
     if (result == LEVEL_OK) *out = std::move(level);
     return result;
@@ -294,10 +385,14 @@ void level_load() {
         const char *name = scene_name();
         char path[64];
         std::snprintf(path, sizeof path, "levels/%s.vek", name ? name : "");
-        const int read = level_read_game_file(path, &data);
-        if (read == LEVEL_NO_MEMORY) app_fatal_error(ERR_NOMEMORY);
-        if (read != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
-        level_build(data, LEVEL_FROM_FILE, path);
+        FileCells cells{};
+        int result = open_level(path, &data, &cells.file);
+        if (result == LEVEL_OK) {
+            result = fill_map(data, CellSource{next_file_cells, &cells});
+            (void)file_close(cells.file);
+        }
+        if (result != LEVEL_OK) app_fatal_error(ERR_LOADLEVEL, path);
+        finish_build(LEVEL_FROM_FILE);
     }
     // The theme's background, from the theme set just loaded; a missing or broken file is fatal 18.
     char background[96];
@@ -306,34 +401,19 @@ void level_load() {
 }
 
 void level_build(const LevelData &data, int source, const char *path) {
-    level_enemy_count = 0;
-    level.resumed_at_checkpoint = false;
-    level.width = data.width;
-    level.height = data.height;
-    level.theme = data.theme;
-    if (level.respawn_x == -1 && level.respawn_y == -1) {
-        level.respawn_x = data.spawn_x * LEVEL_CELL_PIXELS + LEVEL_CELL_PIXELS / 2;
-        level.respawn_y = data.spawn_y * LEVEL_CELL_PIXELS + LEVEL_CELL_PIXELS / 2;
+    HeldCells cells{&data, 0};
+    if (fill_map(data, CellSource{next_held_cells, &cells}) != LEVEL_OK) {
+        if (source == LEVEL_FROM_EDITOR) app_fatal_error(ERR_LOADLEVELED);
+        app_fatal_error(ERR_LOADLEVEL, path);
     }
-    std::free(level.cells);
-    // Zeroed, and only the type is stored per cell: an object spawned from an earlier cell may
-    // already have marked later cells solid (a generator marks the cells around it).
-    level.cells = static_cast<MapCell *>(std::calloc(size_t{data.width} * data.height, sizeof(MapCell)));
-    if (!level.cells) app_fatal_error(ERR_NOMEMORY);
-    for (int r = 0; r < data.height; ++r)
-        for (int c = 0; c < data.width; ++c) {
-            const size_t index = size_t(c) + size_t(data.width) * size_t(r);
-            const LevelCell &cell = data.cells[index];
-            level.cells[index].type = cell.tile;
-            if (level_spawn_object(cell.object, c, r, cell.flag) != 0) {
-                std::free(level.cells);
-                level.cells = nullptr;
-                if (source == LEVEL_FROM_EDITOR) app_fatal_error(ERR_LOADLEVELED);
-                app_fatal_error(ERR_LOADLEVEL, path);
-            }
-        }
-    for (int r = 0; r < data.height; ++r)
-        for (int c = 0; c < data.width; ++c) level_autojoin(c, r);
+    finish_build(source);
+}
+
+namespace {
+
+void finish_build(int source) {
+    for (int r = 0; r < level.height; ++r)
+        for (int c = 0; c < level.width; ++c) level_autojoin(c, r);
     if (source == LEVEL_FROM_FILE && level.checkpoint_source) {
         unsigned column = NO_CHECKPOINT, row = NO_CHECKPOINT;
         level.checkpoint_source(&column, &row);
@@ -366,6 +446,8 @@ void level_build(const LevelData &data, int source, const char *path) {
     audio_set_echo_probe(echo_probe);
     audio_set_listener_probe(listener_probe);
 }
+
+}  // namespace
 
 void level_free() {
     audio_set_echo_probe(nullptr);

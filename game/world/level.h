@@ -86,6 +86,10 @@ constexpr size_t LEVEL_HEADER_BYTES = 15;
 constexpr int LEVEL_MIN_WIDTH = 12;
 constexpr int LEVEL_MIN_HEIGHT = 8;
 constexpr int LEVEL_OBJECT_CODE_COUNT = 69;  // codes 0 to 68
+// The most cells a level may have (4096 x 4096, say; a file of 48 MiB), far above the few thousand
+// of a designed level: past it a level is refused by the game, the editor's Load and Save, and the
+// level dialog offers no larger size.
+constexpr uint32_t LEVEL_MAX_CELLS = uint32_t{1} << 24;
 
 // A whole level as the file holds it; `cells` is row-major (column c of row r at c + width * r).
 struct LevelData {
@@ -108,7 +112,7 @@ enum LevelFileResult : int {
     LEVEL_BAD_OBJECT,   // an object code above 68
     LEVEL_BAD_FLAG,     // a flag above 1
     LEVEL_UNREADABLE,   // the file cannot be opened or read
-    LEVEL_NO_MEMORY,    // the cells the header claims do not fit in memory
+    LEVEL_TOO_LARGE,    // more than LEVEL_MAX_CELLS cells
 };
 
 // Human-readable reason, for tools and the editor's messages.
@@ -132,8 +136,10 @@ void level_encode_header(uint16_t width, uint16_t height, uint16_t spawn_x, uint
                          uint8_t out[LEVEL_HEADER_BYTES]);
 // Writes the file form of a level into `out`; nothing is written unless level_check passes.
 [[nodiscard]] int level_encode(const LevelData &level, std::vector<uint8_t> *out, int options = 0);
+// Whether a map of that size has at most LEVEL_MAX_CELLS cells.
+[[nodiscard]] bool level_size_allowed(uint32_t width, uint32_t height);
 // Reads "gamefs/<path>": the header, its check against the file's length, then the cells and
-// nothing after them. LEVEL_NO_MEMORY when the cells cannot be had.
+// nothing after them.
 [[nodiscard]] int level_read_game_file(const char *path, LevelData *out);
 
 // The names of the collision types ("empty", "solid", "nwse_1", ...) and of the level object codes
@@ -164,7 +170,8 @@ void level_set_test_play_hooks(const LevelTestPlayHooks &hooks);
 [[nodiscard]] EditorLevel *level_test_play_level();
 
 // Builds the level of the current scene ("levels/<scene name>.vek"), or the editor's level during a
-// test play; any fault of a file is fatal error 15 with the path. Then loads the theme's background (fatal error 18 when it is missing or broken).
+// test play; any fault of a file is fatal error 15 with the path. The file's cells go into the map
+// a band at a time as they are read, never held whole beside it. Then loads the theme's background (fatal error 18 when it is missing or broken).
 // Runs on the loading thread.
 void level_load();
 // Builds the map from a level already read: cells, objects, respawn point, player, camera and theme.

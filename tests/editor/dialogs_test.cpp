@@ -214,6 +214,29 @@ TEST_F(DialogTest, PalettePicksTheClickedCellAndCancelKeepsTheSelection) {
     EXPECT_EQ(editor.tile, 9u);
     EXPECT_EQ(editor.dialog, DIALOG_NONE);
 
+    // Escape and a click on a cell in one tick: the palette closes and the click still picks from the
+    // palette that was open, a tile of the tile palette and an object of the object palette, and the
+    // selection of the other kind stays.
+    const struct {
+        int kind;
+        uint32_t tile, object_pos;  // afterwards
+    } picks[] = {{PALETTE_TILES, 2, 5}, {PALETTE_OBJECTS, 9, 3}};
+    for (const auto &pick : picks) {
+        editor.palette_kind = pick.kind;
+        editor.tile = 9;
+        editor.object_pos = 5;
+        click_button(BTN_SELECT);
+        cells = editor_palette_cells(&count);
+        point(cells[2].x + 10, cells[2].y + 10);
+        input_state.menu_bits = MENU_CANCEL;
+        input_state.mouse_flags |= MOUSE_CLICK;
+        tick();
+        input_state.menu_bits = 0;
+        EXPECT_EQ(editor.dialog, DIALOG_NONE) << pick.kind;
+        EXPECT_EQ(editor.tile, pick.tile) << pick.kind;
+        EXPECT_EQ(editor.object_pos, pick.object_pos) << pick.kind << ": the items' third cell, 26, is position 3";
+    }
+
     // A hazard picks its position, and next steps on through the hazards in palette order.
     editor.palette_kind = PALETTE_OBJECTS;
     click_button(BTN_SELECT);
@@ -319,6 +342,28 @@ TEST_F(DialogTest, InfoAddStopsAtTheLargestSizeAndOkAppliesThemeAndMargins) {
     EXPECT_EQ(editor_level.height, 9u);
     EXPECT_EQ(editor_cell(1, 1)->tile, 1u) << "the content moved with the margins";
     EXPECT_EQ(editor_undo_ring().count, 0u);
+}
+
+// The dialog offers no size with more cells than a level may have: at 4096 x 4096 every add button
+// is off and a click on one changes nothing; a row less lets one column more in.
+TEST_F(DialogTest, InfoAddStopsAtTheMostCellsALevelMayHave) {
+    click_button(BTN_INFO);
+    editor.info.width = 4096;
+    editor.info.height = 4095;
+    click_button(24);
+    EXPECT_EQ(editor.info.height, 4096u);
+    for (int add : {24, 26, 28, 30}) {
+        click_button(add);
+        EXPECT_EQ(editor_buttons.button[add].state, BUTTON_DISABLED) << "button " << add;
+    }
+    EXPECT_EQ(editor.info.width, 4096u);
+    EXPECT_EQ(editor.info.height, 4096u);
+    click_button(25);
+    click_button(28);
+    EXPECT_EQ(editor.info.width, 4097u);
+    EXPECT_EQ(editor.info.height, 4095u);
+    EXPECT_EQ(uint64_t{editor.info.width} * editor.info.height, uint64_t{LEVEL_MAX_CELLS} - 1);
+    click_button(23);
 }
 
 // --- help and popup ---

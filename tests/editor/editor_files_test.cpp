@@ -2,7 +2,7 @@
 // copy of it (children with a bounded address space), a device or a file whose header claims more
 // than it holds allocates nothing, a grid that cannot be had is fatal error 1 and never an abort,
 // saves through links and over protected files, a temporary name swapped for a link while a save
-// works, and the browser's links to folders.
+// works, a typed "../" refused by Save as by Load, and the browser's links to folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +49,20 @@ protected:
         *editor_cell(w - 1, h - 1) = LevelCell{TILE_SOLID, 29, 1};
         editor_level.spawn_x = 3;
         editor_level.spawn_y = 2;
+    }
+    // Inside a child of run_with_headroom: no room to grow, and every hole of the heap taken but
+    // `blocks` of 64 KiB (the blocks taken are never given back: the child ends).
+    static void take_the_free_room(int blocks) {
+        auto &held = *new std::vector<void *>;
+        held.reserve(1 << 16);
+        vektest::limit_headroom(0);
+        while (held.size() < held.capacity())
+            if (void *p = std::malloc(64 * 1024)) held.push_back(p);
+            else break;
+        for (int i = 0; i < blocks && !held.empty(); i++) {
+            std::free(held.back());
+            held.pop_back();
+        }
     }
     // A file of w x h cells whose cells are all zero, made sparse: only its header takes room.
     static bool sparse_level(const std::string &path, uint32_t w, uint32_t h) {
@@ -120,10 +134,11 @@ TEST_F(EditorFiles, ALoadOfANamedPipeShowsThePopupAtOnce) {
 }
 
 // A load reads the cells straight into the grid: the level's own size and a little more. The level
-// is large beside the free room the test process's heap already holds, which the limit cannot see.
+// (as large as a level may be) is large beside the free room the test process's heap already holds,
+// which the limit cannot see.
 TEST_F(EditorFiles, ALoadNeedsTheLevelsOwnSizeAndNoCopy) {
     vektest::TempDir dir;
-    constexpr uint32_t W = 6000, H = 4000;
+    constexpr uint32_t W = 4096, H = 4096;
     ASSERT_TRUE(sparse_level(dir.file("big.vek"), W, H));
     const size_t grid = size_t{3} * W * H;
     const int result = vektest::run_with_headroom(grid + 16 * MB, [&] {
@@ -137,16 +152,17 @@ TEST_F(EditorFiles, ALoadNeedsTheLevelsOwnSizeAndNoCopy) {
     EXPECT_EQ(result, 0) << "1: the load popup, 2: a wrong level, -1: a crash";
 }
 
-// A whole level just within the largest file the game reads (9,400 x 9,400 cells, 253 MiB) asks
-// for more memory than there is: fatal error 1, the program's own ending, never an abort. A whole
-// file of 65535 x 65535 cells (12 GB) lies past the largest file: it is not opened at all, so the
-// load popup shows and the level stays.
+// A whole level of the most cells a level may have (4096 x 4096, 48 MiB), loaded with the heap's
+// free room taken but 3 MB and no more to grow, asks for more memory than there is: fatal error 1, the
+// program's own ending, never an abort. One
+// row more is past what a level may have, and a whole file of 65535 x 65535 cells (12 GB) lies past
+// the largest file as well: neither is read, so the load popup shows and the level stays.
 TEST_F(EditorFiles, AGridThatCannotBeHadIsFatalErrorOne) {
     if (!vektest::address_space_is_measurable()) GTEST_SKIP() << "no address-space limit in this build";
     vektest::TempDir dir;
-    ASSERT_LE(LEVEL_HEADER_BYTES + uint64_t{3} * 9400 * 9400, FILE_SIZE_MAX);
-    if (!sparse_level(dir.file("all.vek"), 9400, 9400)) GTEST_SKIP() << "no sparse file of 253 MiB here";
-    const int result = vektest::run_with_headroom(128 * MB, [&] {
+    ASSERT_TRUE(sparse_level(dir.file("all.vek"), 4096, 4096));
+    const int result = vektest::run_with_headroom(32 * MB, [&] {
+        take_the_free_room(48);  // room for the band of rows, not the grid
         vektest::ExitThrows guard;
         try {
             browser_ok(DIALOG_LOAD, dir.path(), "all.vek");
@@ -157,13 +173,39 @@ TEST_F(EditorFiles, AGridThatCannotBeHadIsFatalErrorOne) {
     });
     EXPECT_EQ(result, 0) << "1: no fatal error, 2: another one, -1: a crash";
 
-    if (!sparse_level(dir.file("past.vek"), 65535, 65535)) GTEST_SKIP() << "no sparse file of 12 GB here";
-    const int past = vektest::run_with_headroom(32 * MB, [&] {
-        make_level(20, 10);
-        browser_ok(DIALOG_LOAD, dir.path(), "past.vek");
-        return popup_says(TEXT_EDITOR_ERROR_LOAD_LEVEL) && marked_level_kept(20, 10) ? 0 : 1;
-    });
-    EXPECT_EQ(past, 0) << "1: no popup or the level lost, -1: a crash";
+    ASSERT_TRUE(sparse_level(dir.file("row_past.vek"), 4096, 4097));
+    const bool huge = sparse_level(dir.file("past.vek"), 65535, 65535);
+    for (const char *name : {"row_past.vek", "past.vek"}) {
+        if (!huge && std::string(name) == "past.vek") continue;  // no sparse file of 12 GB here
+        SCOPED_TRACE(name);
+        const int past = vektest::run_with_headroom(32 * MB, [&] {
+            make_level(20, 10);
+            browser_ok(DIALOG_LOAD, dir.path(), name);
+            return popup_says(TEXT_EDITOR_ERROR_LOAD_LEVEL) && marked_level_kept(20, 10) ? 0 : 1;
+        });
+        EXPECT_EQ(past, 0) << "1: no popup or the level lost, -1: a crash";
+    }
+}
+
+// The largest level the level dialog makes saves and loads back whole (one the editor saved once
+// failed to load); a grid past what a level may have, made by other means, is not written at all.
+TEST_F(EditorFiles, TheLargestLevelSavesAndLoadsBackAndOnePastItIsNotWritten) {
+    vektest::TempDir dir;
+    make_level(4096, 4096);
+    browser_ok(DIALOG_SAVE, dir.path(), "largest.vek");
+    ASSERT_FALSE(editor.popup.shown);
+    make_level(20, 10);
+    browser_ok(DIALOG_LOAD, dir.path(), "largest.vek");
+    ASSERT_FALSE(editor.popup.shown);
+    EXPECT_TRUE(marked_level_kept(4096, 4096));
+
+    // The grid is swapped for one a row larger, as no dialog makes it.
+    editor_level_free();
+    editor_level = EditorLevel{4096, 4097, 0, 0, 0, nullptr};
+    editor_level.columns = static_cast<LevelCell **>(std::calloc(4096, sizeof(LevelCell *)));
+    for (uint32_t c = 0; c < 4096; c++) editor_level.columns[c] = static_cast<LevelCell *>(std::calloc(4097, sizeof(LevelCell)));
+    EXPECT_EQ(editor_level_save_file(dir.file("past.vek").c_str()), EDITOR_IO_LARGE);
+    EXPECT_FALSE(vektest::file_exists(dir.file("past.vek")));
 }
 
 // A save goes from the grid to the file: a 4000 x 3000 level saves within 8 MB beyond its grid, and
@@ -185,18 +227,8 @@ TEST_F(EditorFiles, ASaveNeedsNoCopyOfTheLevelAndWithoutMemoryShowsThePopup) {
     if (!vektest::address_space_is_measurable()) return;
     const int starved = vektest::run_with_headroom(size_t{3} * W * H + 8 * MB, [&] {
         make_level(W, H);
-        // Every hole of the heap taken, then a little given back: small allocations still work, a
-        // buffer of a megabyte does not.
-        std::vector<void *> held;
-        held.reserve(1 << 16);
-        vektest::limit_headroom(0);
-        while (held.size() < held.capacity())
-            if (void *p = std::malloc(64 * 1024)) held.push_back(p);
-            else break;
-        for (int i = 0; i < 8 && !held.empty(); i++) {
-            std::free(held.back());
-            held.pop_back();
-        }
+        // Small allocations still work, a buffer of a megabyte does not.
+        take_the_free_room(8);
         browser_ok(DIALOG_SAVE, dir.path(), "starved.vek");
         return popup_says(TEXT_EDITOR_ERROR_SAVE_LEVEL) && marked_level_kept(W, H) ? 0 : 1;
     });
@@ -233,6 +265,31 @@ TEST_F(EditorFiles, ATemporaryNameSwappedForALinkWritesNothingThroughIt) {
     EXPECT_FALSE(editor.popup.shown);
     EXPECT_EQ(vektest::read_file(dir.file("level.vek")).size(), LEVEL_HEADER_BYTES + size_t{3} * 20 * 10);
     EXPECT_EQ(vektest::folder_names(dir.path()), (std::vector<std::string>{"level.vek", "notes.txt"}));
+}
+
+// A name typed with "../" saves nowhere else: the save shows its popup and writes nothing in the
+// folder above the one on screen, as a load of the same name shows its own popup while that file is
+// there.
+TEST_F(EditorFiles, ATypedParentFolderSavesNowhereAsItLoadsNothing) {
+    vektest::TempDir dir;
+    fs::create_directories(dir.file("levels"));
+    make_level(20, 10);
+    browser_ok(DIALOG_SAVE, dir.file("levels"), "../escape.vek");
+    EXPECT_TRUE(popup_says(TEXT_EDITOR_ERROR_SAVE_LEVEL));
+    EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"levels"});
+    EXPECT_TRUE(fs::is_empty(dir.file("levels")));
+    editor_popup_close();
+
+    browser_ok(DIALOG_SAVE, dir.path(), "escape.vek");
+    ASSERT_FALSE(editor.popup.shown);
+    editor_level_new();
+    browser_ok(DIALOG_LOAD, dir.file("levels"), "../escape.vek");
+    EXPECT_TRUE(popup_says(TEXT_EDITOR_ERROR_LOAD_LEVEL));
+    EXPECT_EQ(editor_level.width, 12u) << "nothing loaded";
+    editor_popup_close();
+    browser_ok(DIALOG_LOAD, dir.path(), "escape.vek");
+    EXPECT_FALSE(editor.popup.shown);
+    EXPECT_TRUE(marked_level_kept(20, 10));
 }
 
 // A designer's levels live elsewhere and are linked in: the browser lists the linked folder as a

@@ -37,6 +37,17 @@ constexpr int ALT_UP = -4;
 constexpr int KEY_RALT = SDL_SCANCODE_RALT;
 constexpr int QUICK_RIGHT_CHORD = -5;  // the quick chord with the right Alt
 constexpr int RIGHT_ALT_TAP = -6;
+constexpr int KEY_LSHIFT = SDL_SCANCODE_LSHIFT;
+constexpr int KEY_X = SDL_SCANCODE_X;
+constexpr int KEY_F12 = SDL_SCANCODE_F12;
+// Shift+X and Shift+F12, quick (inside one pump) or slow (Shift down a frame before, let go with the
+// key's frame); and a key tapped before Alt in one pump.
+constexpr int QUICK_SHIFT_X = -7;
+constexpr int QUICK_SHIFT_F12 = -8;
+constexpr int SHIFT_DOWN = -9;
+constexpr int X_THEN_SHIFT_UP = -10;
+constexpr int F12_THEN_SHIFT_UP = -11;
+constexpr int X_THEN_ALT = -12;
 
 // One scripted frame: the key tapped before it, then what must hold after its tick.
 struct Step {
@@ -53,10 +64,22 @@ struct Script {
     std::vector<Step> steps;
     int fade_state;  // requested by the end, STATE_NONE for none
     int toggles = 0;  // of the fullscreen display
+    int screenshots = 0;
 };
 
 int toggles = 0;
 void count_toggle() { toggles++; }
+int screenshots = 0;
+void count_screenshot() { screenshots++; }
+
+// A modifier and a key as xdotool taps them: both down, then up in the other order.
+void push_chord(int modifier, int key) {
+    const int mod = vektest::sdl_mod_of(modifier);
+    vektest::push_key_event(modifier, true, mod);
+    vektest::push_key_event(key, true, mod);
+    vektest::push_key_event(key, false, mod);
+    vektest::push_key_event(modifier, false, 0);
+}
 
 using vektest::push_key_event;
 
@@ -77,6 +100,23 @@ void press(int key) {
     case RIGHT_ALT_TAP:
         push_key_event(KEY_RALT, true, KMOD_RALT);
         push_key_event(KEY_RALT, false, 0);
+        break;
+    case QUICK_SHIFT_X: push_chord(KEY_LSHIFT, KEY_X); break;
+    case QUICK_SHIFT_F12: push_chord(KEY_LSHIFT, KEY_F12); break;
+    case SHIFT_DOWN: push_key_event(KEY_LSHIFT, true, KMOD_LSHIFT); break;
+    case X_THEN_SHIFT_UP:
+    case F12_THEN_SHIFT_UP: {
+        const int tapped = key == X_THEN_SHIFT_UP ? KEY_X : KEY_F12;
+        push_key_event(tapped, true, KMOD_LSHIFT);
+        push_key_event(tapped, false, KMOD_LSHIFT);
+        push_key_event(KEY_LSHIFT, false, 0);
+        break;
+    }
+    case X_THEN_ALT:
+        push_key_event(KEY_X, true, 0);
+        push_key_event(KEY_LALT, true, KMOD_LALT);
+        push_key_event(KEY_LALT, false, 0);
+        push_key_event(KEY_X, false, 0);
         break;
     case ALT_DOWN: push_key_event(KEY_LALT, true, KMOD_LALT); break;
     case ALT_UP: push_key_event(KEY_LALT, false, 0); break;
@@ -174,6 +214,54 @@ const Script scripts[] = {
          {NONE, false, KEY_RALT, {}, 5},
      },
      STATE_NONE},
+    // The first key that goes down binds, however quick the chord; the key bound does nothing else,
+    // so the Shift of Shift+F12 takes no screenshot.
+    {"AQuickShiftXBindsShift",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {QUICK_SHIFT_X, false, KEY_LSHIFT, {SND_OK}, 5},
+         {NONE, false, KEY_LSHIFT, {}, 5},
+     },
+     STATE_NONE},
+    {"ASlowShiftXBindsShift",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {SHIFT_DOWN, false, KEY_LSHIFT, {SND_OK}, 5},
+         {X_THEN_SHIFT_UP, false, KEY_LSHIFT, {}, 5},
+     },
+     STATE_NONE},
+    {"AQuickShiftF12BindsShiftAndTakesNoScreenshot",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {QUICK_SHIFT_F12, false, KEY_LSHIFT, {SND_OK}, 5},
+         {NONE, false, KEY_LSHIFT, {}, 5},
+         {QUICK_SHIFT_F12, false, KEY_LSHIFT, {}, 5},  // afterwards the chord is a screenshot again
+     },
+     STATE_NONE, 0, 1},
+    {"ASlowShiftF12BindsShiftAndTakesNoScreenshot",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {SHIFT_DOWN, false, KEY_LSHIFT, {SND_OK}, 5},
+         {F12_THEN_SHIFT_UP, false, KEY_LSHIFT, {}, 5},
+     },
+     STATE_NONE},
+    {"AKeyTappedBeforeAltInOnePumpIsBound",
+     START,
+     {
+         {KEY_ENTER, false, START, {}, 5},
+         {NONE, true, START, {SND_OK, SND_BEEP}, 5},
+         {X_THEN_ALT, false, KEY_X, {SND_OK}, 5},
+         {NONE, false, KEY_X, {}, 5},
+     },
+     STATE_NONE},
     // A key pressed while Alt is down is the key bound.
     {"AKeyPressedWithAltIsBound",
      START,
@@ -199,8 +287,10 @@ TEST_P(BindingScript, RunsTickByTick) {
     settle(options_bindings_tick);
     menu_selection = 5;
     toggles = 0;
+    screenshots = 0;
     InputEffects effects{};
     effects.toggle_fullscreen = count_toggle;
+    effects.screenshot = count_screenshot;
     input_set_effects(&effects);
     for (size_t i = 0; i < script.steps.size(); i++) {
         const Step &step = script.steps[i];
@@ -216,6 +306,7 @@ TEST_P(BindingScript, RunsTickByTick) {
     EXPECT_EQ(fade_mode == FADE_OUT ? fade_pending_state : STATE_NONE, script.fade_state);
     EXPECT_EQ(settings.key_bindings[ACTION_DOWN][0], SDL_SCANCODE_DOWN) << "the other slot is left alone";
     EXPECT_EQ(toggles, script.toggles);
+    EXPECT_EQ(screenshots, script.screenshots);
     input_set_effects(nullptr);
     options_bindings_deinit();
 }

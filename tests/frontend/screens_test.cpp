@@ -394,6 +394,61 @@ TEST_F(SceneSelect, OneSwitchCyclesAfterAPressAndTheNextPressStartsTheShownScene
     EXPECT_EQ(sounds, std::vector<int>{}) << "no cycling beep";
 }
 
+// The screen takes a press as it appears: Enter, a click on the box or the switch's second press
+// (the first starts the cycling) during the fade-in starts the shown scene with the OK sound;
+// during the fade-out that leaves for the title nothing replaces that choice.
+TEST_F(SceneSelect, APressDuringTheFadeInStartsTheSceneAndNoneReplacesTheFadeOut) {
+    enum Input { ENTER, CLICK, SWITCH };
+    struct Case {
+        const char *name;
+        Input input;
+        bool leaving;  // the back handler has started the fade-out
+        int state;
+        std::vector<int> sounds;
+    };
+    const Case cases[] = {
+        {"Enter in the fade-in", ENTER, false, STATE_INGAME, {SND_OK}},
+        {"a click in the fade-in", CLICK, false, STATE_INGAME, {SND_OK}},
+        {"the switch in the fade-in", SWITCH, false, STATE_INGAME, {SND_OK, SND_OK}},
+        {"Enter in the fade-out", ENTER, true, STATE_TITLE, {}},
+        {"the switch in the fade-out", SWITCH, true, STATE_TITLE, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.one_switch_flags = c.input == SWITCH ? ONE_SWITCH_ENABLED : 0;
+        start(CAMPAIGN, 3, 2);
+        ASSERT_EQ(fade_mode, FADE_IN);
+        run_ticks(scenesel_tick, 2);
+        if (c.leaving) scenesel_back();
+        sounds.clear();
+        if (c.input == SWITCH) {
+            // The first press starts the cycling, the second takes the scene shown.
+            for (int press = 0; press < 2; press++) {
+                input_state.switch_bits = SWITCH_TAP;
+                scenesel_tick();
+                fronttest::clear_input();
+            }
+        } else {
+            input_state.menu_bits = c.input == ENTER ? MENU_ACCEPT : 0;
+            if (c.input == CLICK) {
+                input_state.mouse_flags = MOUSE_INSIDE | MOUSE_CLICK;
+                input_state.mouse_x = screen_center_x;
+                input_state.mouse_y = screen_center_y;
+            }
+            scenesel_tick();
+        }
+        EXPECT_EQ(fade_mode, FADE_OUT);
+        EXPECT_EQ(fade_pending_state, c.state);
+        EXPECT_EQ(sounds, c.sounds);
+        if (!c.leaving) {
+            EXPECT_EQ(scene_get_current(), 2u);
+        }
+        scenesel_deinit();
+        fade_reset();
+        fronttest::clear_input();
+    }
+}
+
 // A press in the very tick the box would step on starts the scene the box showed.
 TEST_F(SceneSelect, OneSwitchPressOnTheStepTickStartsTheShownScene) {
     settings.one_switch_flags |= ONE_SWITCH_ENABLED;

@@ -8,12 +8,15 @@
                            "others" (only threads other than the main one count and fail) or a
                            thread's name ("loading": only it)
      VEKTEST_FAIL_REPORT   a file that receives, at the first failure, "main" or "other" and the
-                           failing thread's name
+                           failing thread's name: whether anything failed at all, and where. A
+                           process started while the file exists (one that the failing game
+                           started in turn, its message box) fails nothing.
    Requests of 0 bytes are not counted. Each call goes on to the next allocator in the lookup order. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -27,6 +30,7 @@ typedef void *(*realloc_fn)(void *, size_t);
 typedef void (*free_fn)(void *);
 typedef int (*posix_memalign_fn)(void **, size_t, size_t);
 typedef void *(*memalign_fn)(size_t, size_t);
+typedef size_t (*usable_size_fn)(void *);
 
 static struct {
     malloc_fn malloc;
@@ -36,9 +40,11 @@ static struct {
     posix_memalign_fn posix_memalign;
     memalign_fn aligned_alloc;
     memalign_fn memalign;
+    usable_size_fn usable_size;
     bool ready, resolving;
     long fail_at; /* 0: none */
-    bool from_then_on, others_only, main_only, reported;
+    bool from_then_on, others_only, main_only;
+    int report_state; /* REPORT_NONE, REPORT_WRITING, REPORT_WRITTEN */
     char thread_name[17]; /* empty: any thread */
     long counted;
     char report[4096];
@@ -57,8 +63,10 @@ static bool resolve(void) {
     a.posix_memalign = (posix_memalign_fn)dlsym(RTLD_NEXT, "posix_memalign");
     a.aligned_alloc = (memalign_fn)dlsym(RTLD_NEXT, "aligned_alloc");
     a.memalign = (memalign_fn)dlsym(RTLD_NEXT, "memalign");
+    a.usable_size = (usable_size_fn)dlsym(RTLD_NEXT, "malloc_usable_size");
     a.resolving = false;
-    a.ready = a.malloc && a.calloc && a.realloc && a.free && a.posix_memalign && a.aligned_alloc && a.memalign;
+    a.ready = a.malloc && a.calloc && a.realloc && a.free && a.posix_memalign && a.aligned_alloc && a.memalign &&
+              a.usable_size;
     return a.ready;
 }
 
@@ -86,20 +94,33 @@ static void failing_allocator_start(void) {
         strcpy(a.thread_name, threads);
     }
     if (report && strlen(report) < sizeof a.report) strcpy(a.report, report);
+    if (a.report[0] && access(a.report, F_OK) == 0) return;
     __atomic_store_n(&a.fail_at, at ? atol(at) : 0, __ATOMIC_SEQ_CST);
 }
 
+enum { REPORT_NONE, REPORT_WRITING, REPORT_WRITTEN };
+
+/* The first failing thread writes the report; any other fails only once it is written, since the
+   game may end on that other thread at once. */
 static void write_report(bool main_thread) {
-    if (__atomic_exchange_n(&a.reported, true, __ATOMIC_SEQ_CST) || !a.report[0]) return;
-    int fd = open(a.report, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    char name[17] = {0};
-    prctl(PR_GET_NAME, name, 0, 0, 0);
-    const char *where = main_thread ? "main " : "other ";
-    (void)!write(fd, where, strlen(where));
-    (void)!write(fd, name, strlen(name));
-    (void)!write(fd, "\n", 1);
-    close(fd);
+    int none = REPORT_NONE;
+    if (!__atomic_compare_exchange_n(&a.report_state, &none, REPORT_WRITING, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+        while (__atomic_load_n(&a.report_state, __ATOMIC_SEQ_CST) != REPORT_WRITTEN) sched_yield();
+        return;
+    }
+    int fd = a.report[0] ? open(a.report, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    if (fd >= 0) {
+        char name[17] = {0};
+        prctl(PR_GET_NAME, name, 0, 0, 0);
+        char line[32];
+        const char *where = main_thread ? "main " : "other ";
+        strcpy(line, where);
+        strcat(line, name);
+        strcat(line, "\n");
+        (void)!write(fd, line, strlen(line));
+        close(fd);
+    }
+    __atomic_store_n(&a.report_state, REPORT_WRITTEN, __ATOMIC_SEQ_CST);
 }
 
 /* Whether this request is the one (or one of those) that fail. */
@@ -148,6 +169,12 @@ void *realloc(void *p, size_t n) {
 void free(void *p) {
     if (!p || is_early(p) || !resolve()) return;
     a.free(p);
+}
+
+/* The game counts its blocks by their size: the early ones hold nothing it may count. */
+size_t malloc_usable_size(void *p) {
+    if (!p || is_early(p) || !resolve()) return 0;
+    return a.usable_size(p);
 }
 
 int posix_memalign(void **out, size_t alignment, size_t n) {

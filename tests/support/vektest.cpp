@@ -168,6 +168,38 @@ int run_with_headroom(size_t headroom, const std::function<int()> &body) {
     return WEXITSTATUS(status);
 }
 
+namespace {
+// A path in single quotes for the shell; the test's own temporary paths hold no quote.
+std::string shell_quoted(const std::string &path) { return "'" + path + "'"; }
+}  // namespace
+
+AppendOnlyFolder::AppendOnlyFolder(const std::string &relative,
+                                   const std::function<void(const std::string &folder)> &fill) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) return;
+    const std::string image = dir_.file("image");
+    root_ = dir_.file("root");
+    fs::create_directories(root_);
+    write_file(image, "");
+    fs::resize_file(image, 8u << 20);
+    const std::string make = "mkfs.ext4 -q -F " + shell_quoted(image) + " >/dev/null 2>&1 && mount -o loop " +
+                             shell_quoted(image) + " " + shell_quoted(root_) + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    mounted_ = true;
+    folder_ = root_ + "/" + relative;
+    fs::create_directories(folder_);
+    if (fill) fill(folder_);
+    marked_ = std::system(("chattr +a " + shell_quoted(folder_) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+AppendOnlyFolder::~AppendOnlyFolder() {
+    if (!mounted_) return;
+    if (marked_) (void)!std::system(("chattr -a " + shell_quoted(folder_) + " >/dev/null 2>&1").c_str());
+    (void)!std::system(
+        ("umount " + shell_quoted(root_) + " >/dev/null 2>&1 || umount -l " + shell_quoted(root_) + " >/dev/null 2>&1")
+            .c_str());
+}
+
 FullDisk::FullDisk() {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit;
@@ -285,7 +317,8 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
             if (n > 0) {
                 if (i == 0 && options.output) options.output(std::string(buffer, static_cast<size_t>(n)));
                 (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-            } else {
+            }
+            if (n <= 0 || (i == 0 && options.close_output_after_first_line && result.out.find('\n') != std::string::npos)) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 open_count--;
@@ -303,6 +336,15 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
         if (!(peak >> result.peak_resident_kb)) result.peak_resident_kb = -1;
     }
     return result;
+}
+
+void fail_allocations(ChildOptions &options, long at, const char *mode, const char *threads, const std::string &report) {
+    std::remove(report.c_str());
+    options.env["LD_PRELOAD"] = VEK_FAILING_ALLOCATOR;
+    options.env["VEKTEST_FAIL_AT"] = std::to_string(at);
+    options.env["VEKTEST_FAIL_MODE"] = mode;
+    options.env["VEKTEST_FAIL_THREADS"] = threads;
+    options.env["VEKTEST_FAIL_REPORT"] = report;
 }
 
 void quit_once_said(ChildOptions &options, const std::string &text, double seconds) {

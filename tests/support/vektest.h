@@ -59,11 +59,18 @@ struct ChildOptions {
     std::function<void(const std::string &piece)> output;
     // Preloads the peak probe, so that ChildResult::peak_resident_kb holds the child's own peak.
     bool measure_peak = false;
+    // Stops reading the child's standard output once it holds a line, as `head -1` does: its later
+    // writes there find no reader.
+    bool close_output_after_first_line = false;
 };
 
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard
 // output and standard error, and kills it after the timeout.
 ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options);
+// Preloads the failing allocator (support/failing_allocator.c) into the child: allocation `at`
+// fails, in `mode` ("once" or "on") on `threads` ("any", "main", "others" or a thread's name), and
+// the file `report` (removed first) then says on which thread the first one failed.
+void fail_allocations(ChildOptions &options, long at, const char *mode, const char *threads, const std::string &report);
 // Has the child asked to quit once its standard output holds `text` (a game whose reader speaks
 // there says what its first screen shows: it has started and takes SIGTERM as a closed window),
 // or after `seconds` without it; what `options` watched and heard before goes on as it did.
@@ -129,6 +136,26 @@ public:
 
 private:
     unsigned long long saved_soft_;
+};
+
+// A folder marked append-only (chattr +a) on an ext4 file system of its own, a file mounted through
+// a loop device: names may be added to it, none renamed or removed. Only root makes one, and only
+// where loop devices and mkfs.ext4 are at hand; made() says whether it was. The folder is `relative`
+// below the file system's root, and `fill` puts what it holds before it is marked.
+class AppendOnlyFolder {
+public:
+    AppendOnlyFolder(const std::string &relative, const std::function<void(const std::string &folder)> &fill);
+    ~AppendOnlyFolder();
+    AppendOnlyFolder(const AppendOnlyFolder &) = delete;
+    AppendOnlyFolder &operator=(const AppendOnlyFolder &) = delete;
+    bool made() const { return marked_; }
+    const std::string &root() const { return root_; }
+    const std::string &path() const { return folder_; }
+
+private:
+    TempDir dir_;
+    std::string root_, folder_;
+    bool mounted_ = false, marked_ = false;
 };
 
 }  // namespace vektest

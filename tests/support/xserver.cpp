@@ -53,7 +53,9 @@ XServer::XServer(const char *screen, const char *font_path) {
     pid_ = pid;
     std::string number;
     pollfd p = {fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
+    // On a machine busy with other test programs a server has been seen to take more than ten
+    // seconds to come up.
+    while (poll(&p, 1, 60000) > 0) {
         char c = 0;
         if (read(fds[0], &c, 1) != 1 || c == '\n') break;
         number += c;

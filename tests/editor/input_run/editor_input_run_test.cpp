@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,79 @@ TEST_F(EditorInputRun, OneSwitchTapsPlaceFlipAndEraseAndAHoldOnlySteers) {
     EXPECT_EQ(y_after_hold, y);
     EXPECT_TRUE(same(before_hold, after_hold));
     EXPECT_EQ(undo_after_hold, undo_before_hold);
+}
+
+// Quick chords as xdotool makes them, split by the frame: the modifier goes down in one pump, and the
+// key or button goes down and up with the modifier's release in the next, so that nothing of the
+// chord is held when the update runs. Each acts as the slow chord does.
+TEST_F(EditorInputRun, QuickChordsSplitByTheFrameActAsSlowOnes) {
+    launchertest::ShippedHome home;
+    auto &steps = script.steps;
+    const auto chord = [&steps](int t, SDL_Scancode mod, std::function<void()> act) {
+        steps.push_back({t, [mod] { push_key(mod, true); }});
+        steps.push_back({t + 1, [mod, act] {
+                             act();
+                             push_key(mod, false);
+                         }});
+    };
+    const auto key = [](SDL_Scancode code) { return [code] { tap_key(code); }; };
+    const auto button = [] {
+        push_mouse_button(SDL_BUTTON_LEFT, true);
+        push_mouse_button(SDL_BUTTON_LEFT, false);
+    };
+    constexpr int X = 2 * 32 + 16, Y = 2 * 32 + 16;  // map cell (2, 2)
+    steps.push_back({10, [] { push_mouse_to(X, Y); }});
+    chord(20, SDL_SCANCODE_LCTRL, key(SDL_SCANCODE_DOWN));  // tile 1 to 0
+    chord(25, SDL_SCANCODE_LCTRL, key(SDL_SCANCODE_DOWN));  // to 15
+    steps.push_back({40, key(SDL_SCANCODE_SPACE)});         // 15 drawn at (2, 2)
+    chord(50, SDL_SCANCODE_LCTRL, key(SDL_SCANCODE_DOWN));  // 14
+    chord(60, SDL_SCANCODE_LCTRL, key(SDL_SCANCODE_SPACE));  // picks 15 up
+    chord(70, SDL_SCANCODE_LCTRL, key(SDL_SCANCODE_DOWN));   // 14
+    chord(80, SDL_SCANCODE_LSHIFT, key(SDL_SCANCODE_SPACE));  // nothing
+    chord(90, SDL_SCANCODE_LCTRL, key(SDL_SCANCODE_DELETE));  // nothing
+    chord(100, SDL_SCANCODE_LSHIFT, key(SDL_SCANCODE_RIGHT));  // ten cells: the view scrolls to its end
+    steps.push_back({110, [] { push_mouse_to(32 + 16, 32 + 16); }});  // view cell (1, 1)
+    chord(120, SDL_SCANCODE_LSHIFT, button);  // the start cell
+    chord(130, SDL_SCANCODE_LCTRL, button);   // picks the empty tile up
+    script.last_tick = 145;
+
+    struct Seen {
+        uint32_t tile = 99, undo = 99, scroll_x = 99;
+        int mouse_y = -99;
+        unsigned cell = 99;  // the tile of (2, 2)
+    };
+    std::map<int, Seen> seen;
+    uint32_t spawn_x = 0, spawn_y = 0;
+    unsigned start_cell = 99;  // the tile of (4, 1)
+    script.watch = [&] {
+        const int t = run.state_tick;
+        if (t == 35 || t == 65 || t == 85 || t == 95 || t == 108 || t == script.last_tick)
+            seen[t] = {editor.tile, editor_undo_ring().count, editor.scroll_x, input_state.mouse_y,
+                       editor_cell(2, 2)->tile};
+        if (t == script.last_tick) {
+            spawn_x = editor_level.spawn_x;
+            spawn_y = editor_level.spawn_y;
+            start_cell = editor_cell(4, 1)->tile;
+        }
+    };
+    run_editor();
+
+    EXPECT_EQ(seen[35].tile, 15u) << "Ctrl+Down twice";
+    EXPECT_EQ(seen[35].mouse_y, Y) << "Ctrl+Down moved the cursor";
+    EXPECT_EQ(seen[35].undo, 0u);
+    EXPECT_EQ(seen[65].tile, 15u) << "Ctrl+Space picks the cell's tile up";
+    EXPECT_EQ(seen[65].cell, 15u);
+    EXPECT_EQ(seen[65].undo, 1u) << "Ctrl+Space drew";
+    EXPECT_EQ(seen[85].cell, 15u) << "Shift+Space drew";
+    EXPECT_EQ(seen[85].undo, 1u);
+    EXPECT_EQ(seen[95].cell, 15u) << "Ctrl+Delete erased";
+    EXPECT_EQ(seen[95].undo, 1u);
+    EXPECT_EQ(seen[108].scroll_x, 3u) << "Shift+Right moves ten cells, past the view's edge";
+    EXPECT_EQ(spawn_x, 4u) << "Shift+click sets the start cell";
+    EXPECT_EQ(spawn_y, 1u);
+    EXPECT_EQ(start_cell, 0u) << "Shift+click drew";
+    EXPECT_EQ(seen[script.last_tick].tile, 0u) << "Ctrl+click picks the empty tile up";
+    EXPECT_EQ(seen[script.last_tick].undo, 1u) << "a click drew";
 }
 
 // --- one-switch taps on the dialogs' buttons ---

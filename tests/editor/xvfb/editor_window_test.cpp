@@ -1,8 +1,9 @@
 // The built game in a real window on a virtual X server, played as a one-switch level designer plays
 // it: the pointer is left over a control and the switch (Space) tapped. Into the editor from the title
 // screen's scan, the help opened and closed by taps, then a save over a write-protected file by taps.
-// The game's own screenshots (Shift+F12, the frame as drawn) show the map unchanged after each dialog
-// and the save's failure popup drawn over the darkened editor until a later tap closes it.
+// The game's own screenshots (quick Shift+F12 chords, the frame as drawn) show the map unchanged after
+// each dialog and the save's failure popup drawn over the darkened editor until a later tap closes it;
+// a last quick Ctrl+Down changes the selected tile and nothing else.
 // VEK_SAVE_FRAMES=1 copies the screenshots into the working folder, to look at them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -110,8 +111,8 @@ struct Player {
     // (a move, no tap).
     bool shot(const std::string &name, Shot *out, bool park = true) {
         if (park) point(W - 50, 120);
-        // Shift held over a few ticks: the game reads the modifiers when it takes the key.
-        xdo(display, "keydown shift sleep 0.1 keydown F12 sleep 0.1 keyup F12 sleep 0.1 keyup shift");
+        // A quick chord: the game judges F12 by the modifiers it went down with.
+        xdo(display, "key shift+F12");
         for (const Deadline limit(30); !limit.passed(); pause_ms(100)) {
             for (const auto &entry : fs::recursive_directory_iterator(home)) {
                 const std::string file = entry.path().filename().string();
@@ -138,6 +139,18 @@ bool same_map(const Shot &a, const Shot &b) {
     return true;
 }
 
+// The selection box of the side panel, which shows the selected tile.
+bool in_selection_box(int x, int y) { return x >= W - 40 && x < W - 8 && y >= H - 96 && y < H - 64; }
+
+// Pixels that differ between two shots, inside the selection box and outside it.
+std::pair<int, int> differences(const Shot &a, const Shot &b) {
+    int inside = 0, outside = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (a.at(x, y) != b.at(x, y)) (in_selection_box(x, y) ? inside : outside)++;
+    return {inside, outside};
+}
+
 TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheMap) {
     XServer server;
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
@@ -158,7 +171,7 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     Player p;
     p.display = server.display();
     p.home = home.path();
-    Shot start, help, closed, popup, after;
+    Shot start, help, closed, popup, after, chord;
     bool ran = false;
     std::string popup_title;
     vektest::ChildOptions options;
@@ -205,6 +218,9 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
         if (!p.shot("popup", &popup, false)) return fail("no screenshot of the popup");
         p.tap();  // a later tap, the pointer still over OK's place on the map
         if (!p.shot("popup_closed", &after)) return fail("no screenshot after the popup");
+        // A quick Ctrl+Down steps the selected tile back and leaves the cursor where it is.
+        xdo(p.display, "key ctrl+Down");
+        if (!p.shot("ctrl_down", &chord)) return fail("no screenshot after Ctrl+Down");
         return false;  // done: the game quits as on a closed window
     };
     const vektest::ChildResult result = vektest::run_child({"-w", "-ns", "-sr3"}, options);
@@ -223,6 +239,9 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     EXPECT_GT(box, 100) << "the popup's box, not darkened, across the middle";
     EXPECT_EQ(after.at(W - 2, 2), BACKGROUND) << "the later tap closed the popup";
     EXPECT_TRUE(same_map(start, after)) << "the taps on OK and on the popup edited the map";
+    const auto [in_box, elsewhere] = differences(after, chord);
+    EXPECT_GT(in_box, 0) << "Ctrl+Down left the selected tile";
+    EXPECT_EQ(elsewhere, 0) << "Ctrl+Down also moved the cursor or edited the map";
 
     EXPECT_EQ(vektest::read_file(docs + "/marked.vek"), marked_level()) << "the protected file is unchanged";
     struct stat now {};

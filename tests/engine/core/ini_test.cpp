@@ -150,6 +150,43 @@ TEST_F(IniFiles, OverlayOfAFileWithoutExtensionMayTakeItsOwnOverlay) {
     ini_free(orphan);
 }
 
+// A chain of overlays is laid over its base in order, the deepest last, to INI_OVERLAY_DEPTH_MAX
+// overlays; a missing link or one that cannot be read ends it too. Sections and keys that the
+// overlays add keep the order in which the chain first names them.
+TEST_F(IniFiles, AnOverlayChainEndsAtItsDepthAtAGapOrAtAnUnreadableLink) {
+    const std::string folder = "graphics/level_cave/";
+    auto chain = [&](const std::string &name, int links, int missing, int unreadable) {
+        std::string path = folder + name;
+        tree.write(path, "[s0]\nlevel = 0\n");
+        for (int depth = 1; depth <= links; depth++) {
+            path += ".patch";
+            const std::string d = std::to_string(depth);
+            if (depth == missing) continue;
+            tree.write(path, depth == unreadable ? std::string(INI_FILE_SIZE_MAX + 1, '#')
+                                                 : "[s" + d + "]\nlevel = " + d + "\n[s0]\nlevel = " + d + "\nk" + d + " = 1\n");
+        }
+    };
+    chain("deep", INI_OVERLAY_DEPTH_MAX + 2, 0, 0);
+    chain("gap", 3, 2, 0);
+    chain("spoilt", 3, 0, 2);
+    tree.start();
+    const struct {
+        const char *name;
+        int level;
+    } rows[] = {{"deep", INI_OVERLAY_DEPTH_MAX}, {"gap", 1}, {"spoilt", 1}};
+    for (const auto &row : rows) {
+        IniFile *store = ini_load((folder + row.name).c_str());
+        EXPECT_STREQ(ini_get(store, "s0", "level", nullptr), std::to_string(row.level).c_str()) << row.name;
+        ASSERT_EQ(store->section_count, row.level + 1) << row.name;
+        for (int depth = 1; depth <= row.level; depth++) {
+            const std::string d = std::to_string(depth);
+            EXPECT_EQ(store->sections[depth].name, "s" + d) << row.name;
+            EXPECT_STREQ(store->sections[0].entries[depth].key, ("k" + d).c_str()) << row.name;
+        }
+        ini_free(store);
+    }
+}
+
 TEST_F(IniFiles, SettingsFileTakesNoOverlay) {
     tree.start();
     vektest::write_file(tree.pref() + "options.ini", "[video]\nfullscreen = no\n");

@@ -219,8 +219,8 @@ TEST(MountAllocation, EachFailedAllocationWhileMountingAModIsFatalErrorOne) {
     }
 }
 
-// The fatal-error routine shuts down when memory may be gone: for subsystems that never started
-// (a fatal error early in start-up) the shut-down asks for no memory at all.
+// A fatal error early in start-up shuts down what never started, memory perhaps nearly gone then
+// (running out itself shuts nothing down): that shut-down asks for no memory at all.
 TEST(MountAllocation, AShutDownOfWhatNeverStartedAsksForNoMemory) {
     const int outcome = vektest::run_with_headroom(size_t{1} << 30, [] {
         app_shutdown();

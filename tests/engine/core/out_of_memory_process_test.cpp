@@ -1,10 +1,13 @@
 // The built vek running out of memory on its way to the title: a preloaded allocator
 // (support/failing_allocator.c) fails one allocation, or every one from some point on, on any thread
 // or on the others only (the loading thread, the sound decoders, the libraries' threads), and the
-// address space is limited as `ulimit -v` does. Every run ends with fatal error 1 and its message, or
-// plays on to the title; never a signal, a hang or another fatal code. The points are a spread over
-// the whole start (the file system's start, the settings, the window, the font, the decoding
-// threads, the loading jobs of the logo and the title), not every one: about 2,000 were swept once.
+// address space is limited as `ulimit -v` does. Every run that made an allocation fail ends with
+// fatal error 1 and its message (the allocator says whether it failed one), never a signal, a hang,
+// another fatal code or a game that plays on past it; every point lies before the title, so each
+// run fails one. Under a limit the run ends so or plays on to the title. The points are a spread
+// over the whole start (the file system's start, the settings, the window, the font, the decoding
+// threads, the loading jobs of the logo and the title) and the demo of the attract mode, not every
+// one: about 2,000 were swept once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,20 +43,19 @@ protected:
         return o;
     }
 
-    // One run with allocation `at` failing (0: none) in `mode` on `threads`; returns what failed
-    // ("main <name>" or "other <name>"), empty when no failure was reached.
-    std::string run_failing(long at, const char *mode, const char *threads) const {
+    // One run with allocation `at` failing in `mode` on `threads`; returns what failed ("main
+    // <name>" or "other <name>"). The point must be reached, and the run must end for it.
+    std::string run_failing(long at, const char *mode, const char *threads,
+                            const std::vector<std::string> &args = {"-w", "-sr4"}) const {
         SCOPED_TRACE(testing::Message() << "allocation " << at << ", " << mode << ", " << threads);
         ChildOptions o = options();
         const std::string report = home.file("failed");
-        std::remove(report.c_str());
-        o.env["LD_PRELOAD"] = VEK_FAILING_ALLOCATOR;
-        o.env["VEKTEST_FAIL_AT"] = std::to_string(at);
-        o.env["VEKTEST_FAIL_MODE"] = mode;
-        o.env["VEKTEST_FAIL_THREADS"] = threads;
-        o.env["VEKTEST_FAIL_REPORT"] = report;
-        expect_no_memory_or_title(run_child({"-w", "-sr4"}, o));
-        return vektest::read_file(report);
+        vektest::fail_allocations(o, at, mode, threads, report);
+        const ChildResult r = run_child(args, o);
+        const std::string failed = vektest::read_file(report);
+        EXPECT_FALSE(failed.empty()) << "no allocation failed: the point lies past the run's last one";
+        expect_out_of_memory(r);
+        return failed;
     }
 
     // Each point once and from then on, on `threads`; what failed at each, one line a run.
@@ -65,29 +67,35 @@ protected:
         return failed;
     }
 
+    static void expect_out_of_memory(const ChildResult &r) {
+        EXPECT_FALSE(r.timed_out) << r.err;
+        EXPECT_EQ(r.status, 1) << "-1: a signal or the timeout\n" << r.err;
+        EXPECT_NE(r.err.find(NO_MEMORY), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[Error]"), r.err.rfind("[Error]")) << "two messages\n" << r.err;
+    }
+
     static void expect_no_memory_or_title(const ChildResult &r) {
         EXPECT_FALSE(r.timed_out) << r.err;
-        const bool out_of_memory = r.status == 1 && r.err.find(NO_MEMORY) != std::string::npos;
         const bool played = r.status == 0 && r.out.find(TITLE) != std::string::npos;
-        EXPECT_TRUE(out_of_memory || played) << "status " << r.status << " (-1: a signal or the timeout)\n" << r.err;
-        if (out_of_memory) {
-            EXPECT_EQ(r.err.find("[Error]"), r.err.rfind("[Error]")) << "two messages\n" << r.err;
-        }
+        if (!played) expect_out_of_memory(r);
     }
 };
 
-// Points spread from the first allocation of main to past the title: 1 to about 30 fall in
-// PhysFS's start (the first is its lock), then come the data archive's mount (to about 35,000),
-// the settings, the window, the audio and the decoding threads (from about 45,000, where the
-// decoders' allocations mix with the main thread's), the font and the loading jobs. The failing
-// threads each sweep reached are checked, so the spread stays over the whole start as the game
-// changes.
-const std::vector<long> ALL_THREAD_POINTS = {1, 3, 8, 30, 250, 2300, 20000, 36000, 40000, 42000, 44000, 46000, 50000, 65000, 90000};
-const std::vector<long> MAIN_THREAD_POINTS = {43000, 44500, 46000, 46500, 47000, 47500};
-const std::vector<long> OTHER_THREAD_POINTS = {1, 2, 5, 20, 60, 200, 600, 1500, 4000, 10000, 30000};
+// Points spread from the first allocation of main to the title: 1 to about 30 fall in PhysFS's
+// start (the first is its lock), then come the data archive's mount (to about 35,000), the
+// settings, the window, the audio and the decoding threads (from about 45,000, where the decoders'
+// allocations mix with the main thread's), the font and the loading jobs. The failing threads each
+// sweep reached are checked, so the spread stays over the whole start as the game changes. On the
+// way to the title's "Start" the game makes about 86,000 allocations, the main thread 47,000 to
+// 63,000 of them (it decodes sounds while it waits for them, as many as the timing gives it), the
+// others 23,000 to 40,000 and the loading thread about 1,300: the last points keep clear of the
+// fewest.
+const std::vector<long> ALL_THREAD_POINTS = {1, 3, 8, 30, 250, 2300, 20000, 36000, 40000, 42000, 44000, 46000, 50000, 65000, 78000};
+const std::vector<long> MAIN_THREAD_POINTS = {43000, 44000, 44500, 45000, 45500, 46000};
+const std::vector<long> OTHER_THREAD_POINTS = {1, 2, 5, 20, 60, 200, 600, 1500, 4000, 10000, 20000};
 const std::vector<long> LOADING_THREAD_POINTS = {1, 10, 100, 1000};
 
-TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOneOrPlaysOn) {
+TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOne) {
     std::string failed;
     for (long at : ALL_THREAD_POINTS) failed += run_failing(at, "once", "any");
     EXPECT_NE(failed.find("main"), std::string::npos) << failed;
@@ -96,7 +104,7 @@ TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOneOrPlaysOn) {
 
 // The main thread's allocations once the decoders run beside it (the font, the logo, the title;
 // about 47,600 in all on the way to the title).
-TEST_F(OutOfMemory, FailedAllocationsOnTheMainThreadAreFatalErrorOneOrPlayOn) {
+TEST_F(OutOfMemory, FailedAllocationsOnTheMainThreadAreFatalErrorOne) {
     const std::string failed = sweep(MAIN_THREAD_POINTS, "main");
     EXPECT_NE(failed.find("main"), std::string::npos) << failed;
 }
@@ -105,7 +113,7 @@ TEST_F(OutOfMemory, MemoryGoneForGoodFromAnyPointIsFatalErrorOne) {
     for (long at : ALL_THREAD_POINTS) run_failing(at, "on", "any");
 }
 
-TEST_F(OutOfMemory, FailedAllocationsOnTheOtherThreadsAreFatalErrorOneOrPlayOn) {
+TEST_F(OutOfMemory, FailedAllocationsOnTheOtherThreadsAreFatalErrorOne) {
     // The decoders are unnamed threads of the game's own name.
     const std::string failed = sweep(OTHER_THREAD_POINTS, "others");
     EXPECT_NE(failed.find("other vek"), std::string::npos) << failed;

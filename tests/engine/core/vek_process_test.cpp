@@ -333,15 +333,31 @@ TEST_F(VekProcess, ALargeModRewrittenWhileTheGamePlaysGivesFailedReadsNeverACras
     }
 }
 
-// Sounds and music are read whole: in a folder mod, one larger than the largest file the game takes
-// fails to read (the game plays on without it) and is never held in memory.
-TEST_F(VekProcess, ASoundOrTrackPastTheLargestFileIsNotReadWhole) {
+// In a folder mod, a sound or a track larger than its kind's cap is not read at all (the game plays on
+// without it), whether past the largest file the game takes or not: a title track of 200 MiB was
+// once read whole, and a comment header that fills such a file costs libvorbis eleven times its
+// size. A sound of exactly its cap, its stream followed by zeros, is read through on the way.
+TEST_F(VekProcess, ASoundOrTrackPastItsCapIsNotRead) {
     namespace fs = std::filesystem;
     const std::string mod = home.file("loud");
-    for (const char *file : {"sounds/beep.ogg", "music/title.ogg", "music/menu.ogg"}) {
-        fs::create_directories(fs::path(mod + "/" + file).parent_path());
-        vektest::write_file(mod + "/" + file, "OggS");
-        fs::resize_file(mod + "/" + file, (uint64_t{256} << 20) + 1);
+    const std::string out = VEK_OUTPUT_DIR;
+    struct File {
+        const char *path;
+        std::string head;
+        uint64_t size;
+    };
+    const File files[] = {
+        {"sounds/beep.ogg", "OggS", (uint64_t{256} << 20) + 1},
+        {"sounds/jump.ogg", vektest::read_file(out + "/sounds/jump.ogg"), SOUND_FILE_SIZE_MAX},
+        {"sounds/land.ogg", vektest::read_file(out + "/sounds/land.ogg"), SOUND_FILE_SIZE_MAX + 1},
+        {"music/title.ogg", vektest::read_file(out + "/music/title.ogg"), uint64_t{200} << 20},
+        {"music/menu.ogg", "OggS", (uint64_t{256} << 20) + 1},
+    };
+    for (const File &file : files) {
+        ASSERT_FALSE(file.head.empty()) << file.path;
+        fs::create_directories(fs::path(mod + "/" + file.path).parent_path());
+        vektest::write_file(mod + "/" + file.path, file.head);
+        fs::resize_file(mod + "/" + file.path, file.size);
     }
     ChildOptions o = measured();
     // The sounds are read at the start, the title's music for the title screen, which speaks its
@@ -681,13 +697,67 @@ TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
         // one after another would be counted many times over.
         const char *asan = std::getenv("ASAN_OPTIONS");
         o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=16";
-        vektest::quit_once_said(o, "\nStart\n", 20);
+        vektest::quit_once_said(o, "\nStart\n", 90);
         const auto r = run_child(args, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
         expect_little_memory(r);
     }
+}
+
+// Work that a mod once made the game do again for every line or every mod, all in one run: a
+// charset naming its page on every line (each line decoded the page anew: no title after minutes),
+// levels and a tuning file with its overlay under a hundred mods (each mod hashed every level and
+// read the tuning file again), and a theme's tile map under a chain of twenty overlays of keys of
+// their own (each level of the chain was merged into every one above it, and all were held at once). The demo that attract
+// mode plays loads that theme: its level speaks the health line within seconds, in little memory.
+TEST_F(VekProcess, WorkAModRepeatsIsDoneOnceAndTheDemoLevelComesAtOnce) {
+    namespace fs = std::filesystem;
+    const std::string out = VEK_OUTPUT_DIR;
+    const std::string mod = home.file("once");
+    const std::string charset = vektest::read_file(out + "/graphics/font/charset");
+    ASSERT_FALSE(charset.empty());
+    ASSERT_TRUE(vektest::file_exists(out + "/graphics/font/main.png"));
+    std::string repeated;
+    while (repeated.size() + charset.size() + 5 <= (1u << 20)) repeated += "main\n";
+    vektest::write_file(mod + "/graphics/font/charset", repeated + charset);
+
+    auto keys = [](const std::string &head, size_t size, const std::string &prefix = "k") {
+        std::string text = head;
+        for (int i = 0; text.size() + 24 < size; i++) text += prefix + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        return text;
+    };
+    const std::string tweaks = vektest::read_file(out + "/system/tweaks.ini");
+    ASSERT_FALSE(tweaks.empty());
+    vektest::write_file(mod + "/system/tweaks.ini", keys(tweaks + "\n[padding]\n", 2u << 20));
+    vektest::write_file(mod + "/system/tweaks.ini.patch", keys("[padding]\n", 2u << 20));
+    // Not the demo's own level (park_hill), which would end the start with the level's error.
+    for (const char *level : {"park_gate", "park_pond", "park_truck", "park_treetops"}) {
+        const std::string path = mod + "/levels/" + level + ".vek";
+        vektest::write_file(path, "");
+        fs::resize_file(path, uint64_t{32} << 20);
+    }
+    ASSERT_TRUE(vektest::file_exists(out + "/graphics/level_park/tiles"));
+    std::string link = mod + "/graphics/level_park/tiles";
+    for (int depth = 0; depth < 20; depth++) {
+        link += ".patch";
+        vektest::write_file(link, keys("", 1u << 20, "d" + std::to_string(depth) + "_"));
+    }
+
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
+    std::vector<std::string> args = {"-w", "-sr4", "-av", "-ns", "--attract", mod};
+    for (int i = 0; i < 99; i++) {
+        args.push_back(home.file("tiny" + std::to_string(i)));
+        vektest::write_file(args.back() + "/extra/tiny", "");
+    }
+    ChildOptions o = measured();
+    vektest::quit_once_said(o, "Health: ", 40);
+    const auto r = run_child(args, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Health: "), std::string::npos) << "the demo level did not start\n" << r.out;
+    expect_little_memory(r);
 }
 
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 
 #include "data_tree.h"
 #include "engine/core/app.h"
+#include "engine/core/ini.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/image.h"
@@ -274,6 +276,69 @@ TEST(VfsSaveWhole, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(file_save_whole(nullptr, write, &text), -1);
     EXPECT_EQ(file_save_whole("savedata/../options.ini", write, &text), -1) << "no path leaves its folder";
     EXPECT_EQ(file_save_native_whole(file.c_str(), write, &text), -1) << "the native mount is not up";
+}
+
+// Options that set the music to 37, padded with a comment to `size` bytes.
+std::string padded_options(uint64_t size) {
+    const std::string head = "[sound]\nbgm_volume=37\n#";
+    return head + std::string(size - head.size() - 1, 'p') + "\n";
+}
+
+// A player's file that its reader opened and did not read keeps what it holds when the game saves
+// over it: an options file one byte past the INI cap (at the cap it is read and replaced), a file
+// past the largest file the game reads, one whose read fails halfway (cut short under the reader).
+// Once it reads through again, the save replaces it.
+TEST(VfsSaveWhole, AFileItsReaderRefusedIsNotReplaced) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &file)> arrange;
+        bool through_the_settings;  // read as the settings file is, else read whole
+        bool cut_while_read;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"one byte past the INI cap",
+         [](const std::string &f) { vektest::write_file(f, padded_options(INI_FILE_SIZE_MAX + 1)); }, true, false,
+         false},
+        {"at the INI cap", [](const std::string &f) { vektest::write_file(f, padded_options(INI_FILE_SIZE_MAX)); },
+         true, false, true},
+        {"past the largest file read",
+         [](const std::string &f) {
+             vektest::write_file(f, "old=1\n");
+             fs::resize_file(f, FILE_SIZE_MAX + 1);
+         },
+         false, false, false},
+        {"a read failing halfway", [](const std::string &f) { vektest::write_file(f, std::string(100000, 'x')); },
+         false, true, false},
+    };
+    auto write = [](FileHandle *h, void *) { return file_write(h, "new=2\n", 6); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataTree tree;
+        tree.start();
+        const std::string file = tree.pref() + "options.ini";
+        c.arrange(file);
+        if (c.through_the_settings) {
+            settings_defaults();
+            settings_load();
+            EXPECT_EQ(settings.bgm_volume, c.replaced ? 37 : 70);
+        } else {
+            FileHandle *h = file_open_save("savedata/options.ini", FILE_READ);
+            if (c.cut_while_read) fs::resize_file(file, 1000);
+            EXPECT_EQ(read_whole(h), c.cut_while_read ? "" : "<none>");
+        }
+        const uint64_t size = fs::file_size(file);
+        const std::vector<std::string> names = vektest::folder_names(tree.pref());
+        EXPECT_EQ(file_save_whole("savedata/options.ini", write, nullptr), c.replaced ? 0 : -1);
+        EXPECT_EQ(fs::file_size(file), c.replaced ? 6u : size);
+        EXPECT_EQ(vektest::folder_names(tree.pref()), names);
+        if (!c.cut_while_read) continue;
+        EXPECT_EQ(read_save("savedata/options.ini"), std::string(1000, 'x'));
+        EXPECT_EQ(file_save_whole("savedata/options.ini", write, nullptr), 0) << "read through, then replaced";
+        EXPECT_EQ(vektest::read_file(file), "new=2\n");
+    }
+    settings_defaults();
 }
 
 // A player who keeps the options in a folder of their own and links them into the save folder: the
@@ -556,6 +621,141 @@ TEST(VfsSaveWhole, TheShippedGameOverASaveFolderOfEveryKind) {
     EXPECT_EQ(vektest::folder_names(home.path() + "/dotfiles"), std::vector<std::string>{"vek:options.ini"});
 }
 
+// The shipped game's start-up save over options it did not read: one byte past the INI cap they stay
+// byte for byte (at the cap they are read and saved again); through a chain of 40 links they are read
+// and written back into the file the chain leads to, through 41 neither.
+TEST(VfsSaveWhole, TheShippedGameReplacesOnlyTheOptionsItRead) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char *what;
+        uint64_t size;  // the options' size, or 0 for a short file at the end of the links
+        int links;
+        bool replaced;
+    } cases[] = {
+        {"one byte past the INI cap", INI_FILE_SIZE_MAX + 1, 0, false},
+        {"at the INI cap", INI_FILE_SIZE_MAX, 0, true},
+        {"through 40 links", 0, 40, true},
+        {"through 41 links", 0, 41, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vektest::TempDir home;
+        const std::string pref = home.path() + "/.local/share/veltrano/tarvine/";
+        const std::string file = c.links ? home.path() + "/chain/real.ini" : pref + "options.ini";
+        const std::string held = c.size ? padded_options(c.size) : "[sound]\nbgm_volume=37\n";
+        vektest::write_file(file, held);
+        fs::create_directories(pref);
+        for (int i = 0; i < c.links; i++) {
+            const std::string from = i == 0 ? pref + "options.ini" : home.path() + "/chain/" + std::to_string(i);
+            fs::create_symlink(i + 1 == c.links ? "real.ini" : home.path() + "/chain/" + std::to_string(i + 1), from);
+        }
+        vektest::ChildOptions options;
+        options.home = home.path();
+        const auto r = vektest::run_child({"-w", "--version"}, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = vektest::read_file(file);
+        if (c.replaced) {
+            EXPECT_NE(text.find("\nbgm_volume=37\n"), std::string::npos) << text.substr(0, 200);
+            EXPECT_NE(text.find("\n[launcher]\n"), std::string::npos) << text.substr(0, 200);
+        } else {
+            EXPECT_TRUE(text == held) << "the options lost";
+        }
+        if (c.links) {
+            EXPECT_TRUE(fs::is_symlink(pref + "options.ini"));
+        }
+        EXPECT_EQ(vektest::folder_names(pref), (std::vector<std::string>{"options.ini", "videos"}));
+    }
+}
+
+// Whether the process `pid` is stopped (by a signal).
+bool stopped(int pid) {
+    const std::string stat = vektest::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
+
+// A second program swaps the options while the shipped game saves them at its start: the game stops
+// at the sync of its new file, after it judged the options, and the test puts a link to another
+// file, a link to nothing or a named pipe in their place before it goes on. Once that save is over
+// (at the next save's sync, that of the quit, or at the end) what was put there stands as it was,
+// the other file is untouched and nothing is left beside them; another plain file put there is
+// replaced as the options would have been.
+TEST(VfsSaveWhole, TheShippedGameReplacesNothingSwappedInWhileItSaves) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char *what;
+        void (*put)(const std::string &options);
+        bool (*kept)(const std::string &options);
+    } cases[] = {
+        {"a link to another file", [](const std::string &o) { fs::create_symlink("other.ini", o); },
+         [](const std::string &o) { return fs::is_symlink(o) && fs::read_symlink(o) == "other.ini"; }},
+        {"a link to nothing", [](const std::string &o) { fs::create_symlink("nothing.ini", o); },
+         [](const std::string &o) { return fs::is_symlink(o) && !fs::exists(o); }},
+        {"a named pipe", [](const std::string &o) { mkfifo(o.c_str(), 0600); },
+         [](const std::string &o) { return fs::is_fifo(fs::symlink_status(o)); }},
+        {"another plain file", [](const std::string &o) { vektest::write_file(o, "[sound]\nbgm_volume=12\n"); },
+         [](const std::string &o) { return vektest::read_file(o).find("\n[launcher]\n") != std::string::npos; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vektest::TempDir home;
+        const std::string pref = home.path() + "/.local/share/veltrano/tarvine/";
+        const std::string options_ini = pref + "options.ini";
+        vektest::write_file(options_ini, "[sound]\nbgm_volume=37\n");
+        vektest::write_file(pref + "other.ini", "another program's");
+        vektest::ChildOptions options;
+        options.home = home.path();
+        options.env["LD_PRELOAD"] = VEK_KILL_AT_SYNC;
+        options.env["VEKTEST_AT_SYNC"] = "stop";
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+        int stops = 0;
+        bool kept = false;
+        std::string other;
+        std::vector<std::string> names;
+        auto look = [&] {
+            kept = c.kept(options_ini);
+            other = vektest::read_file(pref + "other.ini");
+            names = vektest::folder_names(pref);
+        };
+        options.watch = [&](int pid, double) {
+            if (!stopped(pid)) return true;
+            if (++stops == 1) {
+                fs::remove(options_ini);
+                c.put(options_ini);
+            } else if (stops == 2) {
+                look();
+            }
+            kill(pid, SIGCONT);
+            return true;
+        };
+        const auto r = vektest::run_child({"-w", "--version"}, options);
+        ASSERT_GE(stops, 1) << "the save never stopped at its sync: " << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (stops == 1) look();
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(other, "another program's");
+        EXPECT_EQ(names, (std::vector<std::string>{"options.ini", "other.ini", "videos"}));
+    }
+}
+
+// A save folder marked append-only (chattr +a), where a rename or a removal fails: the start-up save
+// leaves the options as they were and no copy beside them, and the game starts as usual.
+TEST(VfsSaveWhole, TheShippedGameLeavesNoCopyInAFolderThatKeepsItsNames) {
+    vektest::AppendOnlyFolder data("veltrano/tarvine", [](const std::string &folder) {
+        vektest::write_file(folder + "/options.ini", "[sound]\nbgm_volume=37\n");
+    });
+    if (!data.made()) GTEST_SKIP() << "no append-only folder here (root, a loop device and mkfs.ext4)";
+    vektest::TempDir home;
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.env["XDG_DATA_HOME"] = data.root();
+    const auto r = vektest::run_child({"-w", "--version"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vektest::folder_names(data.path()), (std::vector<std::string>{"options.ini", "videos"}));
+    EXPECT_EQ(vektest::read_file(data.path() + "/options.ini"), "[sound]\nbgm_volume=37\n");
+}
+
 // The screenshot goes through the same path: a failed one is fatal as before, and a picture of the
 // same name (a second shot within the second) is not cut off by it.
 TEST(VfsSaveWhole, AFailedScreenshotLeavesThePictureOfTheSameNameWhole) {
@@ -629,6 +829,20 @@ TEST_F(VfsMods, FolderAndZipModsHideGameFilesAndTheLaterOneWins) {
     EXPECT_EQ(settings.player_jump, 300);
     EXPECT_EQ(settings.player_speed, 7);  // neither mod names it
     EXPECT_EQ(vfs_content_hashes().tweaks, vfs_hash_file("system/tweaks.ini"));
+}
+
+// Each mod's tuning file is read over what the one before it set: a key that only a hidden earlier
+// mod names stays, and a mod without a tuning file (or one that hides a level) changes none.
+TEST_F(VfsMods, EachModsTuningFileIsReadOverTheOneBefore) {
+    const std::string speed = mod_folder("speed", "system/tweaks.ini", "[player]\nspeed = 9\njump = 200\n");
+    const std::string jump = mod_folder("jump", "system/tweaks.ini", "[player]\njump = 300\n");
+    const std::string overlay = mod_folder("overlay", "system/tweaks.ini.patch", "[player]\naccel = 5\n");
+    const std::string level = mod_folder("level", "levels/one.vek", "changed");
+    for (const std::string *mod : {&speed, &jump, &overlay, &level}) vfs_add_mod(mod->c_str());
+    vfs_mount_mods();
+    EXPECT_EQ(settings.player_speed, 9);
+    EXPECT_EQ(settings.player_jump, 300);
+    EXPECT_EQ(settings.player_accel, 5);
 }
 
 TEST_F(VfsMods, AChangedLevelReplacesTheHashesAnUnhashedFileDoesNot) {
@@ -923,6 +1137,37 @@ TEST(VfsNative, AbsolutePathsOpenOnlyWhileTheNativeRootIsMounted) {
     EXPECT_EQ(vektest::read_file(written), "w");
     vfs_unmount_drives();
     EXPECT_EQ(file_open_native(path.c_str(), FILE_READ), nullptr);
+}
+
+// The editor's Save takes the names its Load takes, in every part of the path: no "..", ".", ":" or
+// back-slash anywhere, so a typed "../x.vek" saves nowhere that a load of it would not read.
+TEST(VfsNative, SaveAndLoadTakeTheSameNames) {
+    DataTree tree;
+    tree.start();
+    const std::string folder = tree.root() + "/levels/";
+    std::filesystem::create_directories(folder + "sub");
+    const struct {
+        const char *name;
+        bool taken;
+    } cases[] = {
+        {"a.vek", true},     {"sub/a.vek", true},          {"sub//b.vek", true}, {"../a.vek", false},
+        {"./a.vek", false},  {"sub/../a.vek", false},      {"..", false},        {"a:b.vek", false},
+        {"a\\b.vek", false}, {"sub/.././../a.vek", false},
+    };
+    auto write = [](FileHandle *h, void *) { return file_write(h, "level", 5); };
+    vfs_mount_drives();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name;
+        EXPECT_EQ(file_save_native_whole(path.c_str(), write, nullptr) == 0, c.taken);
+        FileHandle *h = file_open_native(path.c_str(), FILE_READ);
+        EXPECT_EQ(h != nullptr, c.taken);
+        file_close(h);
+    }
+    vfs_unmount_drives();
+    EXPECT_FALSE(vektest::file_exists(tree.root() + "/a.vek")) << "nothing saved above the folder";
+    EXPECT_EQ(vektest::folder_names(folder), (std::vector<std::string>{"a.vek", "sub"}));
+    EXPECT_EQ(vektest::folder_names(folder + "sub"), (std::vector<std::string>{"a.vek", "b.vek"}));
 }
 
 class VfsFiles : public testing::Test {

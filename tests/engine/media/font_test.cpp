@@ -130,6 +130,47 @@ TEST_F(CharsetTest, CodePointForms) {
     EXPECT_EQ(font_glyph('C')->width, 6);  // listed again: the later glyph
 }
 
+int page_loads = 0;
+Sprite *counted_page(const char *path) {
+    page_loads++;
+    return fixture_page(path);
+}
+
+// A page is decoded once however often the charset names it (a charset naming its page on every
+// line once kept the title from ever coming); a code point listed again takes the later line's glyph
+// even when that line's page was named first.
+TEST_F(CharsetTest, EachPageLoadsOnceAndTheLaterLineWinsAcrossPages) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; i++) lines.insert(lines.end(), {"main", "Other"});
+    lines.insert(lines.end(), {"main", "- 3 1 9 > 41 42", "other", "- 0 0 5 > 41", "main", "- 0 0 7 > 43"});
+    page_loads = 0;
+    feed(lines, counted_page);
+    EXPECT_EQ(page_loads, 2);
+    const struct {
+        uint32_t code_point;
+        int width;
+        uint32_t first_lit_pixel;  // cell (3, 1) starts with key 0, cell (0, 0) with key 1
+    } want[] = {{'A', 5, 0xFF202020}, {'B', 9, 0xFF101010}, {'C', 7, 0xFF202020}};
+    for (const auto &w : want) {
+        const Glyph *g = font_glyph(w.code_point);
+        ASSERT_NE(g, nullptr) << w.code_point;
+        EXPECT_EQ(g->width, w.width) << w.code_point;
+        EXPECT_EQ(g->lit->pixels[0], w.first_lit_pixel) << w.code_point;
+    }
+}
+
+// Width -1 is the table's mark for "no glyph": such a line gives its code points none, so they draw
+// as "?" (the pen once moved back a pixel); any other width, negative ones too, is a pen advance.
+TEST_F(CharsetTest, AWidthOfMinusOneGivesNoGlyph) {
+    feed({"main", "- 3 1 9 > 3f", "- 0 0 -1 > 44", "- 3 1 6 > 45", "- 0 0 -1 > 45", "- 0 0 -2 > 46"});
+    EXPECT_EQ(font_glyph('D'), nullptr);
+    EXPECT_EQ(font_glyph('E'), nullptr) << "listed again with -1: the later line holds";
+    ASSERT_NE(font_glyph('F'), nullptr);
+    EXPECT_EQ(font_glyph('F')->width, -2);
+    EXPECT_EQ(text_width("DD"), 18);
+    EXPECT_EQ(text_width_n("EF", 2), 9 - 2);
+}
+
 // A line may list any number of code points, and a pen advance beyond any page clamps.
 TEST_F(CharsetTest, LongLinesKeepEveryCodePointAndHugeAdvancesClamp) {
     std::string line = "- 3 1 9 >";

@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "engine/core/app.h"
 #include "engine/core/language.h"
 #include "media_fixture.h"
+#include "png_fixtures.h"
 #include "vektest.h"
 
 namespace {
@@ -224,36 +227,8 @@ TEST(Image, BrokenAndTruncatedFilesGiveNull) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-// A PNG whose header claims width x height RGB pixels, written row by row from one zero row, so the
-// file stays small however large the image: libpng itself compresses the zeros.
-std::string zero_png(uint32_t width, uint32_t height, uint32_t rows_written) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> zero(size_t{width} * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write the test image";
-        return {};
-    }
-    png_set_write_fn(png, &out, append, no_flush);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, 0, PNG_FILTER_NONE);  // no filter search: the rows are all zero anyway
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < rows_written; y++) png_write_row(png, zero.data());
-    if (rows_written == height) png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-// The signature and header, then the start of an image data chunk that the file never finishes.
-std::string header_only_png(uint32_t width, uint32_t height) {
-    std::string out = zero_png(width, height, 0);
-    out.append("\0\0\x10\0IDAT\x78\x9c\x01\x02\x03\x04\x05\x06\x07\x08\x09", 19);
-    return out;
-}
+using vektest::header_only_png;
+using vektest::zero_png;
 
 // What a decode ends in: an image, null, or the fatal error's message.
 struct DecodeEnd {
@@ -316,6 +291,46 @@ TEST(Image, CompressedZerosDecodeIntoTheImageItself) {
         return right ? 0 : 2;
     });
     EXPECT_EQ(result, 0) << "1: no image, 2: wrong pixels, 120: no limit, -1: a crash";
+}
+
+// The bytes of a file handed to the decoder piece by piece, with the most the C allocator held
+// beyond its start at any piece (glibc's own figures: zero under the sanitizers, which bring their
+// own allocator).
+struct CountingSource {
+    const std::string *bytes;
+    size_t at = 0;
+    size_t start = held_now();
+    size_t most = 0;
+    static size_t held_now() {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    }
+};
+
+size_t counting_read(void *context, void *buffer, size_t n) {
+    auto *source = static_cast<CountingSource *>(context);
+    const size_t now = CountingSource::held_now();
+    if (now > source->start) source->most = std::max(source->most, now - source->start);
+    n = std::min(n, source->bytes->size() - source->at);
+    std::memcpy(buffer, source->bytes->data() + source->at, n);
+    source->at += n;
+    return n;
+}
+
+// The text chunks cost nothing: libpng would keep 60 copies of 15.8 MB while the file is read; the
+// decode holds no more than a megabyte beyond what it started with, and the pixel is right.
+TEST(Image, TextChunksAreNeverKept) {
+    const std::string file = vektest::png_with_text(30);
+    ASSERT_GT(file.size(), 60u * 10000) << "the copies are in the file";
+    ASSERT_LT(file.size(), 8u << 20) << "the fixture stays small";
+    CountingSource source{&file};
+    Sprite *img = image_decode_png(counting_read, &source);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(source.at, file.size()) << "the whole file was read";
+    EXPECT_EQ(img->width, 1);
+    EXPECT_EQ(img->pixels[0], 0xFF0A141Eu);
+    EXPECT_LT(source.most, size_t{1} << 20);
+    image_free(img);
 }
 
 TEST(Image, MissingGameFileGivesNull) { EXPECT_EQ(image_load_png("graphics/none/none.png"), nullptr); }

@@ -559,6 +559,58 @@ TEST_F(InputKeyboard, AGlobalChordOutlivesAResetInItsPump) {
     EXPECT_EQ(effect_counts.screenshot, 1) << "once";
 }
 
+// A key the binding capture took does nothing else: its own presses of the pump are no chords, and as
+// a modifier it modifies neither the presses of that pump nor those made while it stays held; let go
+// and pressed again, it is a modifier as before.
+TEST_F(InputKeyboard, AKeyTheCaptureTookModifiesNothing) {
+    struct Case {
+        const char *name;
+        std::vector<std::vector<KeyEvent>> pumps;  // the capture takes the first key of the first
+        int screenshots;
+        bool freeze;
+        int readers;  // the screen reader's repeats (a Shift pressed)
+    };
+    const Case cases[] = {
+        {"quick shift f12", {tap({SC_LSHIFT, SC_F12})}, 0, false, 0},
+        {"slow shift f12", {{{SC_LSHIFT, true}}, tap({SC_F12}), {{SC_LSHIFT, false}}}, 0, false, 0},
+        {"shift f12 after the release", {{{SC_LSHIFT, true}}, {{SC_LSHIFT, false}}, tap({SC_LSHIFT, SC_F12})}, 1,
+         false, 1},
+        {"the other shift", {{{SC_LSHIFT, true}}, tap({SC_RSHIFT, SC_F12}), {{SC_LSHIFT, false}}}, 1, false, 1},
+        {"quick ctrl p", {tap({SC_LCTRL, SC_P})}, 0, false, 0},
+        {"the pause key", {tap({SC_PAUSE})}, 0, false, 0},
+        {"a key before the chord", {tap({SC_A, SC_LSHIFT, SC_F12})}, 1, false, 0},
+        {"a key before ctrl p", {join({tap({SC_A}), tap({SC_LCTRL, SC_P})})}, 0, true, 0},
+    };
+    settings.mode |= MODE_DEBUG;
+    for (const bool sdl_mods : {true, false}) {
+        for (const Case &c : cases) {
+            let_go();
+            input_update();
+            effect_counts = {};
+            settings.mode &= static_cast<uint8_t>(~MODE_FREEZE);
+            int held = 0;
+            for (size_t i = 0; i < c.pumps.size(); i++) {
+                for (const auto &[scancode, down] : c.pumps[i]) {
+                    if (down) held |= inputtest::sdl_mod_of(scancode);
+                    else held &= ~inputtest::sdl_mod_of(scancode);
+                    push_key(scancode, down, sdl_mods ? held : 0);
+                }
+                inputtest::pump();
+                if (i == 0) {
+                    // The capture's tick: it binds the first key and resets the input.
+                    input_use_up_key(input_state.last_key);
+                    input_reset();
+                }
+                input_update();
+            }
+            const char *how = sdl_mods ? "" : ", without SDL's modifiers";
+            EXPECT_EQ(effect_counts.screenshot, c.screenshots) << c.name << how;
+            EXPECT_EQ((settings.mode & MODE_FREEZE) != 0, c.freeze) << c.name << how;
+            EXPECT_EQ(effect_counts.reader, c.readers) << c.name << how;
+        }
+    }
+}
+
 // Alt let go with no key pressed while it was down is a lone Alt, for the binding capture; an Alt on
 // its way to a chord is none. It lives until the update, and a reset forgets an Alt pressed before.
 TEST_F(InputKeyboard, ALoneAltIsReportedOnItsRelease) {
@@ -901,6 +953,72 @@ TEST_F(InputAltEnter, FocusLostAndPressedAgainAfterTheToggle) {
     }
 }
 
+// A key pressed right behind a quick Alt+Enter counts, in the pump of the chord (its menu move is
+// read by the screen's next tick, after the pump in which the old window loses the focus) or in
+// the next pump, where the new window's keys may come before that focus loss is seen; and so does
+// one pressed before the chord. The screen's tick reads what the update before it left, after the
+// pump, so each frame notes that first.
+TEST_F(InputAltEnter, AKeyRightAfterTheChordCounts) {
+    constexpr int SC_RIGHT = 79;
+    enum When { BEFORE, SAME_PUMP, NEXT_PUMP };
+    struct Case {
+        const char *name;
+        int key;
+        When when;
+        uint8_t bit;
+    };
+    const Case cases[] = {
+        {"Right before the chord", SC_RIGHT, BEFORE, MENU_RIGHT},
+        {"Right in the chord's pump", SC_RIGHT, SAME_PUMP, MENU_RIGHT},
+        {"Right in the next pump", SC_RIGHT, NEXT_PUMP, MENU_RIGHT},
+        {"Enter in the chord's pump", SC_ENTER, SAME_PUMP, MENU_ACCEPT},
+        {"Enter in the next pump", SC_ENTER, NEXT_PUMP, MENU_ACCEPT},
+    };
+    // The old window's focus loss comes after the key of the next pump: SDL puts it in its queue when
+    // the window goes, and the X server's events of the new window may be read first.
+    static bool late_focus_loss = false;
+    effects.toggle_fullscreen = [] {
+        toggle_ticks.push_back(tick_now);
+        if (!late_focus_loss) keyboard->window_remade();
+    };
+    input_set_effects(&effects);
+    for (const bool asks_x : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asks_x ? ", asking X" : ""));
+            Keyboard keys;
+            keys.delay = 30;
+            keys.interval = 2;
+            restart(&keys, asks_x);
+            late_focus_loss = c.when == NEXT_PUMP;
+            std::vector<int> seen;  // the ticks whose screen tick saw the key's menu bit
+            for (tick_now = 0; tick_now < 20; tick_now++) {
+                keys.tick();
+                const auto tap = [&] {
+                    keys.down(c.key);
+                    keys.up(c.key);
+                };
+                if (tick_now == 5) {
+                    if (c.when == BEFORE) tap();
+                    keys.down(SC_LALT);
+                    keys.down(SC_ENTER);
+                    keys.up(SC_ENTER);
+                    keys.up(SC_LALT);
+                    if (c.when == SAME_PUMP) tap();
+                }
+                if (tick_now == 6 && c.when == NEXT_PUMP) {
+                    tap();
+                    keys.window_remade();
+                }
+                inputtest::pump();
+                if (input_state.menu_bits & c.bit) seen.push_back(tick_now);
+                input_update();
+            }
+            EXPECT_EQ(toggle_ticks, std::vector<int>{5});
+            EXPECT_EQ(seen, std::vector<int>{c.when == NEXT_PUMP ? 7 : 6});
+        }
+    }
+}
+
 // On a slow machine the new window may take seconds to make, and the player, seeing nothing yet,
 // lets go of Alt+Enter and taps Enter again, Alt held: the tap reaches the new window in its first
 // pump, key-down and key-up together, and toggles the display again instead of passing for the
@@ -1076,6 +1194,76 @@ TEST_F(InputKeyboard, CtrlFreezesTheEditorDirections) {
     input_on_key(SC_LCTRL, 0);
     input_update();
     EXPECT_EQ(input_state.edit_dir_bits & 0x1F, 0);
+}
+
+// The editor's tool keys and arrows go by the modifiers they went down with, also when the modifier
+// went down a pump before and up in the key's own pump (a quick chord split by the frame); what is
+// held from an earlier update goes by the modifiers held now.
+TEST_F(InputKeyboard, EditorToolsAndArrowsByTheirKeysPress) {
+    constexpr int SC_RIGHT = 79;
+    constexpr int SC_DELETE = 76;
+    struct Seen {
+        int draw = 0, erase = 0, click = 0, copy = 0;
+        int prev = 0, next = 0, list_up = 0;  // EDIT_PREV_ITEM, EDIT_NEXT_ITEM, LIST_UP
+        int down = 0, up = 0, right = 0, right_fast = 0;  // updates with EDIT_DOWN, ...; EDIT_RIGHT with EDIT_FAST
+        bool operator==(const Seen &) const = default;
+    };
+    // The modifier down in a pump of its own, then the key tapped and the modifier let go in the next.
+    const auto split = [](int mod, int key) {
+        return std::vector<std::vector<KeyEvent>>{{{mod, true}}, join({tap({key}), {{mod, false}}})};
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::vector<KeyEvent>> pumps;
+        Seen want;
+    };
+    const Case cases[] = {
+        {"ctrl space", split(SC_LCTRL, SC_SPACE), {.copy = 1}},
+        {"quick ctrl space", {tap({SC_LCTRL, SC_SPACE})}, {.copy = 1}},
+        {"shift space", split(SC_LSHIFT, SC_SPACE), {}},
+        {"space", {tap({SC_SPACE})}, {.draw = 1, .click = 1}},
+        {"ctrl delete", split(SC_LCTRL, SC_DELETE), {}},
+        {"delete", {tap({SC_DELETE})}, {.erase = 1}},
+        {"ctrl down", split(SC_LCTRL, SC_DOWN), {.prev = 1}},
+        {"ctrl up", split(SC_LCTRL, SC_UP), {.next = 1}},
+        {"up", {tap({SC_UP})}, {.list_up = 1, .up = 1}},
+        {"shift right", split(SC_LSHIFT, SC_RIGHT), {.right = 1, .right_fast = 1}},
+        {"quick shift right", {tap({SC_LSHIFT, SC_RIGHT})}, {.right = 1, .right_fast = 1}},
+        {"right", {tap({SC_RIGHT})}, {.right = 1}},
+        {"shift and right held, shift let go",
+         {{{SC_LSHIFT, true}, {SC_RIGHT, true}}, {}, {{SC_LSHIFT, false}}, {{SC_RIGHT, false}}},
+         {.right = 3, .right_fast = 2}},
+        {"right, then shift in its pump", {{{SC_RIGHT, true}, {SC_LSHIFT, true}}, {}, {{SC_RIGHT, false}}},
+         {.right = 2, .right_fast = 2}},
+        {"space held, then ctrl", {{{SC_SPACE, true}}, {{SC_LCTRL, true}}, {{SC_SPACE, false}, {SC_LCTRL, false}}},
+         {.draw = 1, .click = 1, .copy = 1}},
+    };
+    for (const bool sdl_mods : {true, false}) {
+        for (const Case &c : cases) {
+            let_go();
+            input_update();
+            Seen got;
+            run_pumps(c.pumps, sdl_mods, [&] {
+                const uint8_t dir = input_state.edit_dir_bits;
+                got.draw += (dir & EDIT_DRAW) != 0;
+                got.erase += (dir & EDIT_ERASE) != 0;
+                got.click += (dir & EDIT_CLICK) != 0;
+                got.copy += (input_state.edit_cmd_bits & EDIT_COPY) != 0;
+                got.prev += (input_state.edit_cmd_bits & EDIT_PREV_ITEM) != 0;
+                got.next += (input_state.edit_cmd_bits & EDIT_NEXT_ITEM) != 0;
+                got.list_up += (input_state.edit_cmd_bits2 & LIST_UP) != 0;
+                got.down += (dir & EDIT_DOWN) != 0;
+                got.up += (dir & EDIT_UP) != 0;
+                got.right += (dir & EDIT_RIGHT) != 0;
+                got.right_fast += (dir & (EDIT_RIGHT | EDIT_FAST)) == (EDIT_RIGHT | EDIT_FAST);
+            });
+            EXPECT_TRUE(got == c.want) << c.name << (sdl_mods ? "" : ", without SDL's modifiers") << ": draw "
+                                       << got.draw << " erase " << got.erase << " click " << got.click << " copy "
+                                       << got.copy << " prev " << got.prev << " next " << got.next << " list up "
+                                       << got.list_up << " down " << got.down << " up " << got.up << " right "
+                                       << got.right << " fast " << got.right_fast;
+        }
+    }
 }
 
 TEST_F(InputKeyboard, SpaceDrawsAndClicks) {

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
 #include "engine/media/video.h"
@@ -274,12 +276,74 @@ TEST_F(InputMouse, RightButtonAndEditorFlags) {
     input_update();
     EXPECT_EQ(input_state.zone_bits2, RCLICK_HELD);
     input_on_mouse_button(3, 0);
+    input_on_key(225, 1);  // Shift, then the click
     input_on_mouse_button(1, 1);
-    input_on_key(225, 1);  // Shift
     input_update();
     EXPECT_EQ(input_state.zone_bits2, 0);
     EXPECT_EQ(input_state.edit_cmd_bits & EDIT_START, EDIT_START);
     EXPECT_EQ(input_state.edit_dir_bits & (EDIT_DRAW | EDIT_CLICK), 0) << "drawing needs no modifier";
+}
+
+// Each button's press goes by the modifiers it went down with, also when the modifier went down a
+// pump before and up in the click's own pump (a quick chord split by the frame); a button held from
+// an earlier update goes by the modifiers held now.
+TEST_F(InputMouse, EditorMouseChordsByTheirPress) {
+    open_window(768, 480);
+    constexpr int SC_LCTRL = 224, SC_LSHIFT = 225;
+    // One event of a pump: a key (scancode) or, for 1 to 3, a mouse button; down or up.
+    struct Event {
+        int key;
+        int button;
+        bool down;
+    };
+    const auto key = [](int scancode, bool down) { return Event{scancode, 0, down}; };
+    const auto button = [](int b, bool down) { return Event{0, b, down}; };
+    struct Seen {
+        int draw = 0, click = 0, erase = 0, copy = 0, start = 0, fast = 0;
+        bool operator==(const Seen &) const = default;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::vector<Event>> pumps;
+        Seen want;
+    };
+    const Case cases[] = {
+        {"shift click", {{key(SC_LSHIFT, true)}, {button(1, true), button(1, false), key(SC_LSHIFT, false)}},
+         {.start = 1, .fast = 2}},
+        {"ctrl click", {{key(SC_LCTRL, true)}, {button(1, true), button(1, false), key(SC_LCTRL, false)}},
+         {.copy = 1}},
+        {"quick shift click", {{key(SC_LSHIFT, true), button(1, true), button(1, false), key(SC_LSHIFT, false)}},
+         {.start = 1, .fast = 1}},
+        {"ctrl right click", {{key(SC_LCTRL, true)}, {button(3, true), button(3, false), key(SC_LCTRL, false)}}, {}},
+        {"shift middle click", {{key(SC_LSHIFT, true)}, {button(2, true), button(2, false), key(SC_LSHIFT, false)}},
+         {.fast = 1}},
+        {"click", {{button(1, true), button(1, false)}}, {.draw = 1, .click = 1}},
+        {"click, then shift in its pump", {{button(1, true), key(SC_LSHIFT, true)}, {}, {button(1, false)}, {key(SC_LSHIFT, false)}},
+         {.draw = 1, .click = 1, .start = 1, .fast = 3}},
+        {"held, then ctrl", {{button(1, true)}, {key(SC_LCTRL, true)}, {button(1, false), key(SC_LCTRL, false)}},
+         {.draw = 1, .click = 1, .copy = 1}},
+    };
+    for (const Case &c : cases) {
+        Seen got;
+        for (const auto &pump_events : c.pumps) {
+            for (const Event &e : pump_events) {
+                if (e.button) input_on_mouse_button(e.button, e.down);
+                else input_on_key(e.key, e.down);
+            }
+            input_update();
+            const uint8_t dir = input_state.edit_dir_bits;
+            got.draw += (dir & EDIT_DRAW) != 0;
+            got.click += (dir & EDIT_CLICK) != 0;
+            got.erase += (dir & EDIT_ERASE) != 0;
+            got.copy += (input_state.edit_cmd_bits & EDIT_COPY) != 0;
+            got.start += (input_state.edit_cmd_bits & EDIT_START) != 0;
+            got.fast += (dir & EDIT_FAST) != 0;
+        }
+        input_update();
+        EXPECT_TRUE(got == c.want) << c.name << ": draw " << got.draw << " click " << got.click << " erase "
+                                   << got.erase << " copy " << got.copy << " start " << got.start << " fast "
+                                   << got.fast;
+    }
 }
 
 // A button held while a new screen starts is up in it until released: no click, no press look, no

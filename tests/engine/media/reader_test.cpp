@@ -145,6 +145,43 @@ TEST_F(ReaderTest, GlyphsBecomeWords) {
     EXPECT_STREQ(reader_pending_text(), "");
 }
 
+// The same text said frame after frame is replaced once and queued alike each time (a cutscene's
+// whole message, said every frame, once cost most of the frame); the words are taken again as soon as
+// the text or a glyph's word changes, the language's word from another table included.
+TEST_F(ReaderTest, ATextSaidAgainIsQueuedAlikeUntilItOrAWordChanges) {
+    start(READER_NONE);
+    const std::string message = std::string(1 << 20, 'x') + "\xE2\x86\x92";
+    std::string said;
+    for (int i = 0; i < 100; i++) {
+        frame(message.c_str());
+        said = reader_last_text() ? reader_last_text() : "";
+    }
+    EXPECT_EQ(said, std::string(1 << 20, 'x') + "right");
+    const std::string up = "Jump \xE2\x86\x91";
+    const struct {
+        const char *word;  // the up arrow's word before the say, null to keep it
+        const char *text;
+        const char *queued;
+    } steps[] = {
+        {nullptr, up.c_str(), "Jump up"},
+        {nullptr, up.c_str(), "Jump up"},
+        {"haut", up.c_str(), "Jump haut"},
+        {"omhoog", up.c_str(), "Jump omhoog"},
+        {nullptr, "Jump", "Jump"},
+        {nullptr, up.c_str(), "Jump omhoog"},
+    };
+    std::string word;
+    for (const auto &step : steps) {
+        if (step.word) {
+            word = step.word;  // a new string each time, as a language's table is
+            text_table[TEXT_READER_UP] = word.c_str();
+        }
+        reader_say(step.text);
+        EXPECT_STREQ(reader_pending_text(), step.queued) << step.text;
+    }
+    text_table[TEXT_READER_UP] = "up";
+}
+
 TEST_F(ReaderTest, ParamForms) {
     start(READER_NONE);
     reader_say_param("Level {param} of {param}", "2");

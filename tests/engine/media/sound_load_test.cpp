@@ -83,12 +83,13 @@ TEST(SoundLoadAll, ThreadedTableMatchesLoadingOneByOne) {
     for (const char *name : {"jump", "logo", "goal", "hurt", "cheat"}) tree.write(std::string("sounds/") + name + ".ogg", shipped_sound(name));
     tree.write("sounds/fall.ogg", shipped_sound("big_explosion").substr(0, 3000));  // cut short
     tree.write("sounds/crash.ogg", "OggS but nothing after it");                     // broken
-    // A good sound followed by megabytes of zeros, which the decoder searches for a next stream.
+    // A good sound followed by zeros up to a sound file's cap, which the decoder searches for a next
+    // stream.
     tree.write("sounds/land.ogg", shipped_sound("land"));
-    std::filesystem::resize_file(tree.base() + "/sounds/land.ogg", 8 << 20);
-    // A good sound in a file larger than the largest the game takes: missing.
+    std::filesystem::resize_file(tree.base() + "/sounds/land.ogg", SOUND_FILE_SIZE_MAX);
+    // A good sound in a file larger than that: missing.
     tree.write("sounds/shoot.ogg", shipped_sound("shoot"));
-    std::filesystem::resize_file(tree.base() + "/sounds/shoot.ogg", FILE_SIZE_MAX + 1);
+    std::filesystem::resize_file(tree.base() + "/sounds/shoot.ogg", SOUND_FILE_SIZE_MAX + 1);
     tree.start();
     expect_threaded_table_matches({{SND_JUMP, true}, {SND_LOGO, true}, {SND_CRASH, false}, {SND_SKID, false},
                                    {SND_LAND, true}, {SND_SHOOT, false}});
@@ -114,6 +115,66 @@ TEST(SoundLoadAll, ThreadedTableFromAnArchiveMatchesLoadingOneByOne) {
     vfs_mount_mods();
     expect_threaded_table_matches({{SND_JUMP, true}, {SND_LOGO, true}, {SND_OK, true}, {SND_CRASH, false},
                                    {SND_SKID, false}});
+}
+
+// Ten sounds and a budget of all sounds set just above or inside their total: the table decoded on
+// eight threads, again and again, keeps the sounds one thread keeps in table order. Within the
+// budget every one decodes; past it the first that does not fit fails, and a later one that still
+// fits decodes, on every run. (Each decoder once held back its next doubling: on eight threads, 12
+// of 20 runs within the budget lost sounds.)
+TEST(SoundLoadAll, TheBudgetKeepsTheSameSoundsOnAnyNumberOfThreads) {
+    app_note_main_thread();
+    settings.extra_modes = 0;
+    vektest::DataTree tree;
+    // The ids in table order; the third is the largest, the sixth one of the smallest.
+    const int ids[] = {SND_JUMP, SND_HURT, SND_BIG_EXPLOSION, SND_GOAL, SND_SHOOT,
+                       SND_BEEP, SND_OK, SND_CANCEL, SND_LOGO, SND_CHEAT};
+    for (const int id : ids) tree.write(sound_path(id), shipped_sound(sound_names[id]));
+    tree.start();
+    free_table();
+    const uint64_t before = sound_samples_held();
+    std::vector<uint64_t> samples;
+    for (const int id : ids) {
+        Sound s{};
+        sound_load(sound_path(id).c_str(), &s);
+        ASSERT_NE(s.samples, nullptr) << sound_names[id];
+        samples.push_back(sound_samples_held() - before);
+        sound_free(&s);
+    }
+    uint64_t total = 0;
+    for (const uint64_t n : samples) total += n;
+    const uint64_t first_two = samples[0] + samples[1];
+    ASSERT_GT(samples[2], samples[5] * 2);
+
+    struct Row {
+        const char *name;
+        uint64_t budget;
+    };
+    const Row rows[] = {
+        {"7% above the total", total + total * 7 / 100},
+        {"the first two and a little more than the sixth", first_two + samples[5] + samples[5] / 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        sound_set_samples_budget(before + row.budget);
+        sound_load_all(1);
+        std::vector<bool> kept;
+        for (const int id : ids) kept.push_back(sound_get(id)->samples != nullptr);
+        free_table();
+        if (row.budget > total) {
+            EXPECT_EQ(kept, std::vector<bool>(10, true));
+        } else {
+            EXPECT_TRUE(kept[0] && kept[1] && !kept[2] && kept[5]);
+        }
+        for (int run = 0; run < 20; ++run) {
+            sound_load_all(8);
+            for (size_t i = 0; i < 10; ++i)
+                EXPECT_EQ(sound_get(ids[i])->samples != nullptr, kept[i]) << sound_names[ids[i]] << ", run " << run;
+            EXPECT_LE(sound_samples_held(), before + row.budget);
+            free_table();
+        }
+    }
+    sound_set_samples_budget(0);
 }
 
 TEST(SoundLoadAll, AQuitWhileDecodingWaitsAndFreesEverySound) {
@@ -149,21 +210,20 @@ bool reset_peak() {
     return static_cast<bool>(clear) && status_kb("VmHWM") <= status_kb("VmRSS") + 1024;
 }
 
-// Six sounds, each a shipped sound followed by 64 MiB of zeros that the decoder reads through: the
-// table decodes as one sound at a time does, and the load's peak stays far below one such file,
-// whatever the number of threads; holding the files whole took all six at once.
+// Every sound a shipped sound followed by zeros up to a sound file's cap, which the decoder reads
+// through: the table decodes as one sound at a time does, and the load's peak stays far below the
+// files together, whatever the number of threads; holding the files whole took all at once.
 TEST(SoundLoadAll, NoSoundFileIsHeldWhole) {
     app_note_main_thread();
     settings.extra_modes = 0;
     vektest::DataTree tree;
-    const int padded[] = {SND_JUMP, SND_FALL, SND_HURT, SND_LAND, SND_WALL, SND_GOAL};
-    for (const int id : padded) {
+    for (int id = 0; id < SND_COUNT; ++id) {
         tree.write(sound_path(id), shipped_sound(sound_names[id]));
-        std::filesystem::resize_file(tree.base() + "/" + sound_path(id), 64 << 20);
+        std::filesystem::resize_file(tree.base() + "/" + sound_path(id), SOUND_FILE_SIZE_MAX);
     }
     tree.start();
     std::vector<Sound> want(SND_COUNT);
-    for (const int id : padded) {
+    for (int id = 0; id < SND_COUNT; ++id) {
         sound_load(sound_path(id).c_str(), &want[id]);
         ASSERT_NE(want[id].samples, nullptr) << sound_names[id];
     }
@@ -174,7 +234,7 @@ TEST(SoundLoadAll, NoSoundFileIsHeldWhole) {
         sound_load_all(threads);
         const long grown_kb = status_kb("VmHWM") - before;
         EXPECT_LT(grown_kb, 32 * 1024);
-        for (const int id : padded) expect_same(want[id], *sound_get(id), sound_names[id]);
+        for (int id = 0; id < SND_COUNT; ++id) expect_same(want[id], *sound_get(id), sound_names[id]);
         free_table();
     }
     for (Sound &s : want) sound_free(&s);

@@ -133,6 +133,23 @@ TEST_F(SoundFiles, DecodedSoundsStayWithinTheirBudgets) {
     EXPECT_EQ(sound_samples_held(), before);
 }
 
+// A sound's file opens up to the cap of a sound's file, whatever follows its stream; one byte more
+// and it is missing, before any of it is read.
+TEST_F(SoundFiles, ASoundFileOpensUpToItsCap) {
+    vektest::DataTree tree;
+    tree.start();
+    const std::string path = tree.base() + "/sounds/jump.ogg";
+    for (const uintmax_t length : {uintmax_t{SOUND_FILE_SIZE_MAX}, uintmax_t{SOUND_FILE_SIZE_MAX + 1}}) {
+        SCOPED_TRACE(length);
+        vektest::write_file(path, vektest::read_file(fixture("first.ogg")));
+        std::filesystem::resize_file(path, length);
+        Sound s{};
+        sound_load("sounds/jump.ogg", &s);
+        EXPECT_EQ(s.samples != nullptr, length <= SOUND_FILE_SIZE_MAX);
+        sound_free(&s);
+    }
+}
+
 TEST_F(SoundFiles, BrokenFilesStaySilentOrShort) {
     const std::string good = vektest::read_file(fixture("second.ogg"));
     ASSERT_GT(good.size(), 2000u);
@@ -331,6 +348,11 @@ std::vector<Frame> music_frames(int count) {
     return out;
 }
 
+// Tracks loaded from a data tree hold its open files: they go before the tree does.
+struct UnloadTracks {
+    ~UnloadTracks() { music_unload_all(); }
+};
+
 class Music : public SoundFiles {
 protected:
     void SetUp() override {
@@ -497,25 +519,80 @@ TEST_F(Music, LoadingDoesNothingWhenSoundIsOffOrBeeping) {
     EXPECT_EQ(music_is_loaded(BGM_MENU), 0);
 }
 
-// music_load reads the track's file whole through the game data, whatever its length against the
-// buffer's steps, and streams it as the same bytes handed in would; zeros after the stream are kept
-// with it and change nothing heard.
-TEST_F(Music, LoadsTheWholeFileFromTheGameData) {
+// music_load opens the track's file in the game data, and the stream reads it as it plays, as the
+// same bytes handed in would: whatever its length against the reader's buffer, up to the cap of a
+// track's file, with zeros after the stream that change nothing heard, and again from its start each
+// time the track loops. One byte past the cap the track stays unloaded.
+TEST_F(Music, StreamsTheFileFromTheGameDataUpToTheTracksCap) {
     vektest::DataTree tree;
+    const UnloadTracks unload;
     tree.start();
     settings.bgm_volume = 100;  // the tree starts from the defaults
     const std::string path = tree.base() + "/music/menu.ogg";
-    for (const uintmax_t length : {uintmax_t{bytes.size()}, uintmax_t{65536}, uintmax_t{(1 << 20) + 1}}) {
+    const uint32_t n = decoded.frames;
+    for (const uintmax_t length : {uintmax_t{bytes.size()}, uintmax_t{65536}, uintmax_t{(1 << 20) + 1},
+                                   uintmax_t{MUSIC_FILE_SIZE_MAX}, uintmax_t{MUSIC_FILE_SIZE_MAX + 1}}) {
         SCOPED_TRACE(length);
         music_reset();
         vektest::write_file(path, bytes);
         std::filesystem::resize_file(path, length);
         music_load(BGM_MENU);
+        if (length > MUSIC_FILE_SIZE_MAX) {
+            EXPECT_EQ(music_is_loaded(BGM_MENU), 0);
+            continue;
+        }
         ASSERT_EQ(music_is_loaded(BGM_MENU), 1);
         music_play(BGM_MENU);
-        const std::vector<Frame> out = music_frames(1000);
-        for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(out[i], track(i + 1)) << i;
+        const std::vector<Frame> out = music_frames(static_cast<int>(2 * n) + 10);
+        for (uint32_t i = 0; i + 1 < n; ++i) ASSERT_EQ(out[i], track(i + 1)) << i;
+        for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(out[n - 1 + i], track(i + 1)) << "looped, " << i;
+        for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(out[2 * (n - 1) + i], track(i + 1)) << "looped again, " << i;
+        EXPECT_EQ(music_current(), BGM_MENU);
     }
+}
+
+// Every track loaded at once, each as long as a track's file may be, with 32 MiB of room to grow:
+// all load and one plays. Each was once read whole (19 tracks of 256 MiB took a cutscene 5 GB).
+TEST_F(Music, NoTrackIsHeldWhole) {
+    vektest::DataTree tree;
+    for (const char *name : music_names) {
+        const std::string path = tree.base() + "/music/" + name + ".ogg";
+        vektest::write_file(path, bytes);
+        std::filesystem::resize_file(path, MUSIC_FILE_SIZE_MAX);
+    }
+    tree.start();
+    settings.bgm_volume = 100;
+    const int result = vektest::run_with_headroom(32 << 20, [this] {
+        for (int id = 0; id < BGM_COUNT; ++id) music_load(id);
+        for (int id = 0; id < BGM_COUNT; ++id)
+            if (!music_is_loaded(id)) return 98;
+        music_play(BGM_MENU);
+        return music_frames(100)[10] == track(11) ? 0 : 99;
+    });
+    EXPECT_EQ(result, 0) << "98: a track not loaded, 99: not played, 1: ended as out of memory, -1: a crash";
+}
+
+// A track whose file fails to read while it plays (an archive's entry that holds half of what it
+// states) stops as a broken track does, and does not loop on what it could read.
+TEST_F(Music, ATrackWhoseFileFailsWhilePlayingStops) {
+    const std::string whole = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/music/menu.ogg");
+    Sound full = decode(whole);
+    ASSERT_NE(full.samples, nullptr);
+    ASSERT_TRUE(full.flags & SOUND_TWO_CHANNELS);
+    vektest::DataTree tree;
+    const UnloadTracks unload;
+    tree.start();
+    settings.bgm_volume = 100;
+    vektest::mount_overstating_mod(tree.root() + "/half.vekm", {"music/menu.ogg"}, whole.substr(0, whole.size() / 2),
+                                   whole.size());
+    music_load(BGM_MENU);
+    ASSERT_EQ(music_is_loaded(BGM_MENU), 1);
+    music_play(BGM_MENU);
+    const std::vector<Frame> out = music_frames(static_cast<int>(full.frames) + 10);
+    for (uint32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(out[i], (Frame{full.samples[2 * i + 2], full.samples[2 * i + 3]})) << "what could be read plays, " << i;
+    EXPECT_EQ(music_current(), BGM_NONE);
+    sound_free(&full);
 }
 
 // A track an archive says is 192 MiB that holds a few bytes, loaded with 64 MiB of room to grow:

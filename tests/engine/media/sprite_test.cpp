@@ -103,6 +103,26 @@ TEST_F(SpriteSetDir, OfTwoFilesOfOneNameTheLaterListedIsFound) {
     spriteset_free(set);
 }
 
+// Animations are found by name in a set of many, the later of two definitions of one name, also in a
+// set whose folder holds no image at all.
+TEST_F(SpriteSetDir, ManyAnimationsAreEachFoundAndTheLaterDefinitionWins) {
+    std::string text;
+    for (int i = 0; i < 2000; i++) text += "a" + std::to_string(i) + "\n- x " + std::to_string(i) + " 0 forever\n";
+    text += "A7\n- x -7 0 forever\n";  // a name line is lower-cased: the later "a7"
+    script(text);
+    SpriteSet *set = spriteset_load("graphics/t");
+    for (int i = 0; i < 2000; i++) {
+        const AnimFrame *f = spriteset_find_anim(set, ("a" + std::to_string(i)).c_str());
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(f->x_offset, i == 7 ? -7 : i) << i;
+        EXPECT_EQ(f->image, &sprite_placeholder);
+    }
+    EXPECT_EQ(spriteset_find_anim(set, "a2000"), nullptr);
+    EXPECT_EQ(spriteset_find_anim(set, "A7"), nullptr);
+    EXPECT_EQ(spriteset_find_sprite(set, "x"), &sprite_placeholder);
+    spriteset_free(set);
+}
+
 // Every line of a script may become a frame: a script past its cap gives a set without animations,
 // as a missing one does; one at the cap is read.
 TEST_F(SpriteSetDir, AScriptPastItsCapGivesNoAnimations) {

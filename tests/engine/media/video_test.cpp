@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/media/menu.h"
+#include "engine/media/reader.h"
 #include "engine/media/sound.h"
 #include "media_fixture.h"
 
@@ -440,6 +441,58 @@ TEST_F(Video, FullscreenToggleLaysTheMenuOutAgainAndKeepsTheSelection) {
 
     menu_set_layout(nullptr);
     menu_reset();
+    video_quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// With the reader on the title bar the first window's title is empty and every window made anew
+// shows the reader's text at once (the reader sends only a text that changed, so it would stay
+// empty); the bar shows one line. Other readers leave the game's name there.
+TEST_F(Video, EveryWindowShowsTheTitleBarReadersText) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    settings.width = 768;
+    settings.height = 480;
+    settings.video_flags = 0;
+    settings.overrides |= OPT_SOFTWARE;
+    settings.reader_type = READER_TITLEBAR;
+    video_set_title("");
+    video_init();
+    reader_init();
+    EXPECT_STREQ(SDL_GetWindowTitle(video_window), "");
+    reader_say("Start");
+    reader_flush();
+    for (const char *toggle : {"into fullscreen", "back to the window"}) {
+        video_toggle_fullscreen();
+        reader_say("Start");
+        reader_flush();
+        EXPECT_STREQ(SDL_GetWindowTitle(video_window), "Start") << toggle;
+    }
+
+    struct Case {
+        const char *text, *title;
+    };
+    const Case cases[] = {
+        {"What a lovely day for a picnic,\nVek! Not a cloud in the sky.\n",
+         "What a lovely day for a picnic, Vek! Not a cloud in the sky."},
+        {"two\r\nlines", "two lines"},
+        {"\n\nafter a gap\n\n\nof lines\r", "after a gap of lines"},
+        {"\n", ""},
+        {"  spaces stay  ", "  spaces stay  "},
+    };
+    for (const Case &c : cases) {
+        reader_say(c.text);
+        reader_flush();
+        EXPECT_STREQ(SDL_GetWindowTitle(video_window), c.title) << c.text;
+        video_quit();
+        video_init();
+        EXPECT_STREQ(SDL_GetWindowTitle(video_window), c.title) << c.text << ", in the window made anew";
+    }
+    reader_deinit();
+
+    settings.reader_type = READER_STDOUT;
+    video_toggle_fullscreen();
+    EXPECT_STREQ(SDL_GetWindowTitle(video_window), "Vek");
+    menu_set_layout(nullptr);
     video_quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -1,6 +1,7 @@
-// Replacing a file whole: what may be replaced (protected files, unreadable files, links, folders,
-// files under temporary-looking names), the permissions the new file gets, a name swapped before the
-// rename, what a save killed at each step leaves, and two processes saving one file. Each runs both
+// Replacing a file whole: what may be replaced (protected files, unreadable files, files their reader
+// refused, links and chains of them, folders, files under temporary-looking names, folders that keep
+// their names), the permissions the new file gets, a name or the target itself swapped before the
+// replacement, what a save killed at each step leaves, and two processes saving one file. Each runs both
 // ways: with the new file unnamed until the end, and as on a file system that makes no unnamed files.
 // The cases hold for root as for a user: a protected file, or folder, is one whose owner took the
 // write permission away, which binds root here too; an unreadable file is tried in a child without
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -251,6 +253,183 @@ TEST_F(Replace, AFileThatCannotBeReadStays) {
     // Once it can be read, it is replaced as any other.
     EXPECT_EQ(vektest::run_as_player([&] { return replace_with(file("linked.vek"), "new"); }), REPLACE_OK);
     EXPECT_EQ(vektest::read_file(file("real.vek")), "new");
+}
+
+// A chain of links is written through exactly as far as the kernel reads through it: 40 links, the
+// folders on the way counted too.
+TEST_F(Replace, AChainOfLinksIsWrittenAsFarAsTheKernelReadsIt) {
+    struct Case {
+        const char *name;
+        int links;           // a.vek -> c1 -> ... -> real.vek
+        bool linked_folder;  // the first link leads through a link to its own folder
+        int result;
+    };
+    const Case cases[] = {
+        {"40 links", 40, false, REPLACE_OK},
+        {"41 links", 41, false, REPLACE_LINKS},
+        {"39 links and a linked folder on the way", 39, true, REPLACE_OK},
+        {"40 links and a linked folder on the way", 40, true, REPLACE_LINKS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vektest::TempDir folder;
+        vektest::write_file(folder.file("real.vek"), "old");
+        if (c.linked_folder) fs::create_directory_symlink(".", folder.file("here"));
+        for (int i = 0; i < c.links; i++) {
+            const std::string from = i == 0 ? "a.vek" : "c" + std::to_string(i);
+            std::string to = i + 1 == c.links ? "real.vek" : "c" + std::to_string(i + 1);
+            if (i == 0 && c.linked_folder) to = "here/" + to;
+            fs::create_symlink(to, folder.file(from));
+        }
+        const int fd = open(folder.file("a.vek").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(fd >= 0, c.result == REPLACE_OK) << "the kernel's own count";
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(replace_with(folder.file("a.vek"), "new"), c.result);
+        EXPECT_EQ(vektest::read_file(folder.file("real.vek")), c.result == REPLACE_OK ? "new" : "old");
+        EXPECT_TRUE(fs::is_symlink(folder.file("a.vek")));
+        EXPECT_EQ(vektest::folder_names(folder.path()).size(), size_t(c.links + 1 + c.linked_folder));
+    }
+}
+
+// Marks the file at `path` as one its reader opened and did not read.
+void note_unread(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    replace_note_unread(fd);
+    close(fd);
+}
+
+// A file its reader opened and did not read (past its cap, a read failing halfway) is not replaced
+// while it stays as the reader left it; a read of it that went through, or a change to it, lets the
+// save replace it again.
+TEST_F(Replace, AFileItsReaderRefusedStaysUntilItIsReadOrChanged) {
+    for (const Way way : {UNNAMED, NAMED}) {
+        SCOPED_TRACE(way_name(way));
+        take(way);
+        const std::string path = file("a.vek");
+        vektest::write_file(path, "old");
+        note_unread(path);
+        EXPECT_EQ(replace_with(path, "new"), REPLACE_UNREADABLE);
+        EXPECT_EQ(vektest::read_file(path), "old");
+        EXPECT_EQ(vektest::folder_names(dir.path()), std::vector<std::string>{"a.vek"});
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        replace_note_read(fd);
+        close(fd);
+        EXPECT_EQ(replace_with(path, "new"), REPLACE_OK);
+        EXPECT_EQ(vektest::read_file(path), "new");
+        note_unread(path);
+        vektest::write_file(path, "changed by the player");
+        EXPECT_EQ(replace_with(path, "new"), REPLACE_OK);
+        EXPECT_EQ(vektest::read_file(path), "new");
+        fs::remove(path);
+    }
+}
+
+// Another program swaps the target itself after the save judged it and before the new file takes
+// its place. A link (to another file or to nothing), a named pipe, a folder or a file its reader
+// refused stays where it was put and the save fails, with nothing left beside it; another plain file
+// (another game's save of the same file) is replaced as the old one would have been.
+TEST_F(Replace, WhatStandsUnderTheTargetWhenItIsReplacedIsJudgedAgain) {
+    struct Swap {
+        const char *what;
+        void (*put)(const std::string &target);
+        bool (*kept)(const std::string &target);
+        int result;
+    };
+    static const Swap swaps[] = {
+        {"a link to another file",
+         [](const std::string &t) {
+             fs::remove(t);
+             fs::create_symlink("victim", t);
+         },
+         [](const std::string &t) { return fs::is_symlink(t) && fs::read_symlink(t) == "victim"; }, REPLACE_CHANGED},
+        {"a link to nothing",
+         [](const std::string &t) {
+             fs::remove(t);
+             fs::create_symlink("nothing", t);
+         },
+         [](const std::string &t) { return fs::is_symlink(t) && !fs::exists(t); }, REPLACE_CHANGED},
+        {"a named pipe",
+         [](const std::string &t) {
+             fs::remove(t);
+             mkfifo(t.c_str(), 0600);
+         },
+         [](const std::string &t) { return fs::is_fifo(fs::symlink_status(t)); }, REPLACE_CHANGED},
+        {"a folder",
+         [](const std::string &t) {
+             fs::remove(t);
+             vektest::write_file(t + "/inside", "x");
+         },
+         [](const std::string &t) { return vektest::folder_names(t) == std::vector<std::string>{"inside"}; },
+         REPLACE_CHANGED},
+        {"a file its reader refused",
+         [](const std::string &t) {
+             vektest::write_file(t + ".refused", "refused");
+             note_unread(t + ".refused");
+             fs::rename(t + ".refused", t);
+         },
+         [](const std::string &t) { return vektest::read_file(t) == "refused"; }, REPLACE_CHANGED},
+        {"another game's save",
+         [](const std::string &t) {
+             vektest::write_file(t + ".other", "another game's");
+             fs::rename(t + ".other", t);
+         },
+         [](const std::string &t) { return vektest::read_file(t) == "new"; }, REPLACE_OK},
+    };
+    static const Swap *swap = nullptr;
+    replace_set_named_hook([](const ReplaceJob &job) { swap->put(job.target); });
+    for (const Way way : {UNNAMED, NAMED})
+        for (const Swap &s : swaps) {
+            SCOPED_TRACE(way_name(way));
+            SCOPED_TRACE(s.what);
+            take(way);
+            swap = &s;
+            vektest::TempDir folder;
+            const std::string target = folder.file("a.vek");
+            vektest::write_file(target, "old");
+            vektest::write_file(folder.file("victim"), "the user's");
+            EXPECT_EQ(replace_with(target, "new"), s.result);
+            EXPECT_TRUE(s.kept(target));
+            EXPECT_EQ(vektest::read_file(folder.file("victim")), "the user's");
+            EXPECT_EQ(vektest::folder_names(folder.path()), (std::vector<std::string>{"a.vek", "victim"}));
+        }
+}
+
+// In a folder that keeps every name it was given (chattr +a) a rename and a removal fail, so a save
+// that replaces a file there is refused before anything is named and leaves no copy; a new file goes
+// in under its own name when it was made without one (a named one could never leave its name). A
+// file that keeps its name itself is refused the same in any folder.
+TEST_F(Replace, AFolderThatKeepsItsNamesGetsNewFilesOnlyAndNoCopies) {
+    vektest::AppendOnlyFolder folder("saves", [](const std::string &f) { vektest::write_file(f + "/a.vek", "old"); });
+    if (!folder.made()) GTEST_SKIP() << "no append-only folder here (root, a loop device and mkfs.ext4)";
+    const std::string kept = folder.root() + "/plain/kept.vek";
+    vektest::write_file(kept, "old");
+    ASSERT_EQ(std::system(("chattr +a '" + kept + "'").c_str()), 0);
+    struct Case {
+        Way way;
+        std::string path;
+        int result;
+    };
+    const Case cases[] = {
+        {UNNAMED, folder.path() + "/a.vek", REPLACE_PROTECTED},
+        {NAMED, folder.path() + "/a.vek", REPLACE_PROTECTED},
+        {NAMED, folder.path() + "/b.vek", REPLACE_PROTECTED},
+        {UNNAMED, folder.path() + "/b.vek", REPLACE_OK},
+        {UNNAMED, kept, REPLACE_PROTECTED},
+        {NAMED, kept, REPLACE_PROTECTED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(way_name(c.way));
+        SCOPED_TRACE(c.path);
+        take(c.way);
+        EXPECT_EQ(replace_with(c.path, "new"), c.result);
+    }
+    EXPECT_EQ(vektest::folder_names(folder.path()), (std::vector<std::string>{"a.vek", "b.vek"}));
+    EXPECT_EQ(vektest::read_file(folder.path() + "/a.vek"), "old");
+    EXPECT_EQ(vektest::read_file(folder.path() + "/b.vek"), "new");
+    EXPECT_EQ(vektest::folder_names(folder.root() + "/plain"), std::vector<std::string>{"kept.vek"});
+    EXPECT_EQ(vektest::read_file(kept), "old");
+    EXPECT_EQ(std::system(("chattr -a '" + kept + "'").c_str()), 0);
 }
 
 // While the bytes are written two writers of one file have files of their own; unnamed ones show no

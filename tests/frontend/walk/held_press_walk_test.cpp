@@ -2,7 +2,8 @@
 // pushed into SDL's queue, as a slow player meets it: the button held through the title's "Level
 // editor" or the test play's "Leave level" paints nothing on the level; a key, joystick button or
 // one-switch switch held through a menu button presses nothing in the screen it opens; a run key
-// held into the test play runs. Released and pressed again, each acts.
+// held into the test play runs. Released and pressed again, each acts. And a press made while a
+// screen still fades in counts: Enter as the scene select appears starts the scene it names.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "engine/media/menu.h"
 #include "engine/media/video.h"
 #include "game/flow/ingame.h"
+#include "game/flow/savegame.h"
+#include "game/flow/scenes.h"
 #include "tests/editor/level_grid.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
@@ -336,6 +339,37 @@ TEST_F(HeldPressWalk, RunKeyHeldIntoTheTestPlayRuns) {
     run_game(STATE_EDITOR);
     EXPECT_EQ(since, 30) << "the test play never got going; visited " << run.visited;
     EXPECT_GT(x_end, x_start) << "the held run key runs";
+}
+
+
+// ---- a press while the screen fades in
+
+// A savegame at "Park Gate": the scene select names it as it fades in, and Enter then, a few ticks
+// into the fade-in, starts it at once.
+TEST_F(HeldPressWalk, EnterWhileTheSceneSelectFadesInStartsTheScene) {
+    launchertest::ShippedHome home;
+    run = {};
+    int pressed_at = -1;
+    bool fading_in = false;
+    std::string named;
+    unsigned started = 0;
+    script = [&] {
+        if (state_current == STATE_SCENE_SELECT && pressed_at < 0 && run.state_tick == 3) {
+            fading_in = fade_mode == FADE_IN;
+            named = run.last_said;
+            tap_key(SDL_SCANCODE_RETURN);
+            pressed_at = run.tick;
+        }
+        if (state_current == STATE_INGAME) {
+            started = scene_get_current();
+            app_quit_requested = 1;
+        }
+    };
+    run_game(STATE_SCENE_SELECT, [] { save_set_scene(1); });
+    EXPECT_TRUE(fading_in) << "Enter came after the fade-in";
+    EXPECT_EQ(named, "Park Gate");
+    EXPECT_EQ(run.visited, "4 0 ");
+    EXPECT_EQ(started, 1u);
 }
 
 }  // namespace

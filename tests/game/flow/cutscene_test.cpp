@@ -323,17 +323,20 @@ TEST_F(Cutscene, DelaysSoundsAndVoices) {
     EXPECT_EQ(played[1].y, 2 / 2);
 }
 
-TEST_F(Cutscene, TheScriptsEndStartsTheNextSceneAlsoAfterABusyFade) {
+// The script's end starts the next scene also while the state's own fade-in still runs; the fade-out
+// that then carries the start is not replaced by the end's next ticks.
+TEST_F(Cutscene, TheScriptsEndStartsTheNextSceneAlsoDuringTheFadeIn) {
     start("setanim 0 vek run\nsetpos 0 1 2\n");
-    fade_in_start();  // the state's own fade-in is still running
+    fade_in_start();
     tick();
     EXPECT_EQ(cutscene_program_counter(), 2);
-    EXPECT_NE(fade_mode, FADE_OUT) << "no scene starts during a fade";
-    while (fade_busy()) fade_step();
-    tick();
     EXPECT_EQ(fade_mode, FADE_OUT);
     EXPECT_EQ(fade_pending_state, STATE_INGAME);
     EXPECT_EQ(scene_get_current(), 1u);
+    tick();
+    tick();
+    EXPECT_EQ(fade_pending_state, STATE_INGAME);
+    EXPECT_EQ(scene_get_current(), 1u) << "the end started a second scene";
 }
 
 TEST_F(Cutscene, CancelSkipsEvenDuringAMessage) {
@@ -418,6 +421,34 @@ TEST_F(Cutscene, OutOfRangeNumbersStopAtTheEdgeOfThePlayfield) {
 
 // Every cutscene we ship, played through from its scene with each message accepted once it is typed:
 // the actors' positions tick by tick hash to what they always have.
+// Sets and animations are found by name among many: a script naming a new set on nearly every line
+// lists each set once, in the order first named, and a set of thousands of animations gives each
+// actor the one named (the latest definition of a name).
+TEST_F(Cutscene, ManySetsAndAnimationsAreEachFoundByName) {
+    std::string animations;
+    for (int i = 0; i < 3000; i++) animations += "a" + std::to_string(i) + "\n- x " + std::to_string(i) + " 0 forever\n";
+    animations += "a5\n- x -5 0 forever\n";
+    tree.write("graphics/actors/animation", animations);
+    std::string script;
+    for (int i = 0; i < 200; i++) script += "setanim " + std::to_string(i) + " set" + std::to_string(i) + " a\n";
+    script += "setanim 0 set7 a\n";
+    for (int i = 0; i < 250; i++) script += "setanim " + std::to_string(i) + " actors a" + std::to_string(i * 11) + "\n";
+    start(script + "setanim 250 actors a5\nfilter grayscale\nwait\n");
+    ASSERT_EQ(cutscene_set_count(), 201);
+    for (int i = 0; i < 200; i++) EXPECT_STREQ(cutscene_set_name(i), ("set" + std::to_string(i)).c_str());
+    EXPECT_EQ(cutscene_command(200)->a[6], 7) << "a name met again is the set it named first";
+    EXPECT_EQ(cutscene_command(201)->a[6], 200);
+    tick();
+    ASSERT_EQ(cutscene_filter(), 1);
+    for (int i = 0; i < 250; i++) {
+        const AnimFrame *f = cutscene_actor(i)->cursor.frame;
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(f->x_offset, i * 11) << i;
+    }
+    ASSERT_NE(cutscene_actor(250)->cursor.frame, nullptr);
+    EXPECT_EQ(cutscene_actor(250)->cursor.frame->x_offset, -5);
+}
+
 TEST_F(Cutscene, ShippedCutscenesMoveTheirActorsAsTheyAlwaysHave) {
     settings_defaults();
     vfs_deinit();

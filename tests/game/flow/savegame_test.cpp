@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,23 @@ TEST_F(Savegame, ASavegameThatCannotBeReadIsKept) {
     save_load();
     EXPECT_TRUE(same(record(), {5, 3, 0x0123, 0x4567})) << show(record());
     EXPECT_EQ(vektest::folder_names(folder), names);
+}
+
+// A savegame its reader did not read (one past the largest file the game reads: its progress was
+// never seen) loads as a fresh start and is kept by the writes that follow.
+TEST_F(Savegame, ASavegameItsReaderRefusedIsKept) {
+    write(WITH_CHECKPOINT);
+    std::filesystem::resize_file(file(), FILE_SIZE_MAX + 1);
+    save_load();
+    EXPECT_TRUE(same(record(), {0, 0, NONE, NONE})) << show(record());
+    save_set_scene(0);
+    save_next_scene();
+    EXPECT_EQ(std::filesystem::file_size(file()), FILE_SIZE_MAX + 1);
+    std::ifstream in(file(), std::ios::binary);
+    char head[SAVE_FILE_SIZE] = {};
+    in.read(head, sizeof head);
+    EXPECT_EQ(Bytes(head, head + sizeof head), WITH_CHECKPOINT);
+    std::filesystem::remove(file());
 }
 
 TEST_F(Savegame, StartingScenesUnlocksUpToTheNextPlayableOne) {

@@ -157,9 +157,16 @@ TEST_F(Scenes, StartPicksTheState) {
     EXPECT_EQ(scene_get_current(), 5u);
     EXPECT_EQ(scene_kind(), 0u);
     EXPECT_EQ(scene_name(), nullptr);
-    // A running fade leaves everything as it was.
+    // A fade-out carries a choice already made: it leaves everything as it was.
     EXPECT_EQ(scene_start(0), 0);
     EXPECT_EQ(scene_get_current(), 5u);
+    EXPECT_EQ(fade_pending_state, STATE_TITLE);
+    // A screen still fading in gives way: a press made as it appears is kept.
+    fade_reset();
+    fade_in_start();
+    EXPECT_EQ(scene_start(1), 1);
+    EXPECT_EQ(fade_mode, FADE_OUT);
+    EXPECT_EQ(fade_pending_state, STATE_CUTSCENE);
     settings.mode = 0;
 }
 

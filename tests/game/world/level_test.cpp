@@ -73,7 +73,9 @@ TEST(LevelFile, ParseTable) {
         {"flag 2", with_cell(good, 40, 0, 1, 2), LEVEL_BAD_FLAG},
         {"cut inside the cells", level_file(12, 8, 0, 0, 0, 95), LEVEL_SHORT},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 12), LEVEL_SHORT},
-        {"15 bytes claiming 65535 x 65535", level_file(65535, 65535, 0, 0, 0, 0), LEVEL_SHORT},
+        {"15 bytes claiming 65535 x 65535", level_file(65535, 65535, 0, 0, 0, 0), LEVEL_TOO_LARGE},
+        {"15 bytes claiming 4097 x 4096, a row past the cap", level_file(4097, 4096, 0, 0, 0, 0), LEVEL_TOO_LARGE},
+        {"15 bytes claiming 65535 x 256, within the cap", level_file(65535, 256, 0, 0, 0, 0), LEVEL_SHORT},
     };
     for (const Case &c : cases) {
         LevelData out{};
@@ -86,15 +88,18 @@ TEST(LevelFile, ParseTable) {
 
 // Through the game's file system the header is checked against the file's length first and only the
 // cells are read: a file of 200 MiB costs what its header claims, not what it holds, and a header
-// claiming more cells than the file holds allocates nothing. A file past the largest the game reads
-// (a gigabyte) is not opened at all; cells that are there but cannot be had end the game as out of
-// memory. Run with 64 MB of room to grow.
+// claiming more cells than the file holds, or more than a level may have, allocates nothing. A file
+// past the largest the game reads (a gigabyte) is not opened at all; cells that are there but cannot
+// be had end the game as out of memory. Run with 64 MB of room to grow, and a level as large as may
+// be with 16 MB.
 TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
     constexpr uint64_t GB = uint64_t{1} << 30;
     constexpr uint64_t LONG = uint64_t{200} << 20;
     const Bytes good = with_cell(level_file(12, 8, 11, 7, 3), 95, 1, 29, 1);
-    const Bytes huge = level_file(65535, 65535, 0, 0, 0, 0);
-    const Bytes within = level_file(9400, 9400, 0, 0, 0, 0);
+    const Bytes huge = level_file(65535, 256, 0, 0, 0, 0);
+    const Bytes within = level_file(4096, 4096, 0, 0, 0, 0);
+    const Bytes past = level_file(4096, 4097, 0, 0, 0, 0);
+    constexpr size_t MB = 1 << 20;
     constexpr int OUT_OF_MEMORY = 90;  // fatal error 1
     constexpr int OTHER_FATAL = 91;
     struct Case {
@@ -102,14 +107,18 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
         Bytes bytes;
         uint64_t length;  // the file is made this long, the rest zeros (sparse)
         int result;
+        size_t headroom = 64 * MB;
     };
     const Case cases[] = {
         {"a level followed by 200 MiB", good, LONG, LEVEL_OK},
         {"200 MiB of zeros", Bytes{}, LONG, LEVEL_BAD_MAGIC},
-        {"a header claiming 65535 x 65535 in a file of 15 bytes", huge, huge.size(), LEVEL_SHORT},
-        {"the same in a file of 200 MiB", huge, LONG, LEVEL_SHORT},
-        {"its cells are there but cannot be had", within, LEVEL_HEADER_BYTES + 3 * uint64_t{9400} * 9400,
-         OUT_OF_MEMORY},
+        {"a header claiming 65535 x 256 in a file of 15 bytes", huge, huge.size(), LEVEL_SHORT},
+        {"a header claiming 65535 x 65535 in a file of 200 MiB", level_file(65535, 65535, 0, 0, 0, 0), LONG,
+         LEVEL_TOO_LARGE},
+        {"its cells are there but cannot be had", within, LEVEL_HEADER_BYTES + 3 * uint64_t{4096} * 4096,
+         OUT_OF_MEMORY, 16 * MB},
+        {"a row past the cap, its cells there", past, LEVEL_HEADER_BYTES + 3 * uint64_t{4096} * 4097,
+         LEVEL_TOO_LARGE, 16 * MB},
         {"a level followed by a gigabyte", good, GB, LEVEL_UNREADABLE},
         {"cut inside the cells", good, good.size() - 1, LEVEL_SHORT},
         {"a bad object code", with_cell(good, 40, 0, 69, 0), good.size(), LEVEL_BAD_OBJECT},
@@ -124,7 +133,7 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
         const std::string path = tree.base() + "/levels/big.vek";
         vektest::write_file(path, std::string(c.bytes.begin(), c.bytes.end()));
         std::filesystem::resize_file(path, c.length);
-        const int result = vektest::run_with_headroom(64 << 20, [&] {
+        const int result = vektest::run_with_headroom(c.headroom, [&] {
             language_set_builtin_texts();
             vektest::ExitThrows guard;
             LevelData out{};
@@ -145,17 +154,17 @@ TEST(LevelFile, GameFileReadsTheHeaderFirstAndThenOnlyTheCells) {
     }
 }
 
-// A level in an archive whose entry states the length its header asks for (65535 x 1024 cells, 192
-// MiB) but holds the header and a few rows: the read fails as too short, with 64 MB of room to grow.
+// A level in an archive whose entry states the length its header asks for (65535 x 256 cells, 48
+// MiB) but holds the header and a few rows: the read fails as too short, with 16 MB of room to grow.
 // The cells were once allocated by the stated length first, and the read ended as out of memory.
 TEST(LevelFile, ALengthAnArchiveStatesIsNoReservation) {
-    const Bytes held = level_file(65535, 1024, 0, 0, 0, 65535 * 4);
+    const Bytes held = level_file(65535, 256, 0, 0, 0, 65535 * 4);
     vektest::DataTree tree;
     tree.start();
     vektest::mount_overstating_mod(tree.root() + "/overstated.vekm", {"levels/big.vek"},
                                    std::string(held.begin(), held.end()),
-                                   LEVEL_HEADER_BYTES + 3 * uint64_t{65535} * 1024);
-    const int result = vektest::run_with_headroom(64 << 20, [] {
+                                   LEVEL_HEADER_BYTES + 3 * uint64_t{65535} * 256);
+    const int result = vektest::run_with_headroom(16 << 20, [] {
         LevelData out{};
         return 100 + level_read_game_file("levels/big.vek", &out);
     });
@@ -228,6 +237,17 @@ protected:
         return d;
     }
     static const Object *player() { return object_list_head(LIST_PLAYER); }
+    // The message of the fatal error that level_load ends with (status 1); empty when it ends in none.
+    static std::string load_fatal_message() {
+        vektest::ExitThrows guard;
+        try {
+            level_load();
+        } catch (const vektest::AppExit &e) {
+            EXPECT_EQ(e.status, 1);
+            return app_fatal_message();
+        }
+        return "";
+    }
 };
 
 TEST_F(LevelBuild, CellsLookupsAndCamera) {
@@ -351,14 +371,44 @@ TEST_F(LevelBuild, BadObjectIsFatal) {
 }
 
 TEST_F(LevelBuild, MissingCampaignFileIsFatal15WithThePath) {
-    vektest::ExitThrows guard;
-    try {
-        level_load();
-        ADD_FAILURE() << "no fatal error";
-    } catch (const vektest::AppExit &e) {
-        EXPECT_EQ(e.status, 1);
-        EXPECT_NE(std::strstr(app_fatal_message(), "levels/"), nullptr) << app_fatal_message();
+    const std::string message = load_fatal_message();
+    EXPECT_NE(message.find("levels/"), std::string::npos) << message;
+}
+
+// The campaign's file goes into the map band by band as it is read: a level of 4096 x 1024 cells
+// loads with room for its map and 6 MB more, where its file's cells beside the map (12 MiB, and
+// more while they grow) do not fit. A bad code in a file's last cell ends the load with
+// fatal error 15 naming the file, the objects of the cells before it spawned already.
+TEST_F(LevelBuild, ACampaignFileGoesIntoTheMapAsItIsRead) {
+    vektest::DataTree tree;
+    tree.write("graphics/level_harbor/background", "");
+    constexpr size_t CELLS = size_t{4096} * 1024;
+    {
+        const Bytes file = with_cell(level_file(4096, 1024, 1, 1, 3), CELLS - 1, TILE_SOLID, 29, 1);
+        tree.write("levels/one.vek", std::string(file.begin(), file.end()));
     }
+    tree.start();
+    const int loaded = vektest::run_with_headroom(CELLS * sizeof(MapCell) + (6 << 20), [] {
+        level_load();
+        uint16_t w = 0, h = 0;
+        level_get_map_size(&w, &h);
+        const Object *goal = object_list_head(LIST_ITEM);
+        return w == 4096 && h == 1024 && level_cell_at_tile(4095, 1023)->type == TILE_SOLID && goal &&
+                       goal->type == OBJ_GOAL
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(loaded, 0) << "1: a wrong map, 121: an allocation thrown, -1: a crash";
+
+    const Bytes bad = with_cell(with_cell(level_file(12, 8, 0, 0, 3), 5, 0, 29, 0), 95, 0, 69, 0);
+    tree.write("levels/one.vek", std::string(bad.begin(), bad.end()));
+    const char *saved = text_table[TEXT_ERROR_BASE + ERR_LOADLEVEL];
+    text_table[TEXT_ERROR_BASE + ERR_LOADLEVEL] = "fatal 15: {param}";
+    EXPECT_EQ(load_fatal_message(), "fatal 15: levels/one.vek");
+    text_table[TEXT_ERROR_BASE + ERR_LOADLEVEL] = saved;
+    const Object *goal = object_list_head(LIST_ITEM);
+    ASSERT_NE(goal, nullptr) << "the cells before the bad one were not spawned";
+    EXPECT_EQ(goal->x, 5 * 32 + 16);
 }
 
 TEST(LevelMap, LookupsWithoutAMapAnswerAnEmptyCell) {
@@ -418,6 +468,32 @@ TEST(LevelFileRun, ANamedPipeAsAModLevelEndsWithTheLevelsError) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The built game in attract mode plays a demo of levels/park_hill.vek, here a folder mod's level one
+// row past the most cells a level may have (a file of 48 MiB): the demo's load ends with the level's
+// error, having allocated nothing for its cells.
+TEST(LevelFileRun, AModLevelPastTheCellCapEndsWithTheLevelsError) {
+    vektest::TempDir home;
+    const std::string mod = home.file("mod");
+    {
+        const Bytes level = level_file(4096, 4097, 0, 0, 0);
+        vektest::write_file(mod + "/levels/park_hill.vek", std::string(level.begin(), level.end()));
+    }
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.timeout_seconds = 60;
+    options.measure_peak = true;
+    const vektest::ChildResult r = vektest::run_child({"--attract", "-ns", mod}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
+    EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
+    EXPECT_LT(r.peak_resident_kb, 400 << 10);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // the title with Start selected, in the pause menu on "Leave level", in the keyboard binding
 // capture, which goes on waiting. Shift+F12 as one quick chord saves a screenshot every time. The
 // window made anew is no move of a pointer resting over no button: the selection stays, and so does
-// the pointer. And in mouse-switch mode a pointer that leaves the window moves nobody.
+// the pointer. A key pressed right behind the chord counts. And in mouse-switch mode a pointer that
+// leaves the window moves nobody.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -190,6 +191,37 @@ TEST(AltEnterChordUnderX, AQuickChordDuringACaptureTogglesAndTheCaptureWaits) {
     ASSERT_FALSE(after.empty()) << r.out;
     EXPECT_EQ(after.front(), kept) << "the chord bound a key\n" << r.out;
     EXPECT_EQ(std::count(after.begin(), after.end(), "Press a key"), 1) << "the second capture only\n" << r.out;
+}
+
+// A key right behind the quick chord, as xdotool types "key alt+Return Right" (12 ms apart): Right
+// moves the selection from Start to "Level editor"; later Return right behind the chord on Options
+// opens the options. Each chord toggles once.
+TEST(AltEnterChordUnderX, AKeyRightBehindTheChordCounts) {
+    Session session;
+    if (!needs_met(session)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    session.timeout_seconds = 200;
+    std::string stuck;
+    session.run([&](const std::string &display, Sight &sight) {
+        vektest::run_on_display(display, {"xdotool", "key", "alt+Return", "Right"});
+        if (!wait_for([&] { return sight.window_count() >= 2; })) {
+            stuck = "no window for the first chord";
+        } else if (!wait_for([&] { return sight.said("Level editor"); }, 15)) {
+            stuck = "Right behind the chord moved nothing";
+        } else if (!key_until(display, sight, "Right", "Options", 4)) {
+            stuck = "\"Options\" was never selected";
+        } else {
+            vektest::run_on_display(display, {"xdotool", "key", "alt+Return", "Return"});
+            if (!wait_for([&] { return sight.window_count() >= 3; }))
+                stuck = "no window for the second chord";
+            else if (!wait_for([&] { return sight.said("Gameplay"); }, 20))
+                stuck = "Return behind the chord opened nothing";
+        }
+    });
+    const vektest::ChildResult &r = session.result;
+    EXPECT_FALSE(r.timed_out) << r.err;
+    ASSERT_TRUE(session.reached_title) << r.out;
+    EXPECT_EQ(stuck, "") << r.out;
+    EXPECT_EQ(session.sight.windows.size(), 3u) << "one toggle each";
 }
 
 // Shift+F12 as one quick chord, eight times, each once the one before has saved its picture.

@@ -25,10 +25,12 @@ namespace xgame {
 
 using vektest::XServer;
 
-// The ids of the visible windows named "Vek" just now.
-inline std::set<std::string> game_windows(const std::string &display) {
+// The ids of the visible windows whose name matches `pattern` (a regular expression) just now; those
+// named "Vek" unless told otherwise.
+inline std::set<std::string> game_windows(const std::string &display, const std::string &pattern = "^Vek$") {
     std::set<std::string> ids;
-    const std::string command = "DISPLAY=" + display + " xdotool search --onlyvisible --name '^Vek$' 2>/dev/null";
+    const std::string command =
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null";
     FILE *out = popen(command.c_str(), "r");
     if (!out) return ids;
     char line[64];
@@ -103,7 +105,8 @@ inline void alt_enter(const std::string &display, int hold_ms) {
 }
 
 // The game as a player starts it, on a display of its own, from its title until `play` has done;
-// each case's home says English and speaks the reader's lines on standard output.
+// each case's home says English and has the reader speak its lines on standard output, or with
+// `title_bar` put them into the window's title, where a window named "Start" shows the title.
 struct Session {
     XServer server;
     vektest::TempDir home;
@@ -114,15 +117,19 @@ struct Session {
     double timeout_seconds = 140;
     vektest::ChildResult result;
     std::string options_ini;  // more of the settings file
+    bool title_bar = false;
 
     void run(const std::function<void(const std::string &display, Sight &sight)> &play) {
         vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
-                            "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n[advanced]\ntiming=power\n" +
-                                options_ini);
+                            std::string("[gameplay]\nlanguage=english\n[reader]\ntype=") +
+                                (title_bar ? "titlebar" : "stdout") + "\n[advanced]\ntiming=power\n" + options_ini);
         const std::string display = server.display();
         std::atomic<bool> done = false;
         std::thread player([&] {
-            reached_title = wait_for([&] { return sight.said("Start"); });  // the logo ends by itself
+            // The logo ends by itself.
+            reached_title = wait_for([&] {
+                return title_bar ? !game_windows(display, "^Start$").empty() : sight.said("Start");
+            });
             if (reached_title) play(display, sight);
             done = true;
         });
