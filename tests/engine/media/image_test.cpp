@@ -42,39 +42,24 @@ struct PngRecipe {
     bool interlaced = false;
 };
 
-void append(png_structp png, png_bytep data, png_size_t n) {
-    auto *out = static_cast<std::string *>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char *>(data), n);
-}
-void no_flush(png_structp) {}
-
 std::string make_png(const PngRecipe &s) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write the test image";
-        return {};
-    }
-    png_set_write_fn(png, &out, append, no_flush);
-    png_set_IHDR(png, info, s.width, s.height, s.bit_depth, s.colour_type,
-                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
-    if (!s.palette_alpha.empty()) {
-        png_set_tRNS(png, info, s.palette_alpha.data(), static_cast<int>(s.palette_alpha.size()), nullptr);
-    }
-    if (s.grey_transparent) {
-        png_color_16 grey{};
-        png_set_tRNS(png, info, nullptr, 0, &grey);
-    }
-    std::vector<png_bytep> rows;
-    for (const auto &r : s.rows) rows.push_back(const_cast<png_bytep>(r.data()));
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return vektest::write_png([&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, s.width, s.height, s.bit_depth, s.colour_type,
+                     s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+        if (!s.palette_alpha.empty()) {
+            png_set_tRNS(png, info, s.palette_alpha.data(), static_cast<int>(s.palette_alpha.size()), nullptr);
+        }
+        if (s.grey_transparent) {
+            png_color_16 grey{};
+            png_set_tRNS(png, info, nullptr, 0, &grey);
+        }
+        std::vector<png_bytep> rows;
+        for (const auto &r : s.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    });
 }
 
 Sprite *decode(const std::string &bytes) { return image_decode_png_memory(bytes.data(), bytes.size()); }
