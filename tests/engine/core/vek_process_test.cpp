@@ -58,6 +58,15 @@ protected:
         o.measure_peak = true;
         return o;
     }
+    // Measured for a start that reads much and frees it again (tens of thousands of images, files of
+    // megabytes read one after another): the address sanitizer keeps what is freed for a while, and
+    // would count it many times over.
+    ChildOptions measured_passing_through() const {
+        ChildOptions o = measured();
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=16";
+        return o;
+    }
     // What the run showed besides still counts where the bound cannot be checked.
     static void expect_little_memory(const vektest::ChildResult &r, long limit_kb = 400 * 1024) {
         EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
@@ -692,11 +701,7 @@ TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
     };
     for (const auto &args : starts) {
         SCOPED_TRACE(args.back());
-        ChildOptions o = measured();
-        // The address sanitizer keeps what is freed for a while: tens of thousands of images loaded
-        // one after another would be counted many times over.
-        const char *asan = std::getenv("ASAN_OPTIONS");
-        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=16";
+        ChildOptions o = measured_passing_through();
         vektest::quit_once_said(o, "\nStart\n", 90);
         const auto r = run_child(args, o);
         EXPECT_FALSE(r.timed_out);
@@ -751,7 +756,7 @@ TEST_F(VekProcess, WorkAModRepeatsIsDoneOnceAndTheDemoLevelComesAtOnce) {
         args.push_back(home.file("tiny" + std::to_string(i)));
         vektest::write_file(args.back() + "/extra/tiny", "");
     }
-    ChildOptions o = measured();
+    ChildOptions o = measured_passing_through();
     vektest::quit_once_said(o, "Health: ", 40);
     const auto r = run_child(args, o);
     EXPECT_FALSE(r.timed_out);
