@@ -7,6 +7,8 @@
      VEKTEST_FAIL_THREADS  "any" (every thread counts), "main" (only the main thread),
                            "others" (only threads other than the main one count and fail) or a
                            thread's name ("loading": only it)
+     VEKTEST_FAIL_ON_SIGNAL "1": the count starts only when the game gets SIGUSR1, from 1 again,
+                           so a test can first drive the game to a screen of its choice
      VEKTEST_FAIL_REPORT   a file that receives, at the first failure, "main" or "other" and the
                            failing thread's name: whether anything failed at all, and where. A
                            process started while the file exists (one that the failing game
@@ -17,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -43,6 +46,7 @@ static struct {
     usable_size_fn usable_size;
     bool ready, resolving;
     long fail_at; /* 0: none */
+    long armed_at; /* the allocation that fails once SIGUSR1 came */
     bool from_then_on, others_only, main_only;
     int report_state; /* REPORT_NONE, REPORT_WRITING, REPORT_WRITTEN */
     char thread_name[17]; /* empty: any thread */
@@ -82,6 +86,12 @@ static void *early_alloc(size_t n) {
     return a.early + at;
 }
 
+static void arm(int signal_number) {
+    (void)signal_number;
+    __atomic_store_n(&a.counted, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&a.fail_at, a.armed_at, __ATOMIC_SEQ_CST);
+}
+
 static void failing_allocator_start(void) {
     const char *at = getenv("VEKTEST_FAIL_AT");
     const char *mode = getenv("VEKTEST_FAIL_MODE");
@@ -95,6 +105,12 @@ static void failing_allocator_start(void) {
     }
     if (report && strlen(report) < sizeof a.report) strcpy(a.report, report);
     if (a.report[0] && access(a.report, F_OK) == 0) return;
+    const char *on_signal = getenv("VEKTEST_FAIL_ON_SIGNAL");
+    if (on_signal && strcmp(on_signal, "1") == 0) {
+        a.armed_at = at ? atol(at) : 0;
+        signal(SIGUSR1, arm);
+        return;
+    }
     __atomic_store_n(&a.fail_at, at ? atol(at) : 0, __ATOMIC_SEQ_CST);
 }
 

@@ -6,6 +6,7 @@
 // a last quick Ctrl+Down changes the selected tile and nothing else.
 // VEK_SAVE_FRAMES=1 copies the screenshots into the working folder, to look at them.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,57 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     struct stat now {};
     ASSERT_EQ(stat((docs + "/marked.vek").c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, before.st_ino);
+}
+
+// Memory gone while the editor runs in a real window: the game is driven into the editor first,
+// then every allocation from the signal on fails (the pointer's move over the panel makes a
+// tooltip, a text for the title bar and the X server's events). The game ends with fatal error 1
+// and its message, never a signal or a hang.
+TEST(EditorWindow, MemoryGoneInTheEditorIsFatalErrorOne) {
+    if (!VEK_GAME_ALLOCATOR) GTEST_SKIP() << "the sanitizers' run-times own the allocator in this build";
+    XServer server;
+    if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
+    vektest::TempDir home;
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"),
+                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n"
+                        "[advanced]\ntiming=power\n");
+    Player p;
+    p.display = server.display();
+    p.home = home.path();
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.env = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}};
+    const std::string report = home.file("failed");
+    vektest::fail_allocations(options, 1, "on", "any", report);
+    options.env["VEKTEST_FAIL_ON_SIGNAL"] = "1";
+    options.timeout_seconds = 200;
+    bool armed = false;
+    double armed_at = 0;
+    options.watch = [&](int pid, double at) {
+        if (armed) return at < armed_at + 20;  // the ending's own time, then the game is asked to quit
+        armed = true;
+        const auto fail = [&](const std::string &why) {
+            p.failure = why;
+            return false;
+        };
+        if (!p.find_window(pid)) return fail("no window\n" + vektest::display_report(p.display, pid));
+        p.point(CX, CY);
+        if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
+        p.tap();
+        pause_ms(2500);  // the fade and the editor's loading
+        kill(pid, SIGUSR1);
+        armed_at = at;
+        p.point(W - 60, H - 32);  // over the help button
+        return true;
+    };
+    const vektest::ChildResult r = vektest::run_child({"-w", "-ns", "-sr3"}, options);
+    ASSERT_TRUE(armed) << r.err;
+    ASSERT_EQ(p.failure, "") << r.err;
+    EXPECT_FALSE(r.timed_out) << r.err;
+    EXPECT_FALSE(vektest::read_file(report).empty()) << "no allocation failed";
+    EXPECT_EQ(r.status, 1) << "-1: a signal or the timeout\n" << r.err;
+    EXPECT_NE(r.err.find("[Error] Ran out of memory.\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
