@@ -250,11 +250,14 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     EXPECT_EQ(now.st_ino, before.st_ino);
 }
 
-// Memory gone while the editor runs in a real window: the game is driven into the editor first,
-// then every allocation from the signal on fails (the pointer's move over the panel makes a
-// tooltip, a text for the title bar and the X server's events). The game ends with fatal error 1
-// and its message, never a signal or a hang.
-TEST(EditorWindow, MemoryGoneInTheEditorIsFatalErrorOne) {
+// Memory gone while the editor or its test play runs in a real window: the game is driven there
+// first, then every allocation from the signal on fails (the pointer's move over the panel makes a
+// tooltip, a text for the title bar and the X server's events; in the test play the run and the
+// jump). The game ends with fatal error 1 and its message, never a signal or a hang.
+class EditorMemory : public testing::TestWithParam<const char *> {};
+
+TEST_P(EditorMemory, GoneIsFatalErrorOne) {
+    const std::string keys = GetParam();
     if (!VEK_GAME_ALLOCATOR) GTEST_SKIP() << "the sanitizers' run-times own the allocator in this build";
     XServer server;
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
@@ -287,9 +290,18 @@ TEST(EditorWindow, MemoryGoneInTheEditorIsFatalErrorOne) {
         if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
         p.tap();
         pause_ms(2500);  // the fade and the editor's loading
+        if (!keys.empty()) {
+            xdo(p.display, "key " + keys);
+            pause_ms(2500);  // the test play's level
+        }
+        // The editor's panel, or the test play's level where it was.
+        Shot where;
+        if (!p.shot("before", &where)) return fail("no screenshot before the signal");
+        if ((where.at(W - 2, 2) == BACKGROUND) != keys.empty()) return fail("not in the screen meant");
         kill(pid, SIGUSR1);
         armed_at = at;
         p.point(W - 60, H - 32);  // over the help button
+        xdo(p.display, "keydown Right sleep 0.3 key space keyup Right");
         return true;
     };
     const vektest::ChildResult r = vektest::run_child({"-w", "-ns", "-sr3"}, options);
@@ -300,5 +312,8 @@ TEST(EditorWindow, MemoryGoneInTheEditorIsFatalErrorOne) {
     EXPECT_EQ(r.status, 1) << "-1: a signal or the timeout\n" << r.err;
     EXPECT_NE(r.err.find("[Error] Ran out of memory.\n"), std::string::npos) << r.err;
 }
+
+// The editor itself, and its test play (F10).
+INSTANTIATE_TEST_SUITE_P(EditorWindow, EditorMemory, testing::Values("", "F10"));
 
 }  // namespace
