@@ -102,6 +102,16 @@ struct Player {
                          std::to_string(int(top + (y + 0.5) * scale)));
         pause_ms(300);
     }
+    // From the game's start to its editor: the window found, the title screen's scan caught on
+    // "Level editor" and tapped. An empty result, or why it did not get there.
+    std::string enter_editor(int pid) {
+        if (!find_window(pid)) return "no window\n" + vektest::display_report(display, pid);
+        point(CX, CY);
+        if (!wait_title("Level editor", 30)) return "the title screen's scan: " + title();
+        tap();
+        pause_ms(2500);  // the fade and the editor's loading
+        return "";
+    }
     // A tap far shorter than the tap time; then more than the five-tap window, so no series builds up.
     void tap() const {
         xdo(display, "keydown space sleep 0.06 keyup space");
@@ -133,6 +143,21 @@ struct Player {
     }
 };
 
+// A session's home and the game's options: titles spoken into the window's title bar; the title
+// screen's scan slow enough to catch; the frame wait sleeping between looks at the clock, so the game
+// leaves the X server and xdotool their share of a busy machine.
+vektest::ChildOptions one_switch_session(const vektest::TempDir &home, const XServer &server, Player &p) {
+    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"),
+                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n"
+                        "[advanced]\ntiming=power\n");
+    p.display = server.display();
+    p.home = home.path();
+    vektest::ChildOptions options;
+    options.home = home.path();
+    options.env = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}};
+    return options;
+}
+
 bool same_map(const Shot &a, const Shot &b) {
     for (int y = 0; y < MAP_H; y++)
         for (int x = 0; x < MAP_W; x++)
@@ -157,27 +182,17 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     vektest::TempDir home;
-    // Titles spoken into the window's title bar; the title screen's scan slow enough to catch; the
-    // frame wait sleeping between looks at the clock, so the game leaves the X server and xdotool
-    // their share of a busy machine.
-    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"),
-                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n"
-                        "[advanced]\ntiming=power\n");
+    Player p;
+    vektest::ChildOptions options = one_switch_session(home, server, p);
     const std::string docs = home.file("Documents");
     vektest::write_file(docs + "/marked.vek", marked_level());
     chmod((docs + "/marked.vek").c_str(), 0444);
     struct stat before {};
     ASSERT_EQ(stat((docs + "/marked.vek").c_str(), &before), 0);
 
-    Player p;
-    p.display = server.display();
-    p.home = home.path();
     Shot start, help, closed, popup, after, chord;
     bool ran = false;
     std::string popup_title;
-    vektest::ChildOptions options;
-    options.home = home.path();
-    options.env = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}};
     // Past the longest session a loaded machine has been seen to give it, within the test's own limit.
     options.timeout_seconds = 270;
     // Runs the whole session at the first look, then asks the game to quit.
@@ -187,11 +202,7 @@ TEST(EditorWindow, OneSwitchTapsCloseTheHelpAndShowAFailedSaveWithoutEditingTheM
             p.failure = why;
             return false;
         };
-        if (!p.find_window(pid)) return fail("no window\n" + vektest::display_report(p.display, pid));
-        p.point(CX, CY);
-        if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
-        p.tap();
-        pause_ms(2500);  // the fade and the editor's loading
+        if (const std::string why = p.enter_editor(pid); !why.empty()) return fail(why);
         // On a busy machine the fade may still run: two shots in a row alike show the editor settled.
         Shot earlier;
         if (!p.shot("start", &earlier)) return fail("no screenshot of the editor");
@@ -263,15 +274,8 @@ TEST_P(EditorMemory, GoneIsFatalErrorOne) {
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     vektest::TempDir home;
-    vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"),
-                        "[gameplay]\nlanguage=english\n[one_switch]\nenabled=yes\nmenu_delay=120\n"
-                        "[advanced]\ntiming=power\n");
     Player p;
-    p.display = server.display();
-    p.home = home.path();
-    vektest::ChildOptions options;
-    options.home = home.path();
-    options.env = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}};
+    vektest::ChildOptions options = one_switch_session(home, server, p);
     const std::string report = home.file("failed");
     vektest::fail_allocations(options, 1, "on", "any", report);
     options.env["VEKTEST_FAIL_ON_SIGNAL"] = "1";
@@ -285,11 +289,7 @@ TEST_P(EditorMemory, GoneIsFatalErrorOne) {
             p.failure = why;
             return false;
         };
-        if (!p.find_window(pid)) return fail("no window\n" + vektest::display_report(p.display, pid));
-        p.point(CX, CY);
-        if (!p.wait_title("Level editor", 30)) return fail("the title screen's scan: " + p.title());
-        p.tap();
-        pause_ms(2500);  // the fade and the editor's loading
+        if (const std::string why = p.enter_editor(pid); !why.empty()) return fail(why);
         if (!keys.empty()) {
             xdo(p.display, "key " + keys);
             pause_ms(2500);  // the test play's level
