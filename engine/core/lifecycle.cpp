@@ -29,6 +29,7 @@
 #include "engine/media/sound.h"
 #include "engine/media/video.h"
 #include "engine/platform/allocation.h"
+#include "engine/platform/keystate.h"
 #include "engine/platform/message_box.h"
 
 int app_quit_requested = 0;
@@ -366,6 +367,7 @@ int app_wait_frame() {
 void app_pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        keystate_on_event(event);
         switch (event.type) {
         case SDL_QUIT:
             app_quit_requested = 1;
@@ -376,7 +378,7 @@ void app_pump_events() {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            input_on_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.keysym.mod);
+            input_on_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.keysym.mod, event.key.repeat);
             break;
         case SDL_TEXTINPUT:
             input_on_text(event.text.text);

@@ -362,10 +362,6 @@ void toggle_fullscreen() {
     input_pointer_place(&input_raw.rest_x, &input_raw.rest_y);
     input_raw.pointer_resting = 1;
     run(actions.effects.toggle_fullscreen);
-    // Making the window may take seconds on a slow machine, and a key let go meanwhile never says so
-    // to the new window: asked now, before the next pump, a press made again in that time reaches the
-    // game as a press of its own instead of as the held key coming back.
-    input_keys_sync_through();
     // Without the window system's word on Enter, SDL's release of it with the old window says nothing
     // of the player's hand: it stays used up until its next press shows what it is.
     uint8_t &enter = input_raw.key_state[SC_ENTER];

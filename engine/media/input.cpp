@@ -471,12 +471,14 @@ bool input_key_let_go_since_toggle(int scancode) {
     return releases >= 0 && releases != input_raw.through_releases[scancode];
 }
 
-void input_on_key(int scancode, int down, int sdl_mods) {
+void input_on_key(int scancode, int down, int sdl_mods, int repeat) {
     if (scancode < 0 || scancode >= INPUT_KEY_COUNT) return;
     uint8_t &flags = input_raw.key_state[scancode];
     if (!down) {
-        // Held through the toggle: this is SDL letting go of the old window's keys.
-        if (flags & KEY_THROUGH) return;
+        // Held through the toggle and still down by the X server's word: this is SDL letting go of
+        // the old window's keys. A release the X server reported just before is the player's.
+        if ((flags & KEY_THROUGH) && keystate_is_down(scancode) != 0) return;
+        flags = static_cast<uint8_t>(flags & ~KEY_THROUGH);
         forget_used_up(scancode);
         if (flags & KEY_HELD) note_lone_alt(scancode, false);
         // The press flags stay until the update has seen them, so a press and its release inside
@@ -486,9 +488,24 @@ void input_on_key(int scancode, int down, int sdl_mods) {
         return;
     }
     // A modifier taken by the capture and let go unseen: this is a new press.
-    if (!(flags & KEY_HELD)) forget_used_up(scancode);
+    if (!repeat && !(flags & KEY_HELD)) forget_used_up(scancode);
     // Taken before this key's own state changes: a modifier's own press goes with the others held.
     const uint8_t mod_bit = input_mods_bit(key_mods_with_press(sdl_mods));
+    if (repeat) {
+        // SDL saw this key go down and has not seen it go up: the held key's auto-repeat, never a
+        // press of its own. The window system's word on a key let go, taken after the fullscreen
+        // toggle, is newer than the events of the old window still queued: those repeats come from
+        // before the release and hold the key again until its own release is reported. What the
+        // toggle keeps of the key (held through it, away in doubt) is left for the new window.
+        if (!(flags & KEY_HELD)) flags = static_cast<uint8_t>(flags | KEY_HELD | KEY_CARRIED);
+        if (flags & KEY_CARRIED) {
+            flags |= KEY_REPEATED;
+            return;
+        }
+        flags = static_cast<uint8_t>(flags | KEY_PRESSED | KEY_REPEATED);
+        input_raw.press_mods[scancode] |= mod_bit;
+        return;
+    }
     if (flags & KEY_THROUGH) {
         // SDL has it down again: the X server's auto-repeat, or the modifiers it gives back to the
         // new window, so the key's release will be reported as usual. Unless the player let go of it
@@ -529,6 +546,10 @@ void input_on_key(int scancode, int down, int sdl_mods) {
 }
 
 void input_keys_sync_through() {
+    bool through = false;
+    for (const uint8_t flags : input_raw.key_state) through = through || (flags & KEY_THROUGH);
+    if (!through) return;
+    keystate_ask_server();
     for (int scancode = 0; scancode < INPUT_KEY_COUNT; scancode++) {
         uint8_t &flags = input_raw.key_state[scancode];
         if ((flags & KEY_THROUGH) && (keystate_is_down(scancode) != 1 || input_key_let_go_since_toggle(scancode))) {

@@ -164,8 +164,9 @@ void input_set_cursor(int shape);
 void input_draw_cursor();
 
 // Event handlers called by the event pump.
-// `sdl_mods` are the modifiers SDL gave with the event (SDL_Keymod bits).
-void input_on_key(int scancode, int down, int sdl_mods = 0);
+// `sdl_mods` are the modifiers SDL gave with the event (SDL_Keymod bits); `repeat` is SDL's word that
+// it has seen the key go down and not up since (an auto-repeat).
+void input_on_key(int scancode, int down, int sdl_mods = 0, int repeat = 0);
 void input_on_text(const char *text);
 void input_on_mouse_motion(int x, int y, int inside);
 void input_on_mouse_button(int button, int down);  // 1 left, 2 middle, 3 right, -1/-2 wheel up/down

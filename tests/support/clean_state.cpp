@@ -125,7 +125,7 @@ void release_held_input() {
     input_raw.raw_mouse_buttons = 0;
     input_raw.raw_mouse_carried = 0;
     input_toggle_forget();
-    keystate_set_query(nullptr);
+    keystate_forget();
 }
 
 void reset_test_variables() {

@@ -656,18 +656,21 @@ TEST_F(InputKeyboard, ALoneAltIsReportedOnItsRelease) {
 // of every key it thought down in the old window, which loses the focus; until the new window has
 // the focus no key reaches the game, and then the modifiers still held come back pressed. A key
 // still held then comes back only by its auto-repeat, a first press to SDL; one released meanwhile
-// never says so. SDL gives the modifiers it has down with each key event; the X server reports a
-// release to the game's windows only while one of them has the focus.
+// never says so. SDL gives the modifiers it has down with each key event, and marks a key-down of a key
+// it has down as an auto-repeat. The X server reports a press or a release to the game's windows only
+// while one of them has the focus, and sends the keys down with each focus; asked, it says which keys
+// are down now.
 struct Keyboard {
     int delay = 0;     // ticks from a press to its first auto-repeat
     int interval = 0;  // ticks between auto-repeats; 0: auto-repeat is off
     int remake = 0;    // ticks the new window takes to get the focus
+    bool x = false;    // the X server's own events come with SDL's, as under X
     std::set<int> hands, sdl;
-    std::map<int, int> x_releases;  // the releases the X server reported to the game's windows
     int repeating = 0;
     int repeat_in = 0;
     int unfocused = 0;  // ticks left until the new window has the focus
     Uint32 old_window = 1000;  // the ids of the windows the toggle destroyed; the one shown is 0
+    unsigned long x_time = 0;
 
     void down(int key) {
         hands.insert(key);
@@ -678,7 +681,6 @@ struct Keyboard {
     void up(int key) {
         hands.erase(key);
         if (key == repeating) repeating = 0;
-        if (!unfocused) x_releases[key]++;
         deliver(key, false);
     }
     // SDL's modifiers, as it gives them with each key event.
@@ -687,20 +689,34 @@ struct Keyboard {
         for (const int key : sdl) m |= inputtest::sdl_mod_of(key);
         return m;
     }
+    static unsigned x_code(int key) { return static_cast<unsigned>(key) + 8; }
     void deliver(int key, bool down) {
         if (unfocused) return;
+        if (x) vektest::push_x_key_event(x_code(key), down, x_time += 10);
         if (down) {
+            const bool repeat = sdl.count(key) != 0;
             sdl.insert(key);
-            push_key(key, true, mods());
+            push_key(key, true, mods(), repeat);
         } else if (sdl.erase(key)) {
             push_key(key, false, mods());
         }
     }
-    void tick() {
-        if (unfocused && --unfocused == 0) {
-            focus(SDL_WINDOWEVENT_FOCUS_GAINED);
-            if (hands.count(SC_LALT)) deliver(SC_LALT, true);
+    // The new window has the focus: the X server sends the keys down with it, and SDL gives back the
+    // modifiers still held.
+    void gain_focus() {
+        if (x) {
+            std::vector<unsigned> codes;
+            for (const int key : hands) codes.push_back(x_code(key));
+            vektest::push_x_keymap_event(codes.data(), static_cast<int>(codes.size()));
         }
+        focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (hands.count(SC_LALT)) {
+            sdl.insert(SC_LALT);
+            push_key(SC_LALT, true, mods());
+        }
+    }
+    void tick() {
+        if (unfocused && --unfocused == 0) gain_focus();
         if (!repeating || !interval || --repeat_in > 0) return;
         deliver(repeating, true);
         repeat_in = interval;
@@ -741,9 +757,8 @@ void remake_window() {
     keyboard->window_remade();
 }
 
-// The X server's own word on the keys: what the hands hold, and what it saw them let go.
+// The X server's word on the keys down now: what the hands hold.
 int keys_in_hands(int scancode) { return keyboard->hands.count(scancode) ? 1 : 0; }
-int releases_seen(int scancode) { return keyboard->x_releases[scancode]; }
 
 class InputAltEnter : public InputTest {
 protected:
@@ -766,7 +781,8 @@ protected:
         input_reset();
         keyboard = keys;
         toggle_ticks.clear();
-        keystate_set_query(asks_x ? keys_in_hands : nullptr, asks_x ? releases_seen : nullptr);
+        keys->x = asks_x;
+        keystate_set_query(asks_x ? keys_in_hands : nullptr);
     }
     InputEffects effects = inputtest::recorder;
 };
@@ -1052,6 +1068,72 @@ TEST_F(InputAltEnter, ATapMadeWhileTheWindowIsMadeTogglesAgain) {
         }
         EXPECT_EQ(toggle_ticks, (std::vector<int>{1, 2})) << (asks_x ? "asking X" : "without X");
         EXPECT_EQ(accepts, 0) << (asks_x ? "asking X" : "without X");
+    }
+}
+
+// On a slow machine the toggle takes seconds to make the window, and what the player does meanwhile
+// waits in the queue behind it: the held Enter's auto-repeats and its release, reaching the old
+// window while the new one is made or the new window once it has the focus. Taken in their order,
+// they are the toggled Enter held and then let go: one toggle, no button pressed, and the next press
+// of Enter accepts (without the window system's word, after the old window's release, by its own
+// release at the latest).
+struct SlowToggle {
+    const char *name;
+    bool focus_at_once;  // the new window has the focus as soon as it is made
+    int alt_up, enter_up;
+    int accept_without_x;
+};
+const SlowToggle *slow_toggle = nullptr;
+
+void slow_toggle_hands() {
+    const SlowToggle &c = *slow_toggle;
+    if (tick_now == 0) keyboard->down(SC_LALT);
+    if (tick_now == 1) keyboard->down(SC_ENTER);
+    if (tick_now == c.alt_up) keyboard->up(SC_LALT);
+    if (tick_now == c.enter_up) keyboard->up(SC_ENTER);
+    if (tick_now == 120) keyboard->down(SC_ENTER);
+    if (tick_now == 122) keyboard->up(SC_ENTER);
+}
+
+void make_window_slowly() {
+    toggle_ticks.push_back(tick_now);
+    if (slow_toggle->focus_at_once) keyboard->window_remade();
+    for (int i = 0; i < 80; i++) {
+        tick_now++;
+        keyboard->tick();
+        slow_toggle_hands();
+    }
+    if (!slow_toggle->focus_at_once) keyboard->window_remade();
+}
+
+TEST_F(InputAltEnter, WhatASlowToggleQueuesIsTakenInItsOrder) {
+    const SlowToggle cases[] = {
+        {"the old window keeps the focus, Alt let go last", false, 70, 60, 122},
+        {"the old window keeps the focus, Alt let go first", false, 40, 60, 122},
+        {"the new window has the focus at once, Alt let go last", true, 70, 60, 120},
+        {"the new window has the focus at once, Alt let go first", true, 40, 60, 120},
+    };
+    effects.toggle_fullscreen = make_window_slowly;
+    input_set_effects(&effects);
+    for (const bool asks_x : {true, false}) {
+        for (const SlowToggle &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asks_x ? ", asking X" : ""));
+            Keyboard keys;
+            keys.delay = 30;
+            keys.interval = 2;
+            keys.remake = 1;
+            restart(&keys, asks_x);
+            slow_toggle = &c;
+            std::vector<int> accepts;
+            for (tick_now = 0; tick_now < 150; tick_now++) {
+                keys.tick();
+                slow_toggle_hands();
+                frame();
+                if (input_state.menu_bits & MENU_ACCEPT) accepts.push_back(tick_now);
+            }
+            EXPECT_EQ(toggle_ticks, std::vector<int>{1});
+            EXPECT_EQ(accepts, std::vector<int>{asks_x ? 120 : c.accept_without_x});
+        }
     }
 }
 

@@ -44,7 +44,9 @@ inline void pump() {
 }
 
 // `mods` are the SDL_Keymod bits SDL gives with the event: the modifiers it has down.
-inline void push_key(int scancode, bool down, int mods = 0) { vektest::push_key_event(scancode, down, mods); }
+inline void push_key(int scancode, bool down, int mods = 0, bool repeat = false) {
+    vektest::push_key_event(scancode, down, mods, repeat);
+}
 
 using vektest::sdl_mod_of;
 

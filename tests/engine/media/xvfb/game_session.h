@@ -118,6 +118,7 @@ struct Session {
     vektest::ChildResult result;
     std::string options_ini;  // more of the settings file
     bool title_bar = false;
+    std::atomic<int> pid = 0;  // the game's, once it runs
 
     void run(const std::function<void(const std::string &display, Sight &sight)> &play) {
         vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
@@ -138,7 +139,8 @@ struct Session {
         options.env["DISPLAY"] = display;
         options.env["SDL_VIDEODRIVER"] = "x11";
         options.timeout_seconds = timeout_seconds;
-        options.watch = [&](int, double) {
+        options.watch = [&](int child, double) {
+            pid = child;
             sight.look(display);
             return !done;
         };
