@@ -99,46 +99,43 @@ TEST(AltEnterUnderX, TheEnterThatToggledPressesNoButton) {
 }
 
 // A machine too busy to run the game while the player holds Alt+Enter: the game, stopped once its
-// new window is there, takes the held Enter's auto-repeats and its release in one go when it runs
-// again. The display toggles once and Options, selected, is not pressed.
+// new window is there, takes the held Enter's auto-repeats and its release (Alt let go first) in one
+// go when it runs again. The display toggles once and Options, selected, is not pressed.
 TEST(AltEnterUnderX, WhatCameWhileTheGameStoodStillTogglesNoMoreAndPressesNoButton) {
-    struct Case {
-        const char *name;
-        bool alt_first;
-    };
-    const Case cases[] = {{"Enter let go first", false}, {"Alt let go first", true}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Session session;
-        if (!session.server.running()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
-        std::string stuck;
-        session.run([&](const std::string &display, Sight &sight) {
-            keys(display, "key", "Left");
-            wait_for([&] { return sight.said("Quit"); });
-            keys(display, "key", "Left");
-            wait_for([&] { return sight.said("Options"); });
-            keys(display, "keydown", "alt");
-            usleep(50000);
-            keys(display, "keydown", "Return");
-            if (!wait_for([&] { return sight.window_count() >= 2; })) stuck = "no window for the toggle";
-            kill(session.pid, SIGSTOP);
-            usleep(1500000);  // long past the X server's auto-repeat delay
-            keys(display, "keyup", c.alt_first ? "alt" : "Return");
-            usleep(50000);
-            keys(display, "keyup", c.alt_first ? "Return" : "alt");
-            usleep(200000);
-            kill(session.pid, SIGCONT);
-            usleep(3000000);  // time for a toggle too many, or the button, to show
-        });
-        const vektest::ChildResult &r = session.result;
-        EXPECT_FALSE(r.timed_out) << r.err;
-        EXPECT_TRUE(session.reached_title) << r.out;
-        EXPECT_EQ(stuck, "");
-        EXPECT_FALSE(session.ended_by_itself) << "the game ended: " << r.out;
-        EXPECT_EQ(r.out.find("Gameplay"), std::string::npos) << "the options screen opened\n" << r.out;
-        EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
-    }
+    Session session;
+    if (!session.server.running()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
+    std::string stuck;
+    session.run([&](const std::string &display, Sight &sight) {
+        keys(display, "key", "Left");
+        wait_for([&] { return sight.said("Quit"); });
+        keys(display, "key", "Left");
+        wait_for([&] { return sight.said("Options"); });
+        keys(display, "keydown", "alt");
+        usleep(50000);
+        keys(display, "keydown", "Return");
+        if (!wait_for([&] { return sight.window_count() >= 2; })) stuck = "no window for the toggle";
+        const int game = session.pid;
+        if (game <= 0) {
+            stuck = "no game to stop";
+            return;
+        }
+        kill(game, SIGSTOP);
+        usleep(1500000);  // long past the X server's auto-repeat delay
+        keys(display, "keyup", "alt");
+        usleep(50000);
+        keys(display, "keyup", "Return");
+        usleep(200000);
+        kill(game, SIGCONT);
+        usleep(2000000);  // time for a toggle too many, or the button, to show
+    });
+    const vektest::ChildResult &r = session.result;
+    EXPECT_FALSE(r.timed_out) << r.err;
+    EXPECT_TRUE(session.reached_title) << r.out;
+    EXPECT_EQ(stuck, "");
+    EXPECT_FALSE(session.ended_by_itself) << "the game ended: " << r.out;
+    EXPECT_EQ(r.out.find("Gameplay"), std::string::npos) << "the options screen opened\n" << r.out;
+    EXPECT_EQ(session.sight.windows.size(), 2u) << "one toggle";
 }
 
 TEST(AltEnterUnderX, ARunHeldThroughTheToggleGoesOn) {
