@@ -18,7 +18,8 @@ constexpr uint8_t KEY_CARRIED = 0x08;
 constexpr uint8_t KEY_REPEATED = 0x10;  // an auto-repeat came since the last update
 // Held when the fullscreen toggle made the window anew: the release SDL reports for it then is SDL
 // letting go of the old window's keys, not the player's, so the key goes up only when the window
-// system says it is up (checked every update) or when SDL, seeing it down again, reports its release.
+// system says it is up (by its release just before, or checked every update) or when SDL, seeing it
+// down again, reports its release.
 constexpr uint8_t KEY_THROUGH = 0x20;
 // Enter held when the toggle made the window anew, with no word from the window system on whether it
 // stays held: SDL lets go of it with the old window, and its next press is either the held key's
