@@ -5,7 +5,6 @@
 // the floor of reading the same files' lines.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,7 +84,6 @@ BENCHMARK(BM_ReaderSayNew)->Unit(benchmark::kMicrosecond);
 
 // The names looked up, spread over the whole set.
 constexpr int LOOKUPS = 64;
-
 
 // The set of many animations, and the names to look up in it.
 SpriteSet *load_lookups(std::string (&names)[LOOKUPS]) {

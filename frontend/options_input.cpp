@@ -184,7 +184,7 @@ void options_bindings_tick() {
         // The first key that went down since the last tick binds, however quick the chord. An Alt
         // waits for its release: let go alone it is the key to bind; a key pressed with it is (and
         // Alt+Enter, the fullscreen chord, is none at all and leaves the capture waiting).
-        // We deviate here from binding the first key that goes down, which took the Alt of Alt+Enter.
+        // We deviate here from binding an Alt as it goes down, which took the Alt of Alt+Enter.
         int key = input_state.last_key;
         if (key == SCANCODE_LALT || key == SCANCODE_RALT) key = 0;
         if (key == 0) key = input_lone_alt_released();

@@ -96,9 +96,6 @@ struct VfsState {
     // Every handle not yet closed: shutting the file system down ends them all, as PhysFS ends its
     // own files, so a fatal error that leaves handles behind leaves no descriptor open.
     std::unordered_set<FileHandle *> handles;
-    // Those of them that read the player's own files, which the game rewrites: whether such a file
-    // was read, once it closes, tells a later save whether it may replace it.
-    std::unordered_set<FileHandle *> player_handles;
 };
 
 VfsState vfs;
@@ -319,6 +316,7 @@ FileHandle *new_handle(int mode, PHYSFS_File *file) {
     h->read_failed = false;
     h->buffered = 0;
     h->buffer_at = 0;
+    h->player = false;
     const std::lock_guard<std::mutex> hold(handles_lock);
     vfs.handles.insert(h);
     return h;
@@ -455,10 +453,7 @@ FileHandle *open_native_file(const std::string &native, bool follow_links, bool 
     FileHandle *h = new_handle(FILE_READ, nullptr);
     h->native = fd;
     h->native_size = size;
-    if (player) {
-        const std::lock_guard<std::mutex> hold(handles_lock);
-        vfs.player_handles.insert(h);
-    }
+    h->player = player;
     return h;
 }
 
@@ -549,10 +544,6 @@ void *physfs_realloc(void *block, PHYSFS_uint64 size) {
 }
 const PHYSFS_Allocator PHYSFS_GAME_ALLOCATOR = {nullptr, nullptr, physfs_malloc, physfs_realloc, std::free};
 
-}  // namespace
-
-namespace {
-
 // Whether the mod just mounted as `path` holds the tuning file or its overlay itself.
 bool holds_tuning(const char *path) {
     for (const char *name : {"gamefs/system/tweaks.ini", "gamefs/system/tweaks.ini.patch"}) {
@@ -597,8 +588,8 @@ void vfs_mount_mods() {
     // The hashes are taken once the last mod is in: what a mod hides, a later one may hide again, and
     // what counts is the tree the game plays with. The tuning file is read again after each mod that
     // brings one, since each read keeps what the file before it set and this one does not name; a mod
-    // without one leaves what the last read gave. A hundred mods thus read every level and the tuning
-    // file once, not a hundred times.
+    // without one leaves what the last read gave. A hundred mods thus hash every level once, not a
+    // hundred times.
     const bool any = !vfs.mod_queue.empty();
     for (const char *path : vfs.mod_queue) {
         if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
@@ -778,13 +769,11 @@ int file_read_failed(FileHandle *h) { return h && h->read_failed ? 1 : 0; }
 
 int file_close(FileHandle *h) {
     if (!h) return 0;
-    bool player = false;
     {
         const std::lock_guard<std::mutex> hold(handles_lock);
         vfs.handles.erase(h);
-        player = vfs.player_handles.erase(h) > 0;
     }
-    if (player) (h->read_failed ? replace_note_unread : replace_note_read)(h->native);
+    if (h->player) (h->read_failed ? replace_note_unread : replace_note_read)(h->native);
     const int ok = h->file ? PHYSFS_close(h->file) : 1;
     mapped_file_close(h->native);
     std::free(h);

@@ -34,6 +34,9 @@ struct FileHandle {
     bool read_failed;
     size_t buffered;  // bytes of `buffer` still to be handed out, from `buffer_at`
     size_t buffer_at;
+    // One of the player's own files, which the game rewrites: at its close, whether it was read whole
+    // decides whether a save may replace it.
+    bool player;
     unsigned char buffer[FILE_BUFFER_SIZE];
 };
 
@@ -55,9 +58,9 @@ void vfs_init(const char *argv0);
 void vfs_add_mod(const char *path);
 // Queues `name` inside the program's folder.
 void vfs_add_mod_in_base_dir(const char *name);
-// Mounts the queued mods over the game data, in queue order; then, once, reads the tuning file again
-// and, when the mods together changed the scene list, the tuning file or a level, clears the
-// savegame's name first.
+// Mounts the queued mods over the game data, in queue order, reading the tuning file again after each
+// mod that brings it; when the mods together changed the scene list, the tuning file or a level, the
+// savegame's name is cleared and the tuning file read once more.
 void vfs_mount_mods();
 // The native file system ("/" at "userfs/R") while the editor's file browser needs it; fatal 33 when
 // it cannot be mounted.

@@ -747,8 +747,7 @@ PHYSFS_Io *open_read(void *opaque, const char *path) {
     }
     // A folder is in this archive too: no lower mount's file of that name is read in its place.
     if (n->folder) return &BROKEN_FILE;
-    PHYSFS_Io *io = new_reading(a, n, 0);
-    return io ? io : &BROKEN_FILE;
+    return new_reading(a, n, 0);
 }
 
 PHYSFS_Io *open_write(void *, const char *) {

@@ -105,18 +105,19 @@ bool key_fresh(int scancode) { return (key_flags(scancode) & KEY_FRESH) != 0; }
 // Every chord is judged by the modifiers its key went down with, never by those held when the
 // update runs: a quick chord (a macro key, a switch interface, xdotool) has let go of them by then.
 // We deviate here from judging by the modifiers of the update, which lost the quick chords.
-uint8_t mods_bit(int mods) { return input_mods_bit(mods); }
 uint8_t press_mods(int scancode) {
     return scancode > 0 && scancode < INPUT_KEY_COUNT ? input_raw.press_mods[scancode] : 0;
 }
 // A press made on this screen with exactly the modifiers `mods` (auto-repeats included).
-bool pressed_with(int scancode, int mods) { return key_pressed(scancode) && (press_mods(scancode) & mods_bit(mods)); }
+bool pressed_with(int scancode, int mods) {
+    return key_pressed(scancode) && (press_mods(scancode) & input_mods_bit(mods));
+}
 // The same for the presses that were no auto-repeat.
 bool fresh_with(int scancode, int mods) {
-    return key_fresh(scancode) && (input_raw.fresh_mods[scancode] & mods_bit(mods));
+    return key_fresh(scancode) && (input_raw.fresh_mods[scancode] & input_mods_bit(mods));
 }
 // A global or debug chord: judged the same way, and a screen's reset in the pump leaves it standing.
-bool chord(int scancode, int mods) { return (press_mods(scancode) & mods_bit(mods)) != 0; }
+bool chord(int scancode, int mods) { return (press_mods(scancode) & input_mods_bit(mods)) != 0; }
 
 // The key that types `key` in the current layout.
 int layout_key(SDL_Keycode key) { return SDL_GetScancodeFromKey(key); }
@@ -137,7 +138,7 @@ constexpr uint8_t PLAIN_MASKS = input_mods_bit(0) | input_mods_bit(MOD_SHIFT);
 // A tool key down with exactly the modifiers `mods`: a press since the last update by those it went
 // down with, a key held from an earlier update by those of the update (`mask`).
 bool key_down_with(int scancode, int mods, int mask) {
-    if (key_fresh(scancode)) return (input_raw.fresh_mods[scancode] & mods_bit(mods)) != 0;
+    if (key_fresh(scancode)) return (input_raw.fresh_mods[scancode] & input_mods_bit(mods)) != 0;
     return key_down_here(scancode) && mask == mods;
 }
 
@@ -146,7 +147,7 @@ bool button_with(uint8_t mouse, uint8_t flag, int button, int mods, int mask) {
     if (!(mouse & flag)) return false;
     static constexpr uint8_t RAW[] = {RAW_LEFT, RAW_MIDDLE, RAW_RIGHT};
     if (input_raw.raw_mouse_pressed & RAW[button - 1])
-        return (input_raw.mouse_press_mods[button - 1] & mods_bit(mods)) != 0;
+        return (input_raw.mouse_press_mods[button - 1] & input_mods_bit(mods)) != 0;
     return mask == mods;
 }
 
@@ -260,11 +261,11 @@ uint8_t keyboard_dirs(int mask, uint8_t mouse) {
     for (const Arrow &a : KEYS) {
         const uint8_t plain = input_raw.fresh_mods[a.scancode] & PLAIN_MASKS;
         if (!key_fresh(a.scancode) || !plain) continue;
-        dir |= static_cast<uint8_t>(a.bit | bit_if(plain & mods_bit(MOD_SHIFT), EDIT_FAST));
+        dir |= static_cast<uint8_t>(a.bit | bit_if(plain & input_mods_bit(MOD_SHIFT), EDIT_FAST));
     }
     // A click on a scroll arrow scrolls ten with Shift.
     if ((mouse & MOUSE_LEFT) && (input_raw.raw_mouse_pressed & RAW_LEFT))
-        dir |= bit_if(input_raw.mouse_press_mods[0] & mods_bit(MOD_SHIFT), EDIT_FAST);
+        dir |= bit_if(input_raw.mouse_press_mods[0] & input_mods_bit(MOD_SHIFT), EDIT_FAST);
     return dir;
 }
 
@@ -377,7 +378,7 @@ struct EnterPress {
 // auto-repeat toggles the display, and a press with Alt accepts nothing.
 EnterPress judge_enter(uint8_t pressed, uint8_t fresh, bool toggle_allowed) {
     return {.accept = (pressed & INPUT_WITHOUT_ALT) != 0,
-            .toggle = toggle_allowed && (fresh & mods_bit(MOD_ALT)) != 0};
+            .toggle = toggle_allowed && (fresh & input_mods_bit(MOD_ALT)) != 0};
 }
 
 // What Enter did since the last update.

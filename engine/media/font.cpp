@@ -39,7 +39,6 @@ struct PageUse {
 
 // A glyph line as read, cut from its page once every line is in.
 struct GlyphLine {
-    int page;
     int next_on_page;  // the next glyph line of the same page, -1 at the end
     long column;
     long row;
@@ -135,8 +134,7 @@ void glyph_line(char **tokens, int count, const char *width_token) {
         read.code_points.push_back(static_cast<uint32_t>(code_point));
     }
     const int index = static_cast<int>(read.lines.size());
-    read.lines.push_back({read.current_page, -1, column, row, width, first, read.code_points.size() - first, nullptr,
-                          nullptr});
+    read.lines.push_back({-1, column, row, width, first, read.code_points.size() - first, nullptr, nullptr});
     PageUse &page = read.pages[static_cast<size_t>(read.current_page)];
     if (page.last_line >= 0) read.lines[static_cast<size_t>(page.last_line)].next_on_page = index;
     else page.first_line = index;

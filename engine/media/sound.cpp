@@ -332,11 +332,9 @@ void decode(const SoundSource &source, Sound *sound, int entry) {
                 sound->samples = static_cast<int16_t *>(grown);
                 capacity = wanted;
             }
-            if (!failed) {
-                int16_t *out = sound->samples + static_cast<size_t>(sound->frames) * channels;
-                for (size_t i = 0; i < more; ++i) out[i] = be_unsigned_to_signed(buffer + 2 * i);
-                sound->frames += add;
-            }
+            int16_t *out = sound->samples + static_cast<size_t>(sound->frames) * channels;
+            for (size_t i = 0; i < more; ++i) out[i] = be_unsigned_to_signed(buffer + 2 * i);
+            sound->frames += add;
         }
         if (failed) {
             sound_free(sound);

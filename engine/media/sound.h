@@ -70,7 +70,7 @@ void sound_play_ex(int sound_id, int32_t x, int32_t y, int volume, uint64_t dela
 
 // The record of a sound id (0-71), or null for any other id; waits for start-up's decoding first.
 [[nodiscard]] Sound *sound_get(int sound_id);
-// The same without waiting: for the decoding threads alone.
+// The same without waiting: for the shut-down, which frees them.
 [[nodiscard]] Sound *sound_record(int sound_id);
 
 // Decodes "path" of the game data into `sound`; a missing or broken file leaves it missing.

@@ -124,19 +124,15 @@ void *failed(size_t n) {
     return nullptr;
 }
 
-// What the next allocator made for a request of `n` reserved bytes: counted by the block's real size
-// from now on, or the reservation given back when it made none.
+// A block the next allocator made for a request of `n` reserved bytes: counted by its real size from
+// now on.
 void *counted(void *p, size_t n) {
-    if (!p) {
-        release(n);
-        return failed(n);
-    }
     held.fetch_add(usable(p) - static_cast<int64_t>(n), std::memory_order_relaxed);
     return p;
 }
 
 // The common requests, counted once made (one atomic step each): a block that would pass the ceiling
-// is handed back at once. No request larger than the ceiling reaches the next allocator.
+// is handed back at once.
 void *kept(void *p, size_t n) {
     if (!p) return failed(n);
     const int64_t size = usable(p);
@@ -148,6 +144,7 @@ void *kept(void *p, size_t n) {
 
 }  // namespace
 
+// No request larger than the ceiling reaches the next allocator.
 extern "C" void *malloc(size_t n) {
     if (!resolve()) return early_alloc(n);
     if (n > ALLOCATION_CEILING) return failed(n);

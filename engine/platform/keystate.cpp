@@ -43,6 +43,9 @@ struct KeystateModule {
 
 KeystateModule keystate;
 
+// Whether a keymap (XQueryKeymap's, or the one sent with a focus) has key code `code` down.
+bool keymap_has(const char keys[32], unsigned code) { return (keys[code / 8] >> (code % 8)) & 1; }
+
 void let_go_unheard(unsigned code) {
     if (!keystate.down[code]) return;
     keystate.down[code] = 0;
@@ -56,8 +59,7 @@ void on_x_event(const XEvent &x) {
     keystate.last_release_code = 0;
     if (x.type == X_KEYMAP_NOTIFY) {
         for (unsigned code = 8; code < 256; code++) {
-            const uint8_t now = (x.xkeymap.key_vector[code / 8] >> (code % 8)) & 1;
-            if (now) {
+            if (keymap_has(x.xkeymap.key_vector, code)) {
                 keystate.down[code] = 1;
             } else {
                 let_go_unheard(code);  // let go where no window of the game heard it
@@ -122,7 +124,7 @@ void keystate_ask_server() {
     // Events that came in with the answer were sent before it: they go first.
     if (keystate.events_queued(keystate.display, QUEUED_ALREADY) > 0) return;
     for (unsigned code = 8; code < 256; code++) {
-        if (keystate.down[code] && !((keys[code / 8] >> (code % 8)) & 1)) let_go_unheard(code);
+        if (keystate.down[code] && !keymap_has(keys, code)) let_go_unheard(code);
     }
 }
 

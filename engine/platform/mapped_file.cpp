@@ -50,12 +50,7 @@ void drop(const Held &h) {
 
 void *keep(const Held &h) {
     const std::lock_guard<std::mutex> guard(files.lock);
-    try {
-        files.held.push_back(h);
-    } catch (...) {
-        drop(h);
-        return nullptr;
-    }
+    files.held.push_back(h);
     return h.data;
 }
 

@@ -39,7 +39,8 @@ bool named(const char *variable) {
 void message_box_set_program(const char *path) {
     box.program = path;
     if (path && !box.reserve) {
-        void *reserve = mmap(nullptr, START_RESERVE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *reserve =
+            mmap(nullptr, START_RESERVE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         box.reserve = reserve == MAP_FAILED ? nullptr : reserve;
     }
 }

@@ -14,8 +14,9 @@
 // The new file has no name while it is written and synced (O_TMPFILE): a save killed then leaves the
 // folder as it was, and no file but the one replaced is ever removed. It is named only at the end,
 // straight under the target's name when there is none yet, else under a fresh name that is exchanged
-// with the target at once, the replaced file then removed under that name; the folder is synced after. A kill in that last step leaves the fresh name holding
-// the whole new file or the whole old one. Where the folder's file system makes no unnamed files, the
+// with the target at once, the replaced file then removed under that name; the folder is synced
+// after. A kill in that last step leaves the fresh name holding the whole new file or the whole old
+// one. Where the folder's file system makes no unnamed files, the
 // new file is made under the fresh name from the start, and a save killed before its rename leaves it
 // there, as far as it was written. The bytes go through the descriptor that made the file, never
 // through a name. A folder that keeps every name (append-only) takes new files only.
