@@ -1,5 +1,7 @@
 #include "vektest.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -127,6 +129,12 @@ bool resident_size_is_measurable() {
 #else
     return true;
 #endif
+}
+
+void expect_little_memory(const ChildResult &r, long limit_kb) {
+    EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
+    if (!resident_size_is_measurable()) GTEST_SKIP() << "no bound on the resident size in this build";
+    EXPECT_LT(r.peak_resident_kb, limit_kb);
 }
 
 namespace {

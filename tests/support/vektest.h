@@ -124,6 +124,9 @@ bool address_space_is_measurable();
 // Whether a child's peak resident size is the game's own: under ThreadSanitizer its shadow of every
 // byte the game touches counts as well, several times over.
 bool resident_size_is_measurable();
+// A run of the game, started with `measure_peak`, held its peak resident size under `limit_kb`; the
+// test is skipped where that size is not the game's own.
+void expect_little_memory(const ChildResult &r, long limit_kb = 400 * 1024);
 
 // While it lives no file may grow past zero bytes (RLIMIT_FSIZE, with SIGXFSZ ignored), so every
 // write fails as on a full disk; root is bound by it too.

@@ -281,9 +281,10 @@ TEST_P(EditorMemory, GoneIsFatalErrorOne) {
     options.env["VEKTEST_FAIL_ON_SIGNAL"] = "1";
     options.timeout_seconds = 200;
     bool armed = false;
-    double armed_at = 0;
-    options.watch = [&](int pid, double at) {
-        if (armed) return at < armed_at + 20;  // the ending's own time, then the game is asked to quit
+    std::chrono::steady_clock::time_point signalled;
+    options.watch = [&](int pid, double) {
+        // The ending's own time from the signal on, then the game is asked to quit.
+        if (armed) return std::chrono::steady_clock::now() - signalled < std::chrono::seconds(20);
         armed = true;
         const auto fail = [&](const std::string &why) {
             p.failure = why;
@@ -299,7 +300,7 @@ TEST_P(EditorMemory, GoneIsFatalErrorOne) {
         if (!p.shot("before", &where)) return fail("no screenshot before the signal");
         if ((where.at(W - 2, 2) == BACKGROUND) != keys.empty()) return fail("not in the screen meant");
         kill(pid, SIGUSR1);
-        armed_at = at;
+        signalled = std::chrono::steady_clock::now();
         p.point(W - 60, H - 32);  // over the help button
         xdo(p.display, "keydown Right sleep 0.3 key space keyup Right");
         return true;

@@ -6,8 +6,8 @@
 // another fatal code or a game that plays on past it; every point lies before the title, so each
 // run fails one. Under a limit the run ends so or plays on to the title. The points are a spread
 // over the whole start (the file system's start, the settings, the window, the font, the decoding
-// threads, the loading jobs of the logo and the title) and the demo of the attract mode, not every
-// one: about 2,000 were swept once.
+// threads, the loading jobs of the logo and the title), not every one: about 2,000 were swept once
+// (the attract mode's demo is the window test's, xvfb/out_of_memory_xvfb_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,13 +45,12 @@ protected:
 
     // One run with allocation `at` failing in `mode` on `threads`; returns what failed ("main
     // <name>" or "other <name>"). The point must be reached, and the run must end for it.
-    std::string run_failing(long at, const char *mode, const char *threads,
-                            const std::vector<std::string> &args = {"-w", "-sr4"}) const {
+    std::string run_failing(long at, const char *mode, const char *threads) const {
         SCOPED_TRACE(testing::Message() << "allocation " << at << ", " << mode << ", " << threads);
         ChildOptions o = options();
         const std::string report = home.file("failed");
         vektest::fail_allocations(o, at, mode, threads, report);
-        const ChildResult r = run_child(args, o);
+        const ChildResult r = run_child({"-w", "-sr4"}, o);
         const std::string failed = vektest::read_file(report);
         EXPECT_FALSE(failed.empty()) << "no allocation failed: the point lies past the run's last one";
         expect_out_of_memory(r);
@@ -102,8 +101,7 @@ TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOne) {
     EXPECT_NE(failed.find("other"), std::string::npos) << failed;
 }
 
-// The main thread's allocations once the decoders run beside it (the font, the logo, the title;
-// about 47,600 in all on the way to the title).
+// The main thread's allocations once the decoders run beside it (the font, the logo, the title).
 TEST_F(OutOfMemory, FailedAllocationsOnTheMainThreadAreFatalErrorOne) {
     const std::string failed = sweep(MAIN_THREAD_POINTS, "main");
     EXPECT_NE(failed.find("main"), std::string::npos) << failed;

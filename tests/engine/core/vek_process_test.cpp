@@ -68,11 +68,6 @@ protected:
         return o;
     }
     // What the run showed besides still counts where the bound cannot be checked.
-    static void expect_little_memory(const vektest::ChildResult &r, long limit_kb = 400 * 1024) {
-        EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
-        if (!vektest::resident_size_is_measurable()) GTEST_SKIP() << "no bound on the resident size in this build";
-        EXPECT_LT(r.peak_resident_kb, limit_kb);
-    }
     std::string write_mod(const std::string &name, const std::string &bytes) const {
         const std::string path = home.file(name);
         vektest::write_file(path, bytes);
@@ -88,7 +83,7 @@ protected:
         EXPECT_EQ(r.status, 1) << r.err;
         const std::string expected = message.empty() ? "[Error] Could not load mod \"" + mod + "\".\n" : message;
         EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
-        expect_little_memory(r);
+        vektest::expect_little_memory(r);
     }
     // The game started with `mod`: it must play, its language screen speaking within `seconds`, in
     // little memory.
@@ -101,7 +96,7 @@ protected:
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-        expect_little_memory(r);
+        vektest::expect_little_memory(r);
     }
 };
 
@@ -377,7 +372,7 @@ TEST_F(VekProcess, ASoundOrTrackPastItsCapIsNotRead) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
-    expect_little_memory(r, 200 * 1024);
+    vektest::expect_little_memory(r, 200 * 1024);
 }
 
 // What a mod costs is bounded by what it is: each of these small mods once took the game gigabytes,
@@ -560,7 +555,7 @@ TEST_F(VekProcess, ASoundModCostsWhatItHoldsNotWhatItStatesOrInflatesTo) {
         const auto r = run_child(args, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_FALSE(has_sanitizer_report(r.err)) << r.err;
-        expect_little_memory(r);
+        vektest::expect_little_memory(r);
         if (r.status == 1 && shape.archive) {
             EXPECT_NE(r.err.find("[Error] Could not load mod \"" + shape.mod + "\".\n"), std::string::npos) << r.err;
             continue;
@@ -654,10 +649,12 @@ TEST_F(VekProcess, ModsAreCopiedOnceEachAndWithinTheirShareTogether) {
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("English\n"), std::string::npos) << "the language screen did not speak\n" << r.out;
-        expect_little_memory(r);
+        vektest::expect_little_memory(r);
         peak_kb[run++] = r.peak_resident_kb;
     }
-    EXPECT_LT(peak_kb[0] + static_cast<long>(SIZE >> 10) / 2, peak_kb[1]) << "the links' file was copied again";
+    if (vektest::resident_size_is_measurable()) {
+        EXPECT_LT(peak_kb[0] + static_cast<long>(SIZE >> 10) / 2, peak_kb[1]) << "the links' file was copied again";
+    }
 }
 
 // What start-up builds from mods within every stated limit, as modders would make them: the game
@@ -707,7 +704,7 @@ TEST_F(VekProcess, WhatModsMakeTheGameBuildIsBoundedAndTheTitleComesAtOnce) {
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title screen did not speak\n" << r.out;
-        expect_little_memory(r);
+        vektest::expect_little_memory(r);
     }
 }
 
@@ -762,7 +759,7 @@ TEST_F(VekProcess, WorkAModRepeatsIsDoneOnceAndTheDemoLevelComesAtOnce) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Health: "), std::string::npos) << "the demo level did not start\n" << r.out;
-    expect_little_memory(r);
+    vektest::expect_little_memory(r);
 }
 
 TEST_F(VekProcess, APipeOrADeviceIsNoModAndEndsTheStartAtOnce) {

@@ -40,8 +40,7 @@ TEST(ImageRun, AnImagePastTheCeilingEndsWithTheOutOfMemoryErrorAtOnce) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("[Error] Ran out of memory.\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("\nStart\n"), std::string::npos) << "the title came";
-    EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
-    EXPECT_LT(r.peak_resident_kb, 400 << 10);
+    vektest::expect_little_memory(r);
 }
 
 TEST(ImageRun, AnImagesTextChunksCostNothingAndTheTitleComes) {
@@ -50,8 +49,7 @@ TEST(ImageRun, AnImagesTextChunksCostNothingAndTheTitleComes) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nStart\n"), std::string::npos) << "the title did not speak\n" << r.out;
-    EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
-    EXPECT_LT(r.peak_resident_kb, 400 << 10);
+    vektest::expect_little_memory(r);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ constexpr int SC_F4 = 61;
 constexpr int SC_F8 = 65;
 constexpr int SC_F12 = 69;
 constexpr int SC_PAUSE = 72;
+constexpr int SC_DELETE = 76;
+constexpr int SC_RIGHT = 79;
 constexpr int SC_UP = 82;
 constexpr int SC_DOWN = 81;
 constexpr int SC_LEFT = 80;
@@ -181,7 +183,7 @@ bool acted() {
 // menu bit, action press, editor tool or command and no last key until they are released and
 // pressed again, which may happen inside one pump. What reads them as held goes on: a run key runs.
 TEST_F(InputKeyboard, KeysHeldIntoANewScreenPressNothingThere) {
-    constexpr int SC_S = 22, SC_DELETE = 76, SC_RIGHT = 79;
+    constexpr int SC_S = 22;
     struct Case {
         const char *name;
         std::vector<int> keys;  // held in this order; the last one auto-repeats
@@ -879,7 +881,6 @@ TEST_F(InputAltEnter, TheEnterThatToggledAcceptsNothingUntilReleased) {
 // A key held through the toggle stays held, with no new press edge, until it is let go: in the old
 // window, while the new one has no focus yet, or in the new one, where SDL drops its release.
 TEST_F(InputAltEnter, KeysHeldThroughTheToggleStayHeld) {
-    constexpr int SC_RIGHT = 79;
     struct Case {
         const char *name;
         int right_up;
@@ -925,7 +926,6 @@ TEST_F(InputAltEnter, KeysHeldThroughTheToggleStayHeld) {
 // saying it is down while the player's hands press it into another window. A key held through the
 // toggle and let go and pressed again between two looks at the X server is a new press.
 TEST_F(InputAltEnter, FocusLostAndPressedAgainAfterTheToggle) {
-    constexpr int SC_RIGHT = 79;
     struct Case {
         const char *name;
         bool toggle;
@@ -975,7 +975,6 @@ TEST_F(InputAltEnter, FocusLostAndPressedAgainAfterTheToggle) {
 // one pressed before the chord. The screen's tick reads what the update before it left, after the
 // pump, so each frame notes that first.
 TEST_F(InputAltEnter, AKeyRightAfterTheChordCounts) {
-    constexpr int SC_RIGHT = 79;
     enum When { BEFORE, SAME_PUMP, NEXT_PUMP };
     struct Case {
         const char *name;
@@ -1282,8 +1281,6 @@ TEST_F(InputKeyboard, CtrlFreezesTheEditorDirections) {
 // went down a pump before and up in the key's own pump (a quick chord split by the frame); what is
 // held from an earlier update goes by the modifiers held now.
 TEST_F(InputKeyboard, EditorToolsAndArrowsByTheirKeysPress) {
-    constexpr int SC_RIGHT = 79;
-    constexpr int SC_DELETE = 76;
     struct Seen {
         int draw = 0, erase = 0, click = 0, copy = 0;
         int prev = 0, next = 0, list_up = 0;  // EDIT_PREV_ITEM, EDIT_NEXT_ITEM, LIST_UP

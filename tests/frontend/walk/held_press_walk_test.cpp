@@ -341,7 +341,6 @@ TEST_F(HeldPressWalk, RunKeyHeldIntoTheTestPlayRuns) {
     EXPECT_GT(x_end, x_start) << "the held run key runs";
 }
 
-
 // ---- a press while the screen fades in
 
 // A savegame at "Park Gate": the scene select names it as it fades in, and Enter then, a few ticks
@@ -349,16 +348,16 @@ TEST_F(HeldPressWalk, RunKeyHeldIntoTheTestPlayRuns) {
 TEST_F(HeldPressWalk, EnterWhileTheSceneSelectFadesInStartsTheScene) {
     launchertest::ShippedHome home;
     run = {};
-    int pressed_at = -1;
+    bool pressed = false;
     bool fading_in = false;
     std::string named;
     unsigned started = 0;
     script = [&] {
-        if (state_current == STATE_SCENE_SELECT && pressed_at < 0 && run.state_tick == 3) {
+        if (state_current == STATE_SCENE_SELECT && !pressed && run.state_tick == 3) {
             fading_in = fade_mode == FADE_IN;
             named = run.last_said;
             tap_key(SDL_SCANCODE_RETURN);
-            pressed_at = run.tick;
+            pressed = true;
         }
         if (state_current == STATE_INGAME) {
             started = scene_get_current();

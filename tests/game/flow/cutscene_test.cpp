@@ -419,8 +419,6 @@ TEST_F(Cutscene, OutOfRangeNumbersStopAtTheEdgeOfThePlayfield) {
     EXPECT_EQ(cutscene_filter(), 1) << "the script went on";
 }
 
-// Every cutscene we ship, played through from its scene with each message accepted once it is typed:
-// the actors' positions tick by tick hash to what they always have.
 // Sets and animations are found by name among many: a script naming a new set on nearly every line
 // lists each set once, in the order first named, and a set of thousands of animations gives each
 // actor the one named (the latest definition of a name).
@@ -449,6 +447,8 @@ TEST_F(Cutscene, ManySetsAndAnimationsAreEachFoundByName) {
     EXPECT_EQ(cutscene_actor(250)->cursor.frame->x_offset, -5);
 }
 
+// Every cutscene we ship, played through from its scene with each message accepted once it is typed:
+// the actors' positions tick by tick hash to what they always have.
 TEST_F(Cutscene, ShippedCutscenesMoveTheirActorsAsTheyAlwaysHave) {
     settings_defaults();
     vfs_deinit();

@@ -470,10 +470,6 @@ TEST(LevelFileRun, ANamedPipeAsAModLevelEndsWithTheLevelsError) {
     EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
 }
 
-}  // namespace
-
-namespace {
-
 // The built game in attract mode plays a demo of levels/park_hill.vek, here a folder mod's level one
 // row past the most cells a level may have (a file of 48 MiB): the demo's load ends with the level's
 // error, having allocated nothing for its cells.
@@ -492,8 +488,7 @@ TEST(LevelFileRun, AModLevelPastTheCellCapEndsWithTheLevelsError) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("[Error] Could not load the level \"levels/park_hill.vek\".\n"), std::string::npos) << r.err;
-    EXPECT_GT(r.peak_resident_kb, 0) << "the game did not report its peak memory";
-    EXPECT_LT(r.peak_resident_kb, 400 << 10);
+    vektest::expect_little_memory(r);
 }
 
 }  // namespace

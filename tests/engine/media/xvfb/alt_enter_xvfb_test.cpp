@@ -107,10 +107,10 @@ TEST(AltEnterUnderX, WhatCameWhileTheGameStoodStillTogglesNoMoreAndPressesNoButt
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is needed to press keys (tools/install-deps.sh)";
     std::string stuck;
     session.run([&](const std::string &display, Sight &sight) {
-        keys(display, "key", "Left");
-        wait_for([&] { return sight.said("Quit"); });
-        keys(display, "key", "Left");
-        wait_for([&] { return sight.said("Options"); });
+        if (!key_until(display, sight, "Left", "Options", 4)) {
+            stuck = "Options never selected";
+            return;
+        }
         keys(display, "keydown", "alt");
         usleep(50000);
         keys(display, "keydown", "Return");

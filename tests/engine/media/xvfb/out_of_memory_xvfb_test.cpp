@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game_session.h"
 #include "vektest.h"
 #include "xserver.h"
 
@@ -40,17 +40,6 @@ std::vector<std::string> message_boxes(const std::string &display) {
         pclose(out);
     }
     return ids;
-}
-
-// Whether `done` holds within `seconds`, asked every 100 ms.
-template <typename Fn>
-bool within(double seconds, Fn done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        usleep(100000);
-    }
-    return true;
 }
 
 class OutOfMemoryUnderX : public testing::Test {
@@ -87,10 +76,10 @@ protected:
         EXPECT_NE(r.err.find(NO_MEMORY), std::string::npos) << r.err;
         std::vector<std::string> boxes;
         // The box's process may still be starting when the game has ended.
-        within(30, [&] { return !(boxes = message_boxes(server->display())).empty(); });
+        xgame::wait_for([&] { return !(boxes = message_boxes(server->display())).empty(); }, 30);
         ASSERT_EQ(boxes.size(), 1u) << "no message box, or one left from before";
         vektest::run_on_display(server->display(), {"xdotool", "windowfocus", "--sync", boxes[0], "key", "Return"});
-        EXPECT_TRUE(within(30, [&] { return message_boxes(server->display()).empty(); })) << "the box stays";
+        EXPECT_TRUE(xgame::wait_for([&] { return message_boxes(server->display()).empty(); }, 30)) << "the box stays";
     }
 
     // One run with allocation `at` failing in `mode` on `threads`, which must reach it.
