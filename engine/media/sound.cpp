@@ -1,6 +1,6 @@
 // Sound effects and music: owns the sound and music name tables, the decoded sound records and what
-// they may hold, the beeper mode's square-wave conversion, the music tracks (their open files), and
-// the music stream that the mixer decodes on the fly.
+// they may hold, the beeper mode's square-wave conversion, the music tracks (their open files), the
+// bytes of the track that plays, and the music stream that the mixer decodes from them on the fly.
 #include "engine/media/sound.h"
 
 #include <physfs.h>
@@ -51,23 +51,34 @@ constexpr int32_t BEEPER_BLOCK_RANGE = 0x4FFF;
 constexpr int32_t BEEPER_SOUND_RANGE = 0x3FFF;
 constexpr int16_t BEEPER_HIGH = 0x4000;
 
-// A track is its open file, read as it plays; or, handed in by a test, its bytes in memory.
+// A loaded track is its open file, read whole when it starts to play; or, handed in by a test, its
+// bytes in memory.
 struct MusicTrack {
     FileHandle *file;
     uint8_t *data;
     size_t size;
 };
 
+// The bytes the stream decodes: the playing track's, read from its file by the thread that started it
+// (the mixer never reads a file: a slow disk or a busy archive would hold the sound and SDL's lock).
+struct TrackBytes {
+    const uint8_t *data;
+    size_t size;
+};
+
 struct TrackReader {
-    const MusicTrack *track;
+    TrackBytes bytes;
     size_t offset;
-    // vorbisfile takes a failed read for the end of the track: a track that fails is not looped.
-    bool read_failed;
 };
 
 struct SoundState {
     Sound sounds[SND_COUNT];
     MusicTrack tracks[BGM_COUNT];
+    // What was read for the last track started from its file (`held_id`, or BGM_NONE): only that one
+    // track is held, and only the threads that start and stop music touch these.
+    uint8_t *held;
+    TrackBytes held_bytes;
+    int held_id;
 
     // The stream; the mixer reads and writes these on the audio thread, the main thread only under
     // the audio lock.
@@ -81,6 +92,8 @@ struct SoundState {
     int buf_frames;
     int buf_pos;
     uint32_t frac;
+    // The bytes of `current`, set with it under the audio lock.
+    TrackBytes stream_bytes;
     TrackReader reader;
 };
 
@@ -164,14 +177,9 @@ size_t music_read_cb(void *buffer, size_t size, size_t count, void *datasource) 
     TrackReader *r = static_cast<TrackReader *>(datasource);
     errno = 0;
     size_t n = size * count;
-    if (FileHandle *file = r->track->file) {
-        const size_t got = file_read(file, buffer, n);
-        if (got < n && !file_eof(file)) r->read_failed = true;
-        return got;
-    }
-    const size_t left = r->track->size - r->offset;
+    const size_t left = r->bytes.size - r->offset;
     if (n > left) n = left;
-    if (n) std::memcpy(buffer, r->track->data + r->offset, n);
+    if (n) std::memcpy(buffer, r->bytes.data + r->offset, n);
     r->offset += n;
     return n;
 }
@@ -209,11 +217,9 @@ void close_stream() {
 }
 
 bool open_stream() {
-    const MusicTrack &t = snd.tracks[snd.current];
-    snd.reader = TrackReader{&t, 0, false};
+    snd.reader = TrackReader{snd.stream_bytes, 0};
     const ov_callbacks cb{music_read_cb, nullptr, nullptr, nullptr};
-    const bool readable = t.file ? file_rewind(t.file) == 0 : t.data != nullptr;
-    if (!readable || ov_open_callbacks(&snd.reader, &snd.decoder, nullptr, 0, cb) != 0) {
+    if (!snd.reader.bytes.data || ov_open_callbacks(&snd.reader, &snd.decoder, nullptr, 0, cb) != 0) {
         snd.flags &= static_cast<uint8_t>(~MUSIC_OPEN);
         return false;
     }
@@ -467,22 +473,73 @@ void music_load(int music_id) {
     if (!valid_music(music_id) || music_is_loaded(music_id)) return;
     char path[64];
     std::snprintf(path, sizeof path, "music/%s.ogg", music_names[music_id]);
-    // Not read here: the mixer reads the file as the track plays, so a track costs its decoder, not
-    // its length, however many a screen loads.
+    // Not read here: only the track that plays is held, read when it starts, so a track costs its
+    // open file, not its length, however many a screen loads.
     FileHandle *h = file_open_game_within(path, MUSIC_FILE_SIZE_MAX);
     if (h) snd.tracks[music_id] = MusicTrack{h, nullptr, 0};
 }
+
+namespace {
+
+void drop_held() {
+    std::free(snd.held);
+    snd.held = nullptr;
+    snd.held_bytes = TrackBytes{};
+    snd.held_id = BGM_NONE;
+}
+
+// The file whole, in one read as far as the file layer goes: its length is known, and capped, since
+// it opened (an archive may state more than its entry holds: the cap bounds what that reserves). A
+// file that cannot be read whole gives no bytes, as a missing one.
+void read_held(int music_id, FileHandle *file) {
+    drop_held();
+    const int64_t length = file_length(file);
+    if (length <= 0 || static_cast<uint64_t>(length) > MUSIC_FILE_SIZE_MAX || file_rewind(file) != 0) return;
+    const size_t n = static_cast<size_t>(length);
+    uint8_t *data = static_cast<uint8_t *>(std::malloc(n));
+    if (!data) app_fatal_error(ERR_NOMEMORY);
+    if (file_read_exact(file, data, n) != 0) {
+        std::free(data);
+        return;
+    }
+    snd.held = data;
+    snd.held_bytes = TrackBytes{data, n};
+    snd.held_id = music_id;
+}
+
+// The bytes `music_id` plays from: a track handed in whole is its own; one from a file is read
+// here, on the thread that starts it, unless it is the track already held.
+TrackBytes bytes_to_play(int music_id) {
+    const MusicTrack &t = snd.tracks[music_id];
+    if (t.data) {
+        drop_held();
+        return TrackBytes{t.data, t.size};
+    }
+    if (snd.held_id != music_id || !snd.held) read_held(music_id, t.file);
+    return snd.held_bytes;
+}
+
+}  // namespace
 
 void music_play(int music_id) {
     audio_lock();
     close_stream();
     audio_unlock();
-    if (!music_is_loaded(music_id)) return;
-    audio_lock();
-    snd.current = music_id;
-    snd.flags |= MUSIC_OPEN | MUSIC_RESTART;
-    snd.flags &= static_cast<uint8_t>(~MUSIC_PAUSED);
-    audio_unlock();
+    if (!music_is_loaded(music_id)) {
+        drop_held();
+        return;
+    }
+    // The stream is closed: the mixer reads no bytes until it is opened again. A track whose file
+    // gives nothing is silent, as a broken one is.
+    const TrackBytes bytes = bytes_to_play(music_id);
+    if (bytes.data) {
+        audio_lock();
+        snd.stream_bytes = bytes;
+        snd.current = music_id;
+        snd.flags |= MUSIC_OPEN | MUSIC_RESTART;
+        snd.flags &= static_cast<uint8_t>(~MUSIC_PAUSED);
+        audio_unlock();
+    }
     audio_log_music_start(music_id);
 }
 
@@ -502,6 +559,7 @@ void music_stop() {
     audio_lock();
     close_stream();
     audio_unlock();
+    drop_held();
 }
 
 int music_current() {
@@ -529,6 +587,7 @@ void music_unload(int music_id) {
     audio_lock();
     if ((snd.flags & MUSIC_OPEN) && snd.current == music_id) close_stream();
     audio_unlock();
+    if (snd.held_id == music_id) drop_held();
     free_track(snd.tracks[music_id]);
 }
 
@@ -567,7 +626,7 @@ void music_next_frame(int64_t *left, int64_t *right) {
         while (snd.buf_pos >= snd.buf_frames) {
             snd.buf_pos -= snd.buf_frames;
             const long n = read_chunk(&snd.decoder, snd.buffer);
-            if (n < 0 || (n == 0 && snd.reader.read_failed)) {
+            if (n < 0) {
                 close_stream();
                 return;
             }
@@ -602,5 +661,7 @@ void music_next_frame(int64_t *left, int64_t *right) {
 void music_reset() {
     close_stream();
     snd.flags = 0;
+    snd.stream_bytes = TrackBytes{};
+    drop_held();
     for (MusicTrack &t : snd.tracks) free_track(t);
 }

@@ -1,5 +1,6 @@
 // Sound effects and music: the two name tables, decoding sounds into memory at start-up, the music
-// tracks streamed by the mixer from their open files, and what the game calls to play them.
+// tracks (open files, the playing one read into memory) streamed by the mixer, and what the game
+// calls to play them.
 #pragma once
 
 #include <cstddef>
@@ -133,8 +134,12 @@ void sound_beeper_convert(Sound *sound, uint32_t rate);
 void sound_free(Sound *sound);
 
 // Music tracks. All are no-ops on a track that is not loaded. Loading a track opens its file (when it
-// is at most MUSIC_FILE_SIZE_MAX), which the mixer reads as the track plays: a track costs its
-// decoder and not its length. A track whose file fails to read while it plays stops as a broken one.
+// is at most MUSIC_FILE_SIZE_MAX): a loaded track costs its open file, not its length. Playing it
+// reads the file whole on the calling thread (the main thread), and the mixer decodes from those
+// bytes: the audio thread never reads a file nor waits on the file layer's locks. Only the playing
+// track's bytes are held, from its music_play to the next one, music_stop or its music_unload; the
+// track held already is not read again. A file that cannot be read whole is silent, as a missing
+// track.
 void music_load(int music_id);
 void music_play(int music_id);
 void music_pause();
@@ -158,5 +163,6 @@ void music_next_frame(int64_t *left, int64_t *right);
 // music_current, under the audio lock).
 [[nodiscard]] uint8_t music_stream_flags();
 
-// Closes the stream and every track's file without the audio lock; for shut-down and tests.
+// Closes the stream and every track's file, and drops the playing track's bytes, without the audio
+// lock; for shut-down and tests.
 void music_reset();

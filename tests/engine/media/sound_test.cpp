@@ -519,10 +519,10 @@ TEST_F(Music, LoadingDoesNothingWhenSoundIsOffOrBeeping) {
     EXPECT_EQ(music_is_loaded(BGM_MENU), 0);
 }
 
-// music_load opens the track's file in the game data, and the stream reads it as it plays, as the
-// same bytes handed in would: whatever its length against the reader's buffer, up to the cap of a
-// track's file, with zeros after the stream that change nothing heard, and again from its start each
-// time the track loops. One byte past the cap the track stays unloaded.
+// music_load opens the track's file in the game data, music_play reads it, and the stream plays it
+// as the same bytes handed in would: whatever its length against the file layer's buffer, up to the
+// cap of a track's file, with zeros after the stream that change nothing heard, and again from its
+// start each time the track loops. One byte past the cap the track stays unloaded.
 TEST_F(Music, StreamsTheFileFromTheGameDataUpToTheTracksCap) {
     vektest::DataTree tree;
     const UnloadTracks unload;
@@ -552,8 +552,9 @@ TEST_F(Music, StreamsTheFileFromTheGameDataUpToTheTracksCap) {
 }
 
 // Every track loaded at once, each as long as a track's file may be, with 32 MiB of room to grow:
-// all load and one plays. Each was once read whole (19 tracks of 256 MiB took a cutscene 5 GB).
-TEST_F(Music, NoTrackIsHeldWhole) {
+// all load, and four play one after another, each read whole as it starts. Each was once read whole
+// as it loaded (19 tracks of 256 MiB took a cutscene 5 GB); only the playing one is held.
+TEST_F(Music, OnlyThePlayingTrackIsHeld) {
     vektest::DataTree tree;
     for (const char *name : music_names) {
         const std::string path = tree.base() + "/music/" + name + ".ogg";
@@ -566,15 +567,18 @@ TEST_F(Music, NoTrackIsHeldWhole) {
         for (int id = 0; id < BGM_COUNT; ++id) music_load(id);
         for (int id = 0; id < BGM_COUNT; ++id)
             if (!music_is_loaded(id)) return 98;
-        music_play(BGM_MENU);
-        return music_frames(100)[10] == track(11) ? 0 : 99;
+        for (const int id : {BGM_PARK, BGM_CAVE, BGM_BOSS, BGM_MENU}) {
+            music_play(id);
+            if (music_frames(100)[10] != track(11)) return 99;
+        }
+        return 0;
     });
     EXPECT_EQ(result, 0) << "98: a track not loaded, 99: not played, 1: ended as out of memory, -1: a crash";
 }
 
-// A track whose file fails to read while it plays (an archive's entry that holds half of what it
-// states) stops as a broken track does, and does not loop on what it could read.
-TEST_F(Music, ATrackWhoseFileFailsWhilePlayingStops) {
+// A track whose file fails to read (an archive's entry that holds half of what it states) is silent,
+// as a missing track: it is read whole as it starts, and never plays or loops what it could read.
+TEST_F(Music, ATrackWhoseFileFailsToReadIsSilent) {
     const std::string whole = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/music/menu.ogg");
     Sound full = decode(whole);
     ASSERT_NE(full.samples, nullptr);
@@ -588,9 +592,9 @@ TEST_F(Music, ATrackWhoseFileFailsWhilePlayingStops) {
     music_load(BGM_MENU);
     ASSERT_EQ(music_is_loaded(BGM_MENU), 1);
     music_play(BGM_MENU);
-    const std::vector<Frame> out = music_frames(static_cast<int>(full.frames) + 10);
-    for (uint32_t i = 0; i < 1000; ++i)
-        ASSERT_EQ(out[i], (Frame{full.samples[2 * i + 2], full.samples[2 * i + 3]})) << "what could be read plays, " << i;
+    EXPECT_EQ(music_current(), BGM_NONE);
+    EXPECT_EQ(music_frames(static_cast<int>(full.frames) + 10),
+              std::vector<Frame>(full.frames + 10, Frame{0, 0}));
     EXPECT_EQ(music_current(), BGM_NONE);
     sound_free(&full);
 }
