@@ -11,34 +11,13 @@
 #include "engine/core/settings.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
+#include "tests/engine/media/decode_bytes.h"
 #include "vektest.h"
 
 namespace {
 
-struct Memory {
-    const std::string *bytes;
-    size_t offset;
-};
-
-size_t memory_read(void *context, void *buffer, size_t n) {
-    Memory *m = static_cast<Memory *>(context);
-    const size_t got = std::min(n, m->bytes->size() - m->offset);
-    std::memcpy(buffer, m->bytes->data() + m->offset, got);
-    m->offset += got;
-    return got;
-}
-
-int memory_at_end(void *context) {
-    const Memory *m = static_cast<const Memory *>(context);
-    return m->offset >= m->bytes->size();
-}
-
 Sound decode_file(const std::string &path) {
-    const std::string bytes = vektest::read_file(path);
-    Memory m{&bytes, 0};
-    Sound s{};
-    sound_decode(SoundSource{memory_read, memory_at_end, &m}, &s);
-    return s;
+    return vektest::decode_bytes(vektest::read_file(path));
 }
 
 std::string shipped(const char *folder, const char *name) {

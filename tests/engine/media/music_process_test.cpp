@@ -4,28 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
+#include "tests/engine/media/decode_bytes.h"
 #include "vektest.h"
 
 namespace {
-
-size_t string_read(void *context, void *buffer, size_t n) {
-    auto *s = static_cast<std::pair<const std::string *, size_t> *>(context);
-    const size_t got = std::min(n, s->first->size() - s->second);
-    std::memcpy(buffer, s->first->data() + s->second, got);
-    s->second += got;
-    return got;
-}
-
-int string_at_end(void *context) {
-    const auto *s = static_cast<const std::pair<const std::string *, size_t> *>(context);
-    return s->second >= s->first->size();
-}
 
 // The signed samples of SDL's disk driver's output (unsigned 16-bit little-endian, left first).
 std::vector<int32_t> samples_of(const std::string &raw) {
@@ -48,9 +35,7 @@ size_t first_sound(const std::vector<int32_t> &samples) {
 TEST(MusicProcess, TheTitleTrackPlaysFromTheShippedData) {
     const std::string track = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/music/title.ogg");
     ASSERT_FALSE(track.empty());
-    std::pair<const std::string *, size_t> at{&track, 0};
-    Sound decoded{};
-    sound_decode(SoundSource{string_read, string_at_end, &at}, &decoded);
+    Sound decoded = vektest::decode_bytes(track);
     ASSERT_NE(decoded.samples, nullptr);
     ASSERT_TRUE(decoded.flags & SOUND_TWO_CHANNELS);
     ASSERT_EQ(decoded.step, 65536u) << "the title track is no longer at the output rate";

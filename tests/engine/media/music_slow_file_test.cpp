@@ -23,6 +23,7 @@
 #include "engine/media/audio.h"
 #include "engine/media/sound.h"
 #include "tests/engine/core/data_tree.h"
+#include "tests/engine/media/decode_bytes.h"
 #include "vektest.h"
 
 namespace {
@@ -67,24 +68,6 @@ extern "C" ssize_t pread64(int fd, void *buffer, size_t n, off_t offset) {
 namespace {
 
 std::string fixture(const char *name) { return std::string(VEK_OUTPUT_DIR) + "/testdata/audio/" + name; }
-
-struct Bytes {
-    const std::string *bytes;
-    size_t at;
-};
-
-size_t bytes_read(void *context, void *buffer, size_t n) {
-    Bytes *b = static_cast<Bytes *>(context);
-    const size_t got = std::min(n, b->bytes->size() - b->at);
-    std::memcpy(buffer, b->bytes->data() + b->at, got);
-    b->at += got;
-    return got;
-}
-
-int bytes_at_end(void *context) {
-    const Bytes *b = static_cast<const Bytes *>(context);
-    return b->at >= b->bytes->size();
-}
 
 // The device as SDL runs it: the callback inside the device's lock, once a buffer's period, each
 // run timed from the moment it asks for the lock to the moment it gives it back.
@@ -183,9 +166,7 @@ protected:
 // callback takes as long as the buffer it fills, and what it mixed from the start on is the track
 // decoded straight through, loop after loop.
 TEST_F(SlowMusicFile, TheCallbackNeverWaitsOnTheTracksFile) {
-    Sound decoded{};
-    Bytes source{&loop, 0};
-    sound_decode(SoundSource{bytes_read, bytes_at_end, &source}, &decoded);
+    Sound decoded = vektest::decode_bytes(loop);
     ASSERT_NE(decoded.samples, nullptr);
     ASSERT_TRUE(decoded.flags & SOUND_TWO_CHANNELS);
     ASSERT_EQ(decoded.step, 65536u);
