@@ -22,6 +22,7 @@
 #include "game/flow/ingame.h"
 #include "game/flow/ingame_draw.h"
 #include "game/flow/scenes.h"
+#include "game/world/level.h"
 #include "tests/frontend/access_run.h"
 #include "tests/frontend/shipped_run.h"
 #include "tests/launcher/shipped_home.h"
@@ -118,6 +119,7 @@ void check_moment(const Leg &l) {
     ASSERT_EQ(screen_height, l.h);
     ASSERT_NE(player(), nullptr);
     ASSERT_EQ(player()->health, 3u);
+    ASSERT_GE(level_get_stars_total(), 22u) << "more stars than the line beside the hearts holds";
     const std::vector<uint32_t> drawn = frame_copy();
     const int w = l.w, h = l.h, cx = screen_center_x;
     const int hx = l.zoom ? cx >> 1 : 16, y = l.zoom ? screen_center_y >> 1 : 8;
