@@ -2,6 +2,7 @@
 // over it. Stateless: it only reads the in-game state, the world, the settings and the input.
 #include "game/flow/ingame_draw.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/language.h"
@@ -29,6 +30,9 @@ constexpr uint32_t HUD_WHITE = 0xFFFFFF;
 constexpr int HUD_SPACING = 16;
 constexpr int HEARTS = 3;
 constexpr int HEARTS_EXTRA = 5;
+constexpr int HEALTH_NUMBER_X = 20;  // from the heart's left edge: 4 pixels past the heart
+constexpr int HUD_GAP = 4;           // the same room between the star and its counts
+constexpr int ENEMY_COUNTER_Y = 8;
 constexpr int PAUSE_DARKEN = 192;
 constexpr uint32_t INTRO_BLACK_ABOVE = 89;
 constexpr uint32_t INTRO_FADE_FROM = 60;
@@ -43,42 +47,92 @@ bool mouse_switch_on() { return (settings.mouse_switch_flags & MOUSE_SWITCH_ENAB
 
 void draw_image(int index, int x, int y) { draw_sprite(game_hud_image(index), x, y, 0); }
 
+// The top-left corner of the hearts; the star row shares their line. With zoom both move into the
+// quarter that the zoom enlarges.
+int hud_x() { return zoomed() ? screen_center_x >> 1 : 16; }
+int hud_y() { return zoomed() ? screen_center_y >> 1 : 8; }
+
+bool collect_health() { return (settings.tweak_flags & TWEAK_COLLECTHEALTH) != 0; }
+bool health_hidden() { return (settings.cheats & (CHEAT_NO_DAMAGE | CHEAT_NO_HEALTH)) != 0; }
+int heart_count() { return (settings.cheats & CHEAT_EXTRA_HEALTH) ? HEARTS_EXTRA : HEARTS; }
+
+int image_width(int index) {
+    const Sprite *image = game_hud_image(index);
+    return image ? image->width : 0;
+}
+
+// The columns a text's ink covers: the last glyph's outline reaches one past the advance.
+int text_ink_width(const char *text) { return text_width(text) + 1; }
+
 void draw_hearts(const Object *player) {
-    if (settings.cheats & (CHEAT_NO_DAMAGE | CHEAT_NO_HEALTH)) return;
-    const bool collect = (settings.tweak_flags & TWEAK_COLLECTHEALTH) != 0;
+    if (health_hidden()) return;
     const bool powered = player->type != OBJ_PLAYER && (settings.tweak_flags & TWEAK_POWERSHIELD);
-    const bool danger = player->health == (collect ? 0u : 1u) && !powered;
+    const bool danger = player->health == (collect_health() ? 0u : 1u) && !powered;
     const bool shielded = (player->state_flags & PLAYER_SHIELD) != 0;
     if (danger && !shielded && !game_is_paused() && !blink_on()) return;
-    int x = 16, y = 8;
-    if (zoomed()) {
-        x = screen_center_x >> 1;
-        y = screen_center_y >> 1;
-    }
-    if (collect) {
+    const int x = hud_x(), y = hud_y();
+    if (collect_health()) {
         draw_image(HUD_HEALTH_ON, x, y);
-        text_draw_int("{param}", int(player->health), x + 20, y, 0, 0);
+        text_draw_int("{param}", int(player->health), x + HEALTH_NUMBER_X, y, 0, ALIGN_TOP_LEFT);
         return;
     }
-    const int count = (settings.cheats & CHEAT_EXTRA_HEALTH) ? HEARTS_EXTRA : HEARTS;
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= heart_count(); ++i)
         draw_image(unsigned(i) <= player->health ? HUD_HEALTH_ON : HUD_HEALTH_OFF, x + HUD_SPACING * (i - 1), y);
 }
 
-void draw_stars() {
+// The first column right of what the star row must leave alone on its line: the hearts or the health
+// number, and the enemy counter when it shares the line (without zoom); at least the left edge of
+// what is seen (with zoom, of the quarter it enlarges). Taken whether or not the hearts blink off in
+// this frame, so the row does not change its look with the blink.
+int star_row_bound(const Object *player) {
+    int bound = zoomed() ? screen_center_x >> 1 : 0;
+    if (!health_hidden()) {
+        if (collect_health()) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", int(player->health));
+            bound = std::max(bound, hud_x() + HEALTH_NUMBER_X + text_ink_width(number));
+        } else {
+            const int widest = std::max(image_width(HUD_HEALTH_ON), image_width(HUD_HEALTH_OFF));
+            bound = std::max(bound, hud_x() + HUD_SPACING * (heart_count() - 1) + widest);
+        }
+    }
+    const int y = hud_y();
+    if ((settings.tweak_flags & TWEAK_CLEARENEMIES) && y < ENEMY_COUNTER_Y + TEXT_LINE_HEIGHT &&
+        ENEMY_COUNTER_Y < y + HUD_SPACING) {
+        char counter[24];
+        std::snprintf(counter, sizeof counter, "[%d]", int(level_enemy_count));
+        bound = std::max(bound, screen_center_x - text_width(counter) / 2 + text_ink_width(counter));
+    }
+    return bound;
+}
+
+// The row runs leftwards from x0, the first star the rightmost. We deviate here from a row without
+// a bound, which hid the hearts under the stars of the levels that hold the most: when it would reach
+// `bound`, one star and the counts "collected/placed" stand in for it, the counts beside the star like
+// the health number beside its heart, or under the star when the room beside it is too small.
+void draw_stars(int bound) {
     const uint32_t total = level_get_stars_total();
     const uint32_t limit = uint32_t(settings.bluelimit);
     const uint32_t n = total < limit ? total : limit;
     const uint32_t collected = level_get_stars_collected();
     if (n == 0) return;
     if (collected == n && !blink_on()) return;
-    int x0 = screen_width - 16, y = 8;
-    if (zoomed()) {
-        x0 = screen_width - (screen_center_x >> 1);
-        y = screen_center_y >> 1;
+    const int y = hud_y();
+    const int x0 = zoomed() ? screen_width - (screen_center_x >> 1) : screen_width - 16;
+    if (int64_t(x0) - int64_t(HUD_SPACING) * n >= bound) {
+        for (uint32_t i = 0; i < n; ++i)
+            draw_image(i < collected ? HUD_STAR_ON : HUD_STAR_OFF, x0 - HUD_SPACING * int(i + 1), y);
+        return;
     }
-    for (uint32_t i = 0; i < n; ++i)
-        draw_image(i < collected ? HUD_STAR_ON : HUD_STAR_OFF, x0 - HUD_SPACING * int(i + 1), y);
+    draw_image(HUD_STAR_ON, x0 - HUD_SPACING, y);
+    char counts[24];
+    std::snprintf(counts, sizeof counts, "%u/%u", unsigned(collected), unsigned(n));
+    int left = x0 - HUD_SPACING - HUD_GAP - text_ink_width(counts), top = y;
+    if (left < bound + HUD_GAP) {
+        left = x0 - text_ink_width(counts);
+        top = y + HUD_SPACING;
+    }
+    text_draw(counts, left, top, 0, ALIGN_TOP_LEFT);
 }
 
 void draw_coordinates(const Object *player) {
@@ -170,17 +224,22 @@ void game_draw_hud() {
     }
     draw_hearts(player);
     if (settings.tweak_flags & TWEAK_CLEARENEMIES)
-        text_draw_int("[{param}]", int(level_enemy_count), screen_center_x, 8, 0, 1);
-    draw_stars();
+        text_draw_int("[{param}]", int(level_enemy_count), screen_center_x, ENEMY_COUNTER_Y, 0, ALIGN_TOP_CENTER);
+    draw_stars(star_row_bound(player));
     if (settings.mode & MODE_SHOW_COORDS) draw_coordinates(player);
     if (settings.mode & MODE_FLY) draw_fly_arrows(player);
     if (settings.mode & MODE_SHOW_HITBOXES) draw_hitboxes();
     if (settings.mode & MODE_SHOW_TIMER) tally_timer_draw();
-    if (settings.one_switch_flags & ONE_SWITCH_ENABLED) draw_one_switch_aid(player);
-    if (mouse_switch_on() && !game_is_paused()) draw_pause_button();
     if ((settings.mode & MODE_REPLAY) && (game_frame_counter & 16))
         text_draw(text_table[TEXT_INGAME_DEMO], screen_center_x, (screen_center_y + screen_height) >> 1, 0, 4);
     if (settings.mode & MODE_RECORD) replay_draw_timer();
+}
+
+void game_draw_switch_aids() {
+    const Object *player = object_list_head(LIST_PLAYER);
+    if (!player || (settings.flags & FLAG_AUDIO_MODE)) return;
+    if (settings.one_switch_flags & ONE_SWITCH_ENABLED) draw_one_switch_aid(player);
+    if (mouse_switch_on() && !game_is_paused()) draw_pause_button();
 }
 
 void game_draw() {
@@ -193,6 +252,10 @@ void game_draw() {
         draw_world();
         game_draw_hud();
         if (zoomed()) screen_zoom2x();
+        // We deviate here from drawing the aids before the zoom, which moved them out of the quarter
+        // it enlarges: unseen, while the pause square (read in screen pixels) still paused. Drawn
+        // after it, each shows where it acts.
+        game_draw_switch_aids();
         tally_draw();
         if (paused) {
             screen_darken(PAUSE_DARKEN);

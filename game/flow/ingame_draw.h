@@ -21,5 +21,8 @@ enum HudImage : int {
 // the title card draw through game/flow/tally.h and game/flow/titlecard.h.
 void replay_draw_timer();
 
-// The heads-up display alone (step 4 of game_draw), for the tests.
+// The heads-up display without the switch aids: what the zoom enlarges. For the tests.
 void game_draw_hud();
+// The one-switch aid and the mouse-switch pause button, drawn after the zoom at the screen places
+// where they act. For the tests.
+void game_draw_switch_aids();

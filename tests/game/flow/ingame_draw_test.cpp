@@ -1,12 +1,16 @@
 // The in-game draw: the heads-up display (hearts, stars, the mouse-switch pause button, hitboxes)
-// over fixture images with a golden frame, what hides or blinks it, and the frame order of the intro,
-// the level-start fade and the pause.
+// over fixture images with a golden frame, what hides or blinks it, the star row beside the hearts
+// and the enemy counter at every logical size with and without zoom, the switch aids where they act
+// under zoom, and the frame order of the intro, the level-start fade and the pause.
 #include "game/flow/ingame_draw.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/language.h"
@@ -16,6 +20,7 @@
 #include "engine/media/font.h"
 #include "engine/media/image.h"
 #include "engine/media/input.h"
+#include "engine/media/text.h"
 #include "engine/media/video.h"
 #include "game/flow/game.h"
 #include "game/flow/ingame.h"
@@ -35,6 +40,12 @@ const char *const HUD_NAMES[HUD_IMAGE_COUNT] = {"health_off", "health_on", "star
                                                 "star_on",    "pause_dim", "pause_lit"};
 
 int one_frame() { return 1; }
+
+void draw_hud(uint32_t backdrop) {
+    draw_fill_screen(backdrop);
+    game_draw_hud();
+    game_draw_switch_aids();
+}
 
 class HudDraw : public ::testing::Test {
 protected:
@@ -57,9 +68,7 @@ protected:
         level.theme = THEME_SEWER;
         level.cells.assign(200, LevelCell{});
         for (int c = 0; c < 20; ++c) level.cells[size_t(9 * 20 + c)].tile = TILE_SOLID;
-        unsigned star = 0;
-        for (unsigned code = 1; code < LEVEL_OBJECT_CODE_COUNT; ++code)
-            if (level_object_type(code) == OBJ_BLUE_STAR) star = code;
+        const unsigned star = star_code();
         ASSERT_NE(star, 0u);
         for (int c : {10, 12, 14}) level.cells[size_t(4 * 20 + c)].object = uint8_t(star);
         std::vector<uint8_t> bytes;
@@ -79,15 +88,55 @@ protected:
         ASSERT_EQ(level_get_stars_total(), 3u);
     }
     void TearDown() override {
+        if (font_in_use) {
+            language_set_builtin_texts();
+            font_free();
+            font_reset();
+        }
         game_deinit();
         loading_set_frame_fn(nullptr);
         input_state = {};
         settings_defaults();
     }
     static Object *player() { return object_list_head(LIST_PLAYER); }
-    static void hud_frame() {
-        draw_fill_screen(BLACK);
-        game_draw_hud();
+    static void hud_frame(uint32_t backdrop = BLACK) { draw_hud(backdrop); }
+    // The level again with `stars` blue stars, 64 to a row above a floor.
+    void load_star_level(unsigned stars) {
+        game_deinit();
+        LevelData level{};
+        level.width = 64;
+        level.height = uint16_t(std::max(8u, (stars + 63) / 64 + 3));
+        level.spawn_x = 5;
+        level.spawn_y = uint16_t(level.height - 2);
+        level.theme = THEME_SEWER;
+        level.cells.assign(size_t(level.width) * level.height, LevelCell{});
+        for (int c = 0; c < level.width; ++c)
+            level.cells[size_t((level.height - 1) * level.width + c)].tile = TILE_SOLID;
+        for (unsigned i = 0; i < stars; ++i) level.cells[i].object = uint8_t(star_code());
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(level_encode(level, &bytes), LEVEL_OK);
+        tree.write("levels/one.vek", std::string(bytes.begin(), bytes.end()));
+        game_init();
+        ASSERT_EQ(level_get_stars_total(), stars);
+    }
+    static unsigned star_code() {
+        for (unsigned code = 1; code < LEVEL_OBJECT_CODE_COUNT; ++code)
+            if (level_object_type(code) == OBJ_BLUE_STAR) return code;
+        return 0;
+    }
+    // The shipped font and English texts in place of the fixture's none.
+    void use_shipped_font() {
+        for (const char *f :
+             {"graphics/font/charset", "graphics/font/main.png", "system/languages", "languages/english.ini"}) {
+            const std::string content = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/" + f);
+            ASSERT_FALSE(content.empty()) << f;
+            tree.write(f, content);
+        }
+        font_reset();
+        font_load();
+        ASSERT_GT(language_list_load(), 0);
+        language_load();
+        font_in_use = true;
     }
     static uint32_t at(int x, int y) { return screen_rows[y][x]; }
     // The HUD image whose colour fills the pixel, -1 for none.
@@ -108,6 +157,7 @@ protected:
     }
     vektest::DataTree tree;
     vektest::ExitThrows guard;
+    bool font_in_use = false;
 };
 
 constexpr int OFF = HUD_HEALTH_OFF, ON = HUD_HEALTH_ON, NONE = -1;
@@ -223,6 +273,242 @@ TEST_F(HudDraw, StarsUpToTheLimitAndTheBlinkWhenAllAreTaken) {
     EXPECT_EQ(stars(), (std::vector<int>{NONE, NONE, NONE, NONE}));
 }
 
+// The logical sizes a window may get, each with zoom off and on.
+struct Screen {
+    int w, h;
+    bool zoom;
+};
+constexpr Screen SCREENS[] = {{384, 240, false}, {384, 216, false}, {320, 240, false},
+                              {384, 240, true},  {384, 216, true},  {320, 240, true}};
+std::string screen_name(const Screen &s) {
+    return std::to_string(s.w) + "x" + std::to_string(s.h) + (s.zoom ? " zoom" : "");
+}
+
+void use_screen(const Screen &s) {
+    video_set_logical_size(s.w, s.h, 1);
+    if (s.zoom)
+        settings.video_flags |= VIDEO_ZOOM;
+    else
+        settings.video_flags &= uint8_t(~VIDEO_ZOOM);
+}
+
+// What the frame shows of the enlarged quarter with zoom, of the whole screen without.
+struct Area {
+    int x1, y1, x2, y2;  // x2, y2 exclusive
+    bool holds(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+};
+Area visible(const Screen &s) {
+    if (!s.zoom) return {0, 0, s.w, s.h};
+    const int qx = (s.w / 2) >> 1, qy = (s.h / 2) >> 1;
+    return {qx, qy, qx + s.w / 2, qy + s.h / 2};
+}
+
+constexpr uint32_t BACKDROP = 0xFF204020;  // not black, so the font's black outline counts as drawn
+
+// Every pixel of `frame` (screen_width wide) that is not the backdrop, relative to the top-left
+// corner of their bounding box, with that corner.
+struct Ink {
+    int x = 0, y = 0;
+    std::vector<std::tuple<int, int, uint32_t>> pixels;
+};
+void ink_of(const std::vector<uint32_t> &frame, int w, Ink *out) {
+    Ink &ink = *out;
+    ink.pixels.clear();
+    int x1 = 1 << 30, y1 = 1 << 30;
+    for (size_t p = 0; p < frame.size(); ++p)
+        if (frame[p] != BACKDROP) {
+            x1 = std::min(x1, int(p % size_t(w)));
+            y1 = std::min(y1, int(p / size_t(w)));
+        }
+    for (size_t p = 0; p < frame.size(); ++p)
+        if (frame[p] != BACKDROP) ink.pixels.emplace_back(int(p % size_t(w)) - x1, int(p / size_t(w)) - y1, frame[p]);
+    ink.x = x1;
+    ink.y = y1;
+}
+
+std::vector<uint32_t> frame_copy() {
+    return {screen_framebuffer, screen_framebuffer + size_t(screen_width) * size_t(screen_height)};
+}
+void frame_copy(std::vector<uint32_t> *into) {
+    into->assign(screen_framebuffer, screen_framebuffer + size_t(screen_width) * size_t(screen_height));
+}
+
+// How a star row came out: drawn star by star, or one star and the counts beside it or under it.
+enum RowShown { ROW_STARS, ROW_COUNTS_BESIDE, ROW_COUNTS_UNDER };
+
+// One frame of the HUD without its stars and one with them: the second keeps every pixel of the
+// first and draws nothing out of view. A row that clears what the first frame drew on its lines is
+// drawn star by star as ever (the rightmost first, 16 pixels apart from 16 left of the edge, or of
+// the quarter's edge with zoom); one that would reach it gives way to one lit star at the row's first
+// place and `counts` in the lit font.
+void check_star_row(const Screen &screen, unsigned n, bool all, const char *counts, RowShown *shown) {
+    const int w = screen.w;
+    // Kept from call to call: the sweep draws thousands of frames.
+    static std::vector<uint32_t> without, with, expected, text;
+    static Ink drawn, wanted;
+    settings.bluelimit = 0;
+    draw_hud(BACKDROP);
+    frame_copy(&without);
+    settings.bluelimit = 99999999;
+    draw_hud(BACKDROP);
+    frame_copy(&with);
+    const auto where = [w](size_t p) { return std::to_string(p % size_t(w)) + "," + std::to_string(p / size_t(w)); };
+
+    const Area view = visible(screen);
+    for (size_t p = 0; p < with.size(); ++p) {
+        if (without[p] != BACKDROP) {
+            ASSERT_EQ(with[p], without[p]) << "covered at " << where(p);
+        }
+        if (with[p] != without[p]) {
+            ASSERT_TRUE(view.holds(int(p % size_t(w)), int(p / size_t(w)))) << "out of view at " << where(p);
+        }
+    }
+
+    const int x0 = screen.zoom ? w - ((w / 2) >> 1) : w - 16;
+    const int y = screen.zoom ? (screen.h / 2) >> 1 : 8;
+    int right = view.x1 - 1;  // the last column out of view or drawn on the row's lines
+    for (int row = y; row < y + 16; ++row)
+        for (int x = 0; x < w; ++x)
+            if (without[size_t(row * w + x)] != BACKDROP) right = std::max(right, x);
+    expected = without;
+    const auto paint = [&](int x, uint32_t colour) {
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) expected[size_t((y + j) * w + x + i)] = colour;
+    };
+    if (int64_t(x0) - 16 * int64_t(n) > right) {
+        *shown = ROW_STARS;
+        for (unsigned i = 0; i < n; ++i) paint(x0 - 16 * int(i + 1), HUD_COLOURS[all ? HUD_STAR_ON : HUD_STAR_OFF]);
+        ASSERT_TRUE(with == expected) << "the row as ever";
+        return;
+    }
+    paint(x0 - 16, HUD_COLOURS[HUD_STAR_ON]);
+    text.assign(with.size(), BACKDROP);
+    for (size_t p = 0; p < with.size(); ++p) {
+        const uint32_t c = with[p];
+        if (c == HUD_COLOURS[HUD_STAR_ON] || c == HUD_COLOURS[HUD_STAR_OFF]) {
+            ASSERT_EQ(c, expected[p]) << "one star only, at " << where(p);
+        }
+        if (c != expected[p]) text[p] = c;
+    }
+    ink_of(text, w, &drawn);
+    draw_fill_screen(BACKDROP);
+    text_draw(counts, 0, 0, 0, ALIGN_TOP_LEFT);
+    frame_copy(&text);
+    ink_of(text, w, &wanted);
+    ASSERT_FALSE(wanted.pixels.empty());
+    ASSERT_TRUE(drawn.pixels == wanted.pixels) << "the counts " << counts << " whole";
+    *shown = drawn.y >= y + 16 ? ROW_COUNTS_UNDER : ROW_COUNTS_BESIDE;
+}
+
+// The star row beside what shares its line (hearts, the health number, the enemy counter, or
+// nothing), at every logical size with zoom off and on, for counts that fit and far past what a line
+// can hold, none collected and all.
+TEST_F(HudDraw, StarRowNeverCoversTheHealthOrTheEnemyCounter) {
+    use_shipped_font();
+    struct Beside {
+        const char *name;
+        uint8_t cheats, tweaks;
+        uint32_t health;
+    };
+    const Beside besides[] = {
+        {"three hearts", 0, 0, 3},
+        {"five hearts", CHEAT_EXTRA_HEALTH, 0, 5},
+        {"health number", 0, TWEAK_COLLECTHEALTH, 2048},
+        {"enemy counter", 0, TWEAK_CLEARENEMIES, 2},
+        {"number and counter", 0, TWEAK_COLLECTHEALTH | TWEAK_CLEARENEMIES, 2048},
+        {"no hearts", CHEAT_NO_HEALTH, 0, 3},
+    };
+    std::vector<unsigned> star_counts;
+    for (unsigned n = 1; n <= 25; ++n) star_counts.push_back(n);
+    for (unsigned n : {100u, 1000u, 100000u}) star_counts.push_back(n);
+    const uint8_t tweaks = settings.tweak_flags & uint8_t(~(TWEAK_COLLECTHEALTH | TWEAK_CLEARENEMIES));
+    int seen[3] = {};
+    for (unsigned n : star_counts) {
+        load_star_level(n);
+        if (HasFatalFailure()) return;
+        for (const bool all : {false, true}) {
+            if (all) {
+                settings.bluelimit = 99999999;
+                for (unsigned i = 0; i < n; ++i) level_count_star();
+                game_frame_counter = 8;  // the blink of a full row is on
+            }
+            char counts[32];
+            std::snprintf(counts, sizeof counts, "%u/%u", all ? n : 0u, n);
+            for (const Screen &screen : SCREENS)
+                for (const Beside &b : besides) {
+                    SCOPED_TRACE(std::to_string(n) + " stars, " + (all ? "all" : "none") + " taken, " +
+                                 screen_name(screen) + ", " + b.name);
+                    use_screen(screen);
+                    settings.cheats = b.cheats;
+                    settings.tweak_flags = tweaks | b.tweaks;
+                    player()->health = b.health;
+                    level_enemy_count = 1234;
+                    RowShown shown = ROW_STARS;
+                    check_star_row(screen, n, all, counts, &shown);
+                    if (HasFatalFailure()) return;
+                    ++seen[shown];
+                }
+        }
+    }
+    EXPECT_GT(seen[ROW_STARS], 0);
+    EXPECT_GT(seen[ROW_COUNTS_BESIDE], 0);
+    EXPECT_GT(seen[ROW_COUNTS_UNDER], 0) << "counts too long for the room beside the star";
+}
+
+// The shipped Glow Grotto's count: 24 stars, 5 taken, beside three hearts, pinned by its hash.
+TEST_F(HudDraw, StarCountGoldenFrame) {
+    use_shipped_font();
+    settings.bluelimit = 99999999;
+    load_star_level(24);
+    for (int i = 0; i < 5; ++i) level_count_star();
+    player()->health = 2;
+    hud_frame();
+    if (std::getenv("VEK_SAVE_FRAMES"))
+        (void)image_write_png_native("hud_star_count_golden.png", screen_framebuffer, 384, 240, false);
+    EXPECT_EQ(image_at(352 + 8, 16), HUD_STAR_ON);
+    EXPECT_EQ(image_at(336 + 8, 16), -1) << "no second star";
+    EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, 384 * 240), 14070788751576924140ull);
+}
+
+// With zoom too the aids are drawn at the screen places where they act, as without: the pause
+// button fills the square a click pauses in, and the one-switch symbols sit on the bottom row. Each
+// frame of the whole draw holds every pixel of the aids drawn alone.
+TEST_F(HudDraw, SwitchAidsShowWhereTheyActWithAndWithoutZoom) {
+    use_shipped_font();
+    while (game_get_intro_timer() > 0) game_tick();
+    settings.mouse_switch_flags = MOUSE_SWITCH_ENABLED;
+    settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+    for (const Screen &screen : SCREENS) {
+        SCOPED_TRACE(screen_name(screen));
+        use_screen(screen);
+        const int cx = screen.w / 2, h = screen.h;
+        for (const bool over : {false, true}) {
+            input_state.mouse_x = over ? cx - 16 : 2;
+            input_state.mouse_y = over ? h - 9 : 2;
+            input_state.switch_bits = uint8_t(2 << 5);
+            draw_fill_screen(BACKDROP);
+            game_draw_switch_aids();
+            const std::vector<uint32_t> alone = frame_copy();
+            game_draw();
+            int aid_pixels = 0;
+            for (size_t p = 0; p < alone.size(); ++p)
+                if (alone[p] != BACKDROP) {
+                    ++aid_pixels;
+                    ASSERT_EQ(screen_framebuffer[p], alone[p]) << p % size_t(screen.w) << "," << p / size_t(screen.w);
+                }
+            EXPECT_GT(aid_pixels, 32 * 24);
+            for (int y = h - 32; y <= h - 9; ++y)
+                for (int x = cx - 16; x <= cx + 15; ++x)
+                    ASSERT_EQ(image_at(x, y), over ? HUD_PAUSE_LIT : HUD_PAUSE_DIM) << x << "," << y;
+        }
+        input_state.mouse_flags = MOUSE_CLICK;  // at the square's bottom-left corner
+        game_tick();
+        input_state.mouse_flags = 0;
+        EXPECT_TRUE(game_is_paused());
+        game_toggle_pause();
+    }
+}
+
 TEST_F(HudDraw, PauseButtonLightsUnderThePointer) {
     settings.mouse_switch_flags = MOUSE_SWITCH_ENABLED;
     struct Case {
@@ -290,16 +576,7 @@ TEST_F(HudDraw, GoldenFrame) {
 // tweak, the enemy counter, the coordinates, the flying arrows, the one-switch aid and the demo
 // caption, each found where it belongs and all pinned by the frame's hash.
 TEST_F(HudDraw, TextPartsGoldenFrame) {
-    for (const char *f : {"graphics/font/charset", "graphics/font/main.png", "system/languages",
-                          "languages/english.ini"}) {
-        const std::string content = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/" + f);
-        ASSERT_FALSE(content.empty()) << f;
-        tree.write(f, content);
-    }
-    font_reset();
-    font_load();
-    ASSERT_GT(language_list_load(), 0);
-    language_load();
+    use_shipped_font();
 
     Object *p = player();
     p->health = 7;
@@ -334,10 +611,6 @@ TEST_F(HudDraw, TextPartsGoldenFrame) {
     EXPECT_GT(ink(16, 224, 90, 239), 0) << "one-switch aid";
     EXPECT_GT(ink(150, 174, 234, 186), 0) << "demo caption";
     EXPECT_EQ(mediatest::fnv1a(screen_framebuffer, 384 * 240), 876324901460825831ull);
-
-    language_set_builtin_texts();
-    font_free();
-    font_reset();
 }
 
 TEST_F(HudDraw, IntroFadeAndPause) {
