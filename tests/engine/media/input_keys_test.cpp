@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/language.h"
 #include "engine/core/settings.h"
 #include "engine/media/input.h"
 #include "input_keys_support.h"
@@ -48,12 +49,13 @@ TEST(InputKeyNames, NamesReadAndWritten) {
 class InputDisplayNames : public InputTest {};
 
 TEST_F(InputDisplayNames, LayoutCharactersThenTableThenTemplate) {
+    text_table[TEXT_OPTIONS_INPUT_NONE] = "Geen";  // no key is the language's text
     struct Case {
         int scancode;
         const char *display;
     };
     const Case cases[] = {
-        {0, "N/A"},
+        {0, "Geen"},
         {SC_A, "A"},  // one character from the layout
         {SC_1, "1"},
         {SC_UP, "\xE2\x86\x91"},
@@ -72,6 +74,7 @@ TEST_F(InputDisplayNames, LayoutCharactersThenTableThenTemplate) {
 // A layout's key name of one character shows that character, however many bytes it takes in UTF-8;
 // longer names give the table's display name, or the template.
 TEST_F(InputDisplayNames, OneLayoutCharacterOfAnyLength) {
+    text_table[TEXT_OPTIONS_INPUT_NONE] = "N/A";
     struct Case {
         const char *name;
         int scancode;
