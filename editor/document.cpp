@@ -55,6 +55,12 @@ uint8_t *cell_byte(const UndoEntry &entry) {
     }
 }
 
+// The flag an object's step changed with its code; a step that left the flag leaves it alone.
+void restore_flag(const UndoEntry &entry, uint8_t flag) {
+    if (entry.kind == UNDO_OBJECT && entry.old_flag != entry.new_flag)
+        editor_cell(entry.column, entry.row)->flag = flag;
+}
+
 // What every replacement of the document resets besides the grid.
 void reset_selection_and_view() {
     editor.palette_kind = PALETTE_TILES;
@@ -189,19 +195,22 @@ void editor_undo_clear() {
     undo.redo_count = 0;
 }
 
-void editor_undo_push(unsigned kind, unsigned old_value, unsigned new_value, unsigned column, unsigned row) {
+void editor_undo_push(unsigned kind, unsigned old_value, unsigned new_value, unsigned column, unsigned row,
+                      unsigned old_flag, unsigned new_flag) {
     undo.head = (undo.head + 1) % UNDO_RING_SIZE;
     undo.redo_count = 0;
     if (undo.count < UNDO_RING_SIZE) undo.count++;
     undo.entries[undo.head] = UndoEntry{static_cast<uint8_t>(kind), static_cast<uint8_t>(old_value),
                                         static_cast<uint8_t>(new_value), static_cast<uint16_t>(column),
-                                        static_cast<uint16_t>(row)};
+                                        static_cast<uint16_t>(row), static_cast<uint8_t>(old_flag),
+                                        static_cast<uint8_t>(new_flag)};
 }
 
 void editor_undo() {
     if (undo.count == 0) return;
     const UndoEntry &entry = undo.entries[undo.head];
     *cell_byte(entry) = entry.old_value;
+    restore_flag(entry, entry.old_flag);
     undo.head = (undo.head + UNDO_RING_SIZE - 1) % UNDO_RING_SIZE;
     undo.count--;
     undo.redo_count++;
@@ -212,6 +221,7 @@ void editor_redo() {
     undo.head = (undo.head + 1) % UNDO_RING_SIZE;
     const UndoEntry &entry = undo.entries[undo.head];
     *cell_byte(entry) = entry.new_value;
+    restore_flag(entry, entry.new_flag);
     undo.count++;
     undo.redo_count--;
 }

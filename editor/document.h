@@ -27,6 +27,11 @@ struct UndoEntry {
     uint8_t new_value;
     uint16_t column;
     uint16_t row;
+    // An object's entry also carries the cell's flag as it was and became: placing an object turns a
+    // flipped cell back, and undo and redo bring the facing back with the code. Equal when the flag
+    // stayed.
+    uint8_t old_flag;
+    uint8_t new_flag;
 };
 
 constexpr int UNDO_RING_SIZE = 1024;
@@ -41,8 +46,10 @@ struct UndoRing {
 // Read-only view of the history (the undo and redo buttons, tests).
 [[nodiscard]] const UndoRing &editor_undo_ring();
 void editor_undo_clear();
-// Records one change of one byte; the tools call it only when the byte really changes.
-void editor_undo_push(unsigned kind, unsigned old_value, unsigned new_value, unsigned column, unsigned row);
+// Records one change of one byte; the tools call it only when the byte really changes. With
+// UNDO_OBJECT, `old_flag` and `new_flag` are the cell's flag before and after the same step.
+void editor_undo_push(unsigned kind, unsigned old_value, unsigned new_value, unsigned column, unsigned row,
+                      unsigned old_flag = 0, unsigned new_flag = 0);
 // Each does nothing when its count is 0.
 void editor_undo();
 void editor_redo();

@@ -72,9 +72,12 @@ void draw_cell(LevelCell *cell, uint32_t c, uint32_t r) {
     }
     const unsigned code = editor_selected_object();
     if (cell->object != code) {
-        editor_undo_push(UNDO_OBJECT, cell->object, code, c, r);
+        // The new object faces right; the flag's change goes with the code's, so that undo turns the
+        // old object back as it faced.
+        const uint8_t unflipped = cell->flag & static_cast<uint8_t>(~1u);
+        editor_undo_push(UNDO_OBJECT, cell->object, code, c, r, cell->flag, unflipped);
         cell->object = static_cast<uint8_t>(code);
-        cell->flag &= static_cast<uint8_t>(~1u);
+        cell->flag = unflipped;
     } else if (input_state.edit_dir_bits & EDIT_CLICK) {
         const uint8_t flipped = cell->flag ^ 1u;
         if (cell->object != 0) editor_undo_push(UNDO_FLAG, cell->flag, flipped, c, r);

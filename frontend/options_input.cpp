@@ -90,7 +90,7 @@ const char *options_bindings_joy_name(uint16_t code, int *number) {
     const int index = code & 0xFF;
     *number = index;
     switch (code >> 8) {
-    case JOY_NONE: return "N/A";
+    case JOY_NONE: return text_table[TEXT_OPTIONS_INPUT_NONE];
     case JOY_BUTTON: return text_table[TEXT_OPTIONS_INPUT_BUTTON];
     case JOY_AXIS_POS:
         return text_table[index == 0   ? TEXT_OPTIONS_INPUT_AXIS_X_POS

@@ -21,7 +21,7 @@ void options_bindings_cancel();
 void options_bindings_goto_options();
 
 // The text shown for a joystick binding code and the number for its "{param}" (the code's index):
-// a text_table entry, or "N/A" and "???" for no binding and an unknown kind.
+// a text_table entry (no binding too), or "???" for an unknown kind.
 [[nodiscard]] const char *options_bindings_joy_name(uint16_t code, int *number);
 
 // For tests: whether a capture runs.

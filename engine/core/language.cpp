@@ -348,7 +348,7 @@ constexpr TextKey text_keys[] = {
     {"editor_help", "select_1a"},
     {"editor_help", "select_2"},
     {"editor_help", "select_1b"},
-    {"editor_help", "select_2"},
+    {"editor_help", "select_2b"},
     {"editor_help", "new_1"},
     {"editor_help", "new_2"},
     {"editor_help", "load_1"},
@@ -413,6 +413,7 @@ constexpr TextKey text_keys[] = {
     {"error", "filelist"},
     {"error", "medialist"},
     {"error", "unknown"},
+    {"options_input", "none"},
 };
 static_assert(sizeof(text_keys) / sizeof(text_keys[0]) == TEXT_COUNT);
 
@@ -495,7 +496,7 @@ const char *language_slot_section(int slot) {
 const char *language_slot_key(int slot) { return slot >= 0 && slot < TEXT_COUNT ? text_keys[slot].key : nullptr; }
 
 void language_set_builtin_texts() {
-    for (int slot = TEXT_ERROR_BASE; slot < TEXT_COUNT; slot++) text_table[slot] = nullptr;
+    for (int slot = TEXT_ERROR_BASE; slot <= TEXT_ERROR_UNKNOWN; slot++) text_table[slot] = nullptr;
     for (const BuiltinText &t : builtin_texts) text_table[t.slot] = t.text;
 }
 

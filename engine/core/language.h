@@ -7,7 +7,7 @@
 // The largest language list read; ours is a few dozen bytes. A larger one reads as an empty list.
 constexpr uint64_t LANGUAGE_LIST_SIZE_MAX = uint64_t{64} << 10;
 
-constexpr int TEXT_COUNT = 390;
+constexpr int TEXT_COUNT = 391;
 
 // Slot numbers of `text_table`: TEXT_ + section + key of the language file. The slots without a key
 // (sound test track 12, two spare slots and the built-in messages of codes 2 to 6) carry names
@@ -402,8 +402,10 @@ enum TextId : int {
     TEXT_ERROR_FILELIST = 387,
     TEXT_ERROR_MEDIALIST = 388,
     TEXT_ERROR_UNKNOWN = 389,
+    // After the error slots, so that every slot before keeps its number: "N/A", no key or button bound.
+    TEXT_OPTIONS_INPUT_NONE = 390,
 };
-static_assert(TEXT_ERROR_UNKNOWN + 1 == TEXT_COUNT);
+static_assert(TEXT_OPTIONS_INPUT_NONE + 1 == TEXT_COUNT);
 // A plain number, so that adding a FatalError code to it is ordinary arithmetic.
 constexpr int TEXT_ERROR_BASE = 356;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/core/app.h"
+#include "engine/core/language.h"
 #include "engine/media/draw.h"
 #include "engine/media/input_local.h"
 #include "engine/media/sprite.h"
@@ -826,7 +827,7 @@ const char *input_key_display_name(int scancode) {
 }
 
 const char *input_key_display_name_from(int scancode, const char *layout_name) {
-    if (scancode == 0) return "N/A";
+    if (scancode == 0) return text_table[TEXT_OPTIONS_INPUT_NONE];
     // One character of the layout, however many bytes it takes (an "é" or a "€" is one key).
     const size_t bytes = layout_name ? std::strlen(layout_name) : 0;
     if (bytes > 0 && bytes < sizeof input.name_buffer && static_cast<size_t>(utf8_char_bytes(layout_name)) == bytes) {

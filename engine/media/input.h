@@ -204,8 +204,8 @@ void input_use_up_key(int scancode);
 // names share one static buffer that the next call overwrites.
 [[nodiscard]] int input_key_from_name(const char *name);
 [[nodiscard]] const char *input_key_to_name(int scancode);
-// Text for the keyboard binding screen; "?{param}" for a key without a name (the caller puts the
-// scancode's number in place of "{param}").
+// Text for the keyboard binding screen: the language's text for no key (scancode 0), "?{param}" for a
+// key without a name (the caller puts the scancode's number in place of "{param}").
 [[nodiscard]] const char *input_key_display_name(int scancode);
 // The same with the layout's name of the key given instead of SDL's (so that a test can give any).
 [[nodiscard]] const char *input_key_display_name_from(int scancode, const char *layout_name);

@@ -43,7 +43,10 @@ void explosion_break_at(int x, int y) {
     MapCell *cell = level_cell_at(x, y);
     if (cell->flags & CELL_OBSTRUCTION) platform_obstruction_break(cell, x, y);
     if (cell->type != TILE_BRIDGE) return;
+    // The broken cell is drawn empty, so it collides as empty: spikes on the bridge made it solid,
+    // and kept, that would be a wall nobody sees.
     cell->type = TILE_EMPTY;
+    cell->flags &= uint8_t(~CELL_SOLID);
     const int column = floor_cell(x), row = floor_cell(y);
     for (const Offset &o : REJOIN_ORDER) level_autojoin(column + o.dx, row + o.dy);
 }

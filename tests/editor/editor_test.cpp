@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -476,6 +477,48 @@ TEST_F(EditorTest, DragOverTenCellsRecordsTenEntriesAndHoldingStillRecordsNone) 
     EXPECT_EQ(editor_cell(0, 2)->tile, 1u);
 }
 
+// An object painted over a flipped one: undo brings the old one back facing as it did, redo the new one
+// facing right; each step of the way the cell holds exactly the bytes it held then.
+TEST_F(EditorTest, UndoAndRedoRestoreTheFacingOfAnObjectPaintedOver) {
+    editor.palette_kind = PALETTE_OBJECTS;
+    *editor_cell(3, 3) = LevelCell{4, 0, 0};  // a tile under it, which no step touches
+    point_at_cell(3, 3);
+    const auto place = [](uint32_t pos) {
+        return [pos] {
+            editor.object_pos = pos;
+            tick(EDIT_DRAW | EDIT_CLICK);
+        };
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        LevelCell cell;
+        uint32_t undo, redo;
+    };
+    const Step steps[] = {
+        {"place the heart", place(1), {4, 15, 0}, 1, 0},
+        {"flip it", place(1), {4, 15, 1}, 2, 0},
+        {"paint the next object over it", place(2), {4, 16, 0}, 3, 0},
+        {"undo", [] { tick(0, 0, EDIT_UNDO); }, {4, 15, 1}, 2, 1},
+        {"redo", [] { tick(0, 0, EDIT_REDO); }, {4, 16, 0}, 3, 0},
+        {"undo again", [] { tick(0, 0, EDIT_UNDO); }, {4, 15, 1}, 2, 1},
+        {"undo the flip", [] { tick(0, 0, EDIT_UNDO); }, {4, 15, 0}, 1, 2},
+        {"undo the placement", [] { tick(0, 0, EDIT_UNDO); }, {4, 0, 0}, 0, 3},
+        {"redo all three", [] { for (int i = 0; i < 3; i++) editor_redo(); }, {4, 16, 0}, 3, 0},
+        {"erase it", [] { tick(EDIT_ERASE); }, {4, 0, 0}, 4, 0},
+        {"undo the erase", [] { tick(0, 0, EDIT_UNDO); }, {4, 16, 0}, 3, 1},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        const LevelCell &cell = *editor_cell(3, 3);
+        EXPECT_EQ(cell.tile, step.cell.tile) << step.name;
+        EXPECT_EQ(cell.object, step.cell.object) << step.name;
+        EXPECT_EQ(cell.flag, step.cell.flag) << step.name;
+        EXPECT_EQ(editor_undo_ring().count, step.undo) << step.name;
+        EXPECT_EQ(editor_undo_ring().redo_count, step.redo) << step.name;
+    }
+}
+
 TEST_F(EditorTest, ObjectToolsPlaceFlipEraseAndPick) {
     editor.palette_kind = PALETTE_OBJECTS;
     *editor_cell(2, 2) = LevelCell{0, 9, 1};  // a flipped spring
@@ -487,11 +530,11 @@ TEST_F(EditorTest, ObjectToolsPlaceFlipEraseAndPick) {
     EXPECT_EQ(editor_cell(2, 2)->flag, 1u);
     EXPECT_EQ(editor_undo_ring().count, 2u);
     EXPECT_EQ(editor_undo_ring().entries[editor_undo_ring().head].kind, UNDO_FLAG);
-    // Undo both: the spring is back, unflipped (the placement's flag clear is not recorded).
+    // Undo both: the spring is back, flipped as it was (the placement's flag clear goes with it).
     editor_undo();
     editor_undo();
     EXPECT_EQ(editor_cell(2, 2)->object, 9u);
-    EXPECT_EQ(editor_cell(2, 2)->flag, 0u);
+    EXPECT_EQ(editor_cell(2, 2)->flag, 1u);
     // Eyedropper: a spring selects its position; an empty cell selects position 0.
     tick(0, EDIT_COPY);
     EXPECT_EQ(editor_selected_object(), 9u);

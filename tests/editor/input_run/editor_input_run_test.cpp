@@ -319,6 +319,39 @@ TEST_F(EditorInputRun, OneSwitchTapsPlaceFlipAndEraseAndAHoldOnlySteers) {
     EXPECT_EQ(undo_after_hold, undo_before_hold);
 }
 
+// A heart placed, flipped and painted over with the next object by mouse clicks, then Ctrl+Z and
+// Ctrl+Y: undo brings the heart back flipped, redo the next object facing right.
+TEST_F(EditorInputRun, UndoAndRedoOfAnObjectPaintedOverAFlippedOneRestoreItsFacing) {
+    launchertest::ShippedHome home;
+    const int x = 4 * 32 + 10, y = 2 * 32 + 10;  // map cell (4, 2)
+    auto &steps = script.steps;
+    steps.push_back({10, [] { tap_key(SDL_SCANCODE_O); }});
+    click(steps, 20, x, y);
+    click(steps, 40, x, y);
+    steps.push_back({60, [] { ctrl_key(SDL_SCANCODE_UP); }});
+    click(steps, 70, x, y);
+    steps.push_back({90, [] { ctrl_key(SDL_SCANCODE_Z); }});
+    steps.push_back({110, [] { ctrl_key(SDL_SCANCODE_Y); }});
+    script.last_tick = 130;
+    // The cell some ticks after each step.
+    const int looks[] = {35, 55, 85, 105, 125};
+    std::vector<LevelCell> seen;
+    script.watch = [&] {
+        for (const int t : looks)
+            if (run.state_tick == t) seen.push_back(*editor_cell(4, 2));
+    };
+    run_editor();
+
+    const LevelCell want[] = {{0, 15, 0}, {0, 15, 1}, {0, 16, 0}, {0, 15, 1}, {0, 16, 0}};
+    const char *names[] = {"the heart placed", "flipped", "the next object over it", "undo", "redo"};
+    ASSERT_EQ(seen.size(), std::size(want));
+    for (size_t i = 0; i < seen.size(); i++) {
+        EXPECT_EQ(seen[i].tile, want[i].tile) << names[i];
+        EXPECT_EQ(seen[i].object, want[i].object) << names[i];
+        EXPECT_EQ(seen[i].flag, want[i].flag) << names[i];
+    }
+}
+
 // Quick chords as xdotool makes them, split by the frame: the modifier goes down in one pump, and the
 // key or button goes down and up with the modifier's release in the next, so that nothing of the
 // chord is held when the update runs. Each acts as the slow chord does.

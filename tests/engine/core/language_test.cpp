@@ -98,10 +98,11 @@ TEST(TextSlotsTest, EveryKeyHasItsSlots) {
         distinct.insert({language_slot_section(slot), language_slot_key(slot)});
     }
     EXPECT_EQ(unkeyed, (std::set<int>{136, 213, 346, 356, 358, 359, 360, 361, 362}));
-    EXPECT_EQ(keyed, 381);
-    EXPECT_EQ(distinct.size(), 380u);
+    EXPECT_EQ(keyed, 382);
+    EXPECT_EQ(distinct.size(), 382u);
     EXPECT_STREQ(language_slot_key(TEXT_EDITOR_HELP_SELECT_2), "select_2");
-    EXPECT_STREQ(language_slot_key(TEXT_EDITOR_HELP_SELECT_2B), "select_2");
+    EXPECT_STREQ(language_slot_key(TEXT_EDITOR_HELP_SELECT_2B), "select_2b");
+    EXPECT_STREQ(language_slot_key(TEXT_OPTIONS_INPUT_NONE), "none");
     EXPECT_STREQ(language_slot_key(TEXT_OBJECT_NAME_1A), "type_1a");
     EXPECT_STREQ(language_slot_key(TEXT_ERROR_BASE + ERR_INITSDL), "initsdl");
     EXPECT_STREQ(language_slot_key(TEXT_ERROR_BASE + ERR_UNKNOWN), "unknown");
@@ -161,7 +162,8 @@ TEST_F(LanguageTest, EmptyOrMissingListIsFatal5) {
 
 TEST_F(LanguageTest, LoadFillsSlotsFromTheChosenFile) {
     tree.write("system/languages", "en english \"English\"\nde german \"Deutsch\"\n");
-    tree.write("languages/english.ini", "[title]\nstart = Start\n[editor_help]\nselect_2 = Pick\n");
+    tree.write("languages/english.ini",
+               "[title]\nstart = Start\n[editor_help]\nselect_2 = Pick\nselect_2b = Pick back\n");
     tree.write("languages/german.ini", "[title]\nstart = Los\n[error]\ntitle = Fehler\nnomemory = Voll\n");
     start();
     language_list_load();
@@ -170,7 +172,7 @@ TEST_F(LanguageTest, LoadFillsSlotsFromTheChosenFile) {
     language_load();
     EXPECT_STREQ(text_table[TEXT_TITLE_START], "Start");
     EXPECT_STREQ(text_table[TEXT_EDITOR_HELP_SELECT_2], "Pick");
-    EXPECT_STREQ(text_table[TEXT_EDITOR_HELP_SELECT_2B], "Pick");
+    EXPECT_STREQ(text_table[TEXT_EDITOR_HELP_SELECT_2B], "Pick back");
     EXPECT_STREQ(text_table[TEXT_TITLE_QUIT], "");
     // No [error] section: the title and codes 1 and 33 become empty, codes 2 to 6 stay English.
     EXPECT_STREQ(text_table[TEXT_ERROR_TITLE], "");

@@ -187,6 +187,36 @@ TEST_F(Effects, BridgeBrokenByAnExplosionJoinsLikeAFreshLoad) {
     }
 }
 
+// An explosion on a bridge cell with spikes on it breaks the cell as it breaks a plain bridge: the
+// cell no longer collides, and the player standing on it falls through.
+TEST_F(Effects, ABrokenBridgeCellCollidesAsEmptyWithSpikesOnItToo) {
+    std::vector<std::string> rows(11, std::string(24, '.'));
+    rows.push_back("########-###############");
+    rows.push_back("########.###############");
+    rows.push_back("########.###############");
+    rows.push_back(std::string(24, '#'));
+    for (const bool spiked : {false, true}) {
+        SCOPED_TRACE(spiked ? "spikes on the bridge" : "a plain bridge");
+        std::vector<worldtest::Placed> placed;
+        if (spiked) placed.push_back({8, 11, "spikes_left"});
+        build(rows, placed, 8, 10, true);
+        Object *p = object_list_head(LIST_PLAYER);
+        ASSERT_NE(p, nullptr);
+        steps(30);
+        ASSERT_LT(p->y, 11 * 32) << "stands on the bridge";
+        EXPECT_EQ(level_collision_at(centre(8), centre(11)), spiked ? TILE_SOLID : TILE_BRIDGE);
+        // The silent explosion hurts nobody, so nothing but the broken cell moves the player.
+        object_spawn(OBJ_EXPLOSION_FX, centre(8), centre(11), 0);
+        EXPECT_EQ(level_cell_at_tile(8, 11)->type, TILE_EMPTY);
+        EXPECT_EQ(level_collision_at(centre(8), centre(11)), TILE_EMPTY);
+        EXPECT_EQ(level_collision_at(centre(9), centre(11)), TILE_SOLID) << "the solid cell beside it stays";
+        steps(60);
+        EXPECT_GT(p->y, 13 * 32) << "fell through the broken cell";
+        level_free();
+        object_delete_all();
+    }
+}
+
 // A big explosion breaks every obstruction and bridge in the 3 by 3 cells around it and nothing
 // outside; an ordinary explosion at the same place breaks only the cells under its four corners.
 TEST_F(Effects, ExplosionsBreakTheirCells) {
