@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_session.h"
@@ -71,13 +75,29 @@ struct Ending {
 
 // The game started on `server` (its reader on standard output), and `act` done to its window as soon
 // as the window shows (the start-up's decoders still run) or once the loading thread runs (the title's
-// load after the logo; when the thread came and went between two looks, on the title itself).
+// load after the logo, looked for every millisecond; should it come and go unseen, on the title).
 Ending run_game(XServer &server, When when, const std::function<void(const std::string &window)> &act) {
     vektest::TempDir home;
     const std::string options_file = home.file(".local/share/veltrano/tarvine/options.ini");
     vektest::write_file(options_file, "[gameplay]\nlanguage=english\n[reader]\ntype=stdout\n");
     Ending ending;
-    std::string out;
+    std::mutex lock;
+    std::string out, window;
+    std::atomic<int> game = 0;
+    std::atomic<bool> acted = false, over = false;
+    auto act_once = [&](const char *moment) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (acted || window.empty()) return;
+        std::printf("acting %s\n", moment);
+        act(window);
+        acted = true;
+    };
+    std::thread loading_watch([&] {
+        while (when == WHILE_LOADING && !over && !acted) {
+            if (game && has_thread(game, "loading")) act_once("while the loading thread runs");
+            usleep(1000);
+        }
+    });
     ChildOptions options;
     options.home = home.path();
     options.env["DISPLAY"] = server.display();
@@ -85,19 +105,23 @@ Ending run_game(XServer &server, When when, const std::function<void(const std::
     options.timeout_seconds = 120;
     options.output = [&](const std::string &piece) { out += piece; };
     options.watch = [&](int pid, double) {
-        if (ending.acted) return true;
+        if (acted) return true;
         const std::set<std::string> windows = xgame::game_windows(server.display());
         if (windows.empty()) return true;
-        if (when == WHILE_LOADING && !has_thread(pid, "loading") && out.find("\nStart\n") == std::string::npos) {
-            return true;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            window = *windows.begin();
+            window.pop_back();
         }
-        std::string window = *windows.begin();
-        window.pop_back();
-        act(window);
-        ending.acted = true;
+        game = pid;
+        if (when == ONCE_SHOWN) act_once("once the window shows");
+        if (out.find("\nStart\n") != std::string::npos) act_once("on the title");
         return true;
     };
     ending.result = vektest::run_child({"-w", "-sr4"}, options);
+    over = true;
+    loading_watch.join();
+    ending.acted = acted;
     ending.options = vektest::read_file(options_file);
     return ending;
 }
