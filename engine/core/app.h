@@ -112,6 +112,13 @@ void app_shutdown();
 // runs no exit handler and no static destructor.
 [[noreturn]] void app_fatal_error(int code, const char *param = nullptr);
 
+// The connection to the window system is lost (the X server died, or dropped the game): the settings
+// are saved (they need no window system) unless a fatal error or a shut-down is already under way, and
+// the program ends with fatal error 9 as out of memory does, touching nothing of the window system:
+// the console line, the box from a process of its own, no shut-down and no exit handler while the
+// other threads run. Called from inside Xlib, on the thread whose request met the loss.
+[[noreturn]] void app_window_system_lost();
+
 // The calling thread does nothing more, for good (a thread stepping aside for a fatal error that
 // another thread ends the program with).
 [[noreturn]] void app_stop_for_good();

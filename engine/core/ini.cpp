@@ -177,12 +177,36 @@ IniFile *read_file(const char *tree_prefix, const char *path, bool *readable = n
     return store;
 }
 
-int write_text(FileHandle *h, const char *a, const char *b, const char *c, const char *d) {
-    for (const char *part : {a, b, c, d}) {
-        if (part && file_write(h, part, std::strlen(part)) != 0) return -1;
+// The file's text, "[name]\n" before each named section's "key=value\n" lines, into `out` when given;
+// its length either way.
+size_t store_text(const IniFile *store, char *out) {
+    size_t at = 0;
+    auto put = [&](const char *part) {
+        const size_t n = std::strlen(part);
+        if (out) std::memcpy(out + at, part, n);
+        at += n;
+    };
+    for (int i = 0; i < store->section_count; i++) {
+        const IniSection &s = store->sections[i];
+        if (*s.name) {
+            put("[");
+            put(s.name);
+            put("]\n");
+        }
+        for (int j = 0; j < s.entry_count; j++) {
+            put(s.entries[j].key);
+            put("=");
+            put(s.entries[j].value);
+            put("\n");
+        }
     }
-    return 0;
+    return at;
 }
+
+struct IniText {
+    const char *bytes;
+    size_t size;
+};
 
 }  // namespace
 
@@ -259,20 +283,20 @@ IniFile *ini_load(const char *path) {
 
 int ini_save(const char *path, const IniFile *store) {
     if (!path || !store) return -1;
-    // Whole or not at all: a write that fails halfway must not cost the player their options.
+    // Whole or not at all: a write that fails halfway must not cost the player their options. The text
+    // goes out in one write, so that where the new file has its name from the start (a file system
+    // without unnamed files) a save cut short leaves as little of a file as it can.
+    const size_t size = store_text(store, nullptr);
+    char *bytes = static_cast<char *>(checked_realloc(nullptr, size));
+    store_text(store, bytes);
+    IniText text = {bytes, size};
     auto write = [](FileHandle *h, void *context) {
-        const IniFile *ini = static_cast<const IniFile *>(context);
-        int rc = 0;
-        for (int i = 0; i < ini->section_count && rc == 0; i++) {
-            const IniSection &s = ini->sections[i];
-            if (*s.name) rc = write_text(h, "[", s.name, "]\n", nullptr);
-            for (int j = 0; j < s.entry_count && rc == 0; j++) {
-                rc = write_text(h, s.entries[j].key, "=", s.entries[j].value, "\n");
-            }
-        }
-        return rc;
+        const IniText *t = static_cast<const IniText *>(context);
+        return t->size == 0 ? 0 : file_write(h, t->bytes, t->size);
     };
-    return file_save_whole(path, write, const_cast<IniFile *>(store));
+    const int rc = file_save_whole(path, write, &text);
+    std::free(bytes);
+    return rc;
 }
 
 void ini_free(IniFile *store) {

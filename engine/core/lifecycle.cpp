@@ -31,6 +31,7 @@
 #include "engine/platform/allocation.h"
 #include "engine/platform/keystate.h"
 #include "engine/platform/message_box.h"
+#include "engine/platform/x_errors.h"
 
 int app_quit_requested = 0;
 int app_wait_mode = WAIT_SPEED;
@@ -57,12 +58,17 @@ struct LifecycleState {
     // exiting). Only the owner touches them.
     int fatal_entries = 0;
     bool fatal_ending = false;
-    // The console line of `message` is out, or going out (the watchdog may write it meanwhile).
+    // The console line of the shown message is out, or going out (the watchdog may write it meanwhile).
     std::atomic<bool> line_written{false};
     pid_t fatal_process = 0;  // the process it runs in (the message box may fork a helper)
     // A thread stopped for good inside a fatal error of its own, wherever it was.
     std::atomic<bool> thread_stopped{false};
-    char message[MESSAGE_SIZE];
+    // The connection to the X server is lost: its fatal error ends at once, as out of memory does.
+    std::atomic<bool> window_system_lost{false};
+    // The message as shown (by the box, the console line and the watchdog's line) and the buffer the
+    // next one is composed in: the watchdog may write the line at any moment, never one half made.
+    char messages[2][MESSAGE_SIZE];
+    std::atomic<int> shown{0};
 };
 
 LifecycleState life;
@@ -101,6 +107,15 @@ void compose_message(char *out, int code, const char *param) {
     out[MESSAGE_SIZE - 1] = '\0';
 }
 
+// Composes the message of `code` into the buffer not shown, then shows that one.
+void publish_message(int code, const char *param) {
+    const int spare = 1 - life.shown.load();
+    compose_message(life.messages[spare], code, param);
+    life.shown.store(spare);
+}
+
+const char *shown_message() { return life.messages[life.shown.load()]; }
+
 const char *error_title() { return text_table[TEXT_ERROR_TITLE] ? text_table[TEXT_ERROR_TITLE] : ""; }
 
 void write_all(const char *text) {
@@ -123,13 +138,13 @@ void write_error_line(const char *message) {
 }
 
 void write_line_once() {
-    if (!life.line_written.exchange(true)) write_error_line(life.message);
+    if (!life.line_written.exchange(true)) write_error_line(shown_message());
 }
 
 // The message box, or the console line when no box can be shown. The box needs memory: if it runs
 // out, the routine comes back in and writes the line (end_at_once).
 void show_message() {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_title(), life.message, nullptr) < 0) write_line_once();
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_title(), shown_message(), nullptr) < 0) write_line_once();
 }
 
 extern "C" void watchdog_fired(int) {
@@ -180,6 +195,7 @@ struct FatalReset {
         life.fatal_ending = false;
         life.line_written.store(false);
         life.thread_stopped.store(false);
+        life.window_system_lost.store(false);
         life.fatal_owner.store(0);
     }
 };
@@ -222,11 +238,11 @@ struct FatalReset {
 // out first, whatever follows; the box comes from a process started afresh and stays up after
 // this one ended.
 [[noreturn]] void end_abruptly(int code, const char *param) {
-    compose_message(life.message, code, param);
+    publish_message(code, param);
     life.fatal_ending = true;
     watchdog_arm();
     write_line_once();
-    message_box_start(error_title(), life.message);
+    message_box_start(error_title(), shown_message());
     end_process();
 }
 
@@ -299,7 +315,7 @@ void app_quit() {
     app_exit(0);
 }
 
-const char *app_fatal_message() { return life.message; }
+const char *app_fatal_message() { return shown_message(); }
 
 void app_fatal_error(int code, const char *param) {
     const SDL_threadID self = SDL_ThreadID();
@@ -312,13 +328,15 @@ void app_fatal_error(int code, const char *param) {
     // Failing again and again (memory stays exhausted), or while the message is shown or the
     // process exits: the console line is all that is left.
     if (++life.fatal_entries > FULL_FATAL_ENTRIES || life.fatal_ending) {
-        if (!life.fatal_ending) compose_message(life.message, code, param);
+        if (!life.fatal_ending) publish_message(code, param);
         end_at_once();
     }
-    if (code == ERR_NOMEMORY || (!app_on_main_thread() && !loading_on_job_thread())) end_abruptly(code, param);
+    if (code == ERR_NOMEMORY || life.window_system_lost.load() || (!app_on_main_thread() && !loading_on_job_thread())) {
+        end_abruptly(code, param);
+    }
 
     // The watchdog's line names this error from here on, whatever the ending waits on below.
-    compose_message(life.message, code, param);
+    publish_message(code, param);
     watchdog_arm();
 
     // Only one thread may shut down, and only once the other has stopped using what it frees.
@@ -337,14 +355,24 @@ void app_fatal_error(int code, const char *param) {
 
     // The parameter may belong to a module that shut-down frees (a mod path queued by the file
     // system), so the message is made while it is still valid.
-    compose_message(life.message, code, param);
+    publish_message(code, param);
     app_shutdown();
 
     life.fatal_ending = true;
-    // Everything is shut down: the box may wait for the player as long as it takes.
+    // Everything is shut down: the box may wait for the player as long as it takes, but what comes
+    // after it (standard output's last lines, to a reader that may stall) is bounded again.
     watchdog_disarm();
     show_message();
+    watchdog_arm();
     end_process();
+}
+
+void app_window_system_lost() {
+    // The settings file needs no X. A fatal error that is ending saves nothing, and a shut-down under
+    // way comes after the quit's own save.
+    if (!app_ending_fatally() && life.shutdown_depth == 0) settings_save();
+    life.window_system_lost.store(true);
+    app_fatal_error(ERR_UPDATEVIDEO);
 }
 
 int app_wait_frame() {
@@ -429,4 +457,9 @@ void app_pump_events() {
             break;
         }
     }
+    // What the X server's errors said meanwhile: a window another client destroyed is closed as by
+    // the player; a request that failed otherwise leaves a window the game cannot draw to.
+    const int news = x_errors_take();
+    if (news == X_ERRORS_WINDOW_GONE) app_quit_requested = 1;
+    if (news == X_ERRORS_FAILED) app_fatal_error(ERR_UPDATEVIDEO);
 }

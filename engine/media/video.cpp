@@ -15,6 +15,7 @@
 #include "engine/media/capture.h"
 #include "engine/media/input.h"
 #include "engine/media/menu.h"
+#include "engine/platform/x_errors.h"
 
 uint32_t screen_framebuffer[SCREEN_MAX_WIDTH * SCREEN_MAX_HEIGHT];
 uint32_t *screen_rows[SCREEN_MAX_HEIGHT];
@@ -294,6 +295,8 @@ void video_init() {
     SDL_SetTextureAlphaMod(video_texture, 255);
     SDL_SetTextureColorMod(video_texture, 255, 255, 255);
 
+    // The window as it stands now: a renderer may have made it anew, for its own kind of window.
+    x_errors_watch(video_window, app_window_system_lost);
     rebuild_rows();
     SDL_ShowWindow(video_window);
     SDL_ShowCursor(SDL_DISABLE);
@@ -349,6 +352,7 @@ void video_quit() {
         SDL_ShowCursor(SDL_ENABLE);
     }
     destroy_window(take_window());
+    x_errors_settle();
 }
 
 void video_apply_filter(int filter) {

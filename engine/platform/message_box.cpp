@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +25,7 @@ constexpr size_t START_RESERVE_BYTES = 256 * 1024;
 
 struct MessageBoxState {
     const char *program;
+    const char *name;
     void *reserve;
 };
 
@@ -36,8 +38,9 @@ bool named(const char *variable) {
 
 }  // namespace
 
-void message_box_set_program(const char *path) {
+void message_box_set_program(const char *path, const char *name) {
     box.program = path;
+    box.name = name && *name ? name : path;
     if (path && !box.reserve) {
         void *reserve =
             mmap(nullptr, START_RESERVE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -58,6 +61,10 @@ int message_box_run(int argc, char **argv) {
     }
     close_range(3, ~0U, 0);
     if (!message_box_requested(argc, argv)) return 2;
+    // A task list shows the name of the file started ("exe" for the running program's link), not the
+    // name it was given: the box takes the game's.
+    const char *name = std::strrchr(argv[0], '/');
+    prctl(PR_SET_NAME, name ? name + 1 : argv[0], 0, 0, 0);
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, argv[2], argv[3], nullptr) == 0 ? 0 : 1;
 }
 
@@ -77,7 +84,7 @@ bool message_box_start(const char *title, const char *message) {
     // A session of its own: the box outlives the game, and a terminal's signals to the game's
     // group leave it alone.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    char *argv[] = {const_cast<char *>(box.program), const_cast<char *>(BOX_ARGUMENT), const_cast<char *>(title),
+    char *argv[] = {const_cast<char *>(box.name), const_cast<char *>(BOX_ARGUMENT), const_cast<char *>(title),
                     const_cast<char *>(message), nullptr};
     if (box.reserve) {
         munmap(box.reserve, START_RESERVE_BYTES);

@@ -4,10 +4,11 @@
 // forked from it would inherit those locks held.
 #pragma once
 
-// The program that shows the box when started with the arguments below; the game's main names
-// itself. None (the tests' programs): no box comes from another process. Keeps a little address
-// space aside for starting it.
-void message_box_set_program(const char *path);
+// The program that shows the box when started with the arguments below, and the name it is started
+// under (its first argument, and the name task lists show); the game's main names itself, under the
+// name it was started by. None (the tests' programs): no box comes from another process. Keeps a
+// little address space aside for starting it.
+void message_box_set_program(const char *path, const char *name);
 
 // Whether `argv` asks this process only to show a box; the game's main asks first thing.
 [[nodiscard]] bool message_box_requested(int argc, char **argv);

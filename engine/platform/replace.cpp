@@ -420,9 +420,11 @@ int replace_commit(ReplaceJob *job) {
         // A new file: its own name at once, and no other name ever.
     } else if (!job->existed && errno != EEXIST) {
         result = REPLACE_RENAME;
-    } else if (job->folder_keeps_names) {
-        // A file came meanwhile (another game's save of the same new file); a name of our own would
-        // stay there for good.
+    } else if (job->folder_keeps_names || folder_keeps_names(job->folder)) {
+        // A file came meanwhile (another game's save of the same new file), or the folder was marked
+        // since the start: a name of our own would stay there for good, as neither the exchange nor
+        // the removal could go through. Looked at again just before the name goes in; a mark made in
+        // between still leaves it.
         result = REPLACE_PROTECTED;
     } else {
         result = link_fresh_name(job) ? exchange_with_target(job) : REPLACE_RENAME;

@@ -181,6 +181,12 @@ namespace {
 std::string shell_quoted(const std::string &path) { return "'" + path + "'"; }
 }  // namespace
 
+bool is_stopped(int pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
+
 AppendOnlyFolder::AppendOnlyFolder(const std::string &relative,
                                    const std::function<void(const std::string &folder)> &fill) {
     namespace fs = std::filesystem;

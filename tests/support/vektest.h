@@ -75,6 +75,8 @@ void fail_allocations(ChildOptions &options, long at, const char *mode, const ch
 // there says what its first screen shows: it has started and takes SIGTERM as a closed window),
 // or after `seconds` without it; what `options` watched and heard before goes on as it did.
 void quit_once_said(ChildOptions &options, const std::string &text, double seconds);
+// Whether the process `pid` is stopped (by a signal: SIGSTOP from support/kill_at_sync.c).
+bool is_stopped(int pid);
 // The largest resident size the process `pid` has had, in kB (0 once it is gone).
 long peak_resident_kb(int pid);
 

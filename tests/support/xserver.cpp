@@ -70,6 +70,13 @@ XServer::XServer(const char *screen, const char *font_path) {
 
 XServer::~XServer() { stop(); }
 
+void XServer::die() {
+    if (!pid_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+}
+
 void XServer::stop() {
     if (!pid_) return;
     kill(pid_, SIGTERM);

@@ -18,6 +18,8 @@ public:
     XServer &operator=(const XServer &) = delete;
     bool running() const { return pid_ != 0; }
     const std::string &display() const { return display_; }
+    // Kills the server at once (SIGKILL), as a server that crashes: its clients lose their connection.
+    void die();
 
 private:
     void stop();

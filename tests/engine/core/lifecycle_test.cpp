@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <physfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/app.h"
@@ -135,6 +140,66 @@ TEST_F(FatalTest, QuitExitsWithStatusZero) {
         status = e.status;
     }
     EXPECT_EQ(status, 0);
+}
+
+// A lost connection to the X server, told from inside Xlib: the settings are saved (the file needs no
+// window system), then it ends as out of memory does, shutting nothing down (the file system is still
+// up afterwards) and saying fatal error 9 on standard error.
+TEST_F(FatalTest, ALostWindowSystemSavesTheSettingsAndEndsWithErrorNine) {
+    vektest::DataTree tree;
+    tree.start();
+    settings.bgm_volume = 12;
+    testing::internal::CaptureStderr();
+    int status = -1;
+    {
+        vektest::ExitThrows guard;
+        try {
+            app_window_system_lost();
+        } catch (const vektest::AppExit &e) {
+            status = e.status;
+        }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "[Error] (error code 9)\n");
+    EXPECT_NE(vektest::read_file(tree.pref() + "options.ini").find("\nbgm_volume=12\n"), std::string::npos);
+    EXPECT_NE(PHYSFS_isInit(), 0);
+    vfs_deinit();
+}
+
+// After the box (or its console line, with no display), standard output's last lines go out: to a
+// reader that stalls, that flush waits for ever, so the watchdog is armed again for it and the process
+// ends with status 1 all the same. In a forked child whose standard output is a full pipe nobody reads.
+TEST_F(FatalTest, AStalledReaderOfTheLastOutputDoesNotHoldTheEndingUp) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+        const char fill[4096] = {};
+        while (write(STDOUT_FILENO, fill, sizeof fill) > 0) {
+        }
+        fcntl(STDOUT_FILENO, F_SETFL, 0);
+        std::fputs("a reader's line not yet flushed", stdout);
+        app_fatal_error(ERR_UNKNOWN);
+    }
+    close(pipe_fds[1]);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1200 && !ended; i++) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(100000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(pipe_fds[0]);
+    EXPECT_TRUE(ended) << "the ending waits for the reader";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
 TEST_F(FatalTest, ShutdownLeavesTheTextsValid) {

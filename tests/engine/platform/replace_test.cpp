@@ -432,6 +432,25 @@ TEST_F(Replace, AFolderThatKeepsItsNamesGetsNewFilesOnlyAndNoCopies) {
     EXPECT_EQ(std::system(("chattr -a '" + kept + "'").c_str()), 0);
 }
 
+// A folder marked append-only after the save began (chattr +a while it writes): the unnamed file
+// cannot be exchanged with the old one there, nor a fresh name removed again, so none is made: the
+// save is refused and the folder holds what it held. Named from the start, the new file had its name
+// before the mark; the exchange and the removal then fail and that name stays (README).
+TEST_F(Replace, AFolderMarkedAppendOnlyDuringASaveGetsNoCopy) {
+    vektest::AppendOnlyFolder folder("saves", [](const std::string &f) { vektest::write_file(f + "/a.vek", "old"); });
+    if (!folder.made()) GTEST_SKIP() << "no append-only folder here (root, a loop device and mkfs.ext4)";
+    const std::string quoted = "'" + folder.path() + "'";
+    ASSERT_EQ(std::system(("chattr -a " + quoted).c_str()), 0);
+    ReplaceJob job;
+    ASSERT_EQ(replace_begin((folder.path() + "/a.vek").c_str(), &job), REPLACE_OK);
+    ASSERT_TRUE(job.unnamed);
+    ASSERT_TRUE(replace_write(job.fd, "new", 3));
+    ASSERT_EQ(std::system(("chattr +a " + quoted).c_str()), 0);
+    EXPECT_EQ(replace_commit(&job), REPLACE_PROTECTED);
+    EXPECT_EQ(vektest::folder_names(folder.path()), std::vector<std::string>{"a.vek"});
+    EXPECT_EQ(vektest::read_file(folder.path() + "/a.vek"), "old");
+}
+
 // While the bytes are written two writers of one file have files of their own; unnamed ones show no
 // name in the folder at all, so neither can meet the other's.
 TEST_F(Replace, TwoWritersOfOneFileHaveFilesOfTheirOwn) {

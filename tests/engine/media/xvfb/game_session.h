@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -87,6 +88,32 @@ struct Sight {
 inline bool wait_for(const std::function<bool()> &ready, int seconds = 60) {
     for (int i = 0; i < seconds * 10 && !ready(); i++) usleep(100000);
     return ready();
+}
+
+// The ids of the top-level windows named "Error" (the message box) just now (xwininfo: xdotool
+// cannot read the name SDL gives its box).
+inline std::vector<std::string> message_boxes(const std::string &display) {
+    std::vector<std::string> ids;
+    const std::string command = "DISPLAY=" + display + " xwininfo -root -children 2>/dev/null";
+    if (FILE *out = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, out)) {
+            const char *id = std::strstr(line, "0x");
+            if (id && std::strstr(line, "\"Error\":")) ids.emplace_back(id, std::strcspn(id, " "));
+        }
+        pclose(out);
+    }
+    return ids;
+}
+
+// A fatal error's box came (its process may still be starting when the game has ended), the only one
+// on `display`; the player closes it with Enter, and it goes.
+inline void close_message_box(const std::string &display) {
+    std::vector<std::string> boxes;
+    wait_for([&] { return !(boxes = message_boxes(display)).empty(); }, 30);
+    ASSERT_EQ(boxes.size(), 1u) << "no message box, or one left from before";
+    vektest::run_on_display(display, {"xdotool", "windowfocus", "--sync", boxes[0], "key", "Return"});
+    EXPECT_TRUE(wait_for([&] { return message_boxes(display).empty(); }, 30)) << "the box stays";
 }
 
 inline void keys(const std::string &display, const char *action, const char *key) {

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,22 +23,6 @@ using vektest::XServer;
 
 const std::string NO_MEMORY = "[Error] Ran out of memory.\n";
 const std::string TITLE = "\nStart\n";
-
-// The ids of the top-level windows named "Error" (the message box) just now (xwininfo: xdotool
-// cannot read the name SDL gives its box).
-std::vector<std::string> message_boxes(const std::string &display) {
-    std::vector<std::string> ids;
-    const std::string command = "DISPLAY=" + display + " xwininfo -root -children 2>/dev/null";
-    if (FILE *out = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, out)) {
-            const char *id = std::strstr(line, "0x");
-            if (id && std::strstr(line, "\"Error\":")) ids.emplace_back(id, std::strcspn(id, " "));
-        }
-        pclose(out);
-    }
-    return ids;
-}
 
 class OutOfMemoryUnderX : public testing::Test {
 protected:
@@ -74,12 +56,7 @@ protected:
         EXPECT_FALSE(r.timed_out) << r.err;
         EXPECT_EQ(r.status, 1) << "-1: a signal or the timeout\n" << r.err;
         EXPECT_NE(r.err.find(NO_MEMORY), std::string::npos) << r.err;
-        std::vector<std::string> boxes;
-        // The box's process may still be starting when the game has ended.
-        xgame::wait_for([&] { return !(boxes = message_boxes(server->display())).empty(); }, 30);
-        ASSERT_EQ(boxes.size(), 1u) << "no message box, or one left from before";
-        vektest::run_on_display(server->display(), {"xdotool", "windowfocus", "--sync", boxes[0], "key", "Return"});
-        EXPECT_TRUE(xgame::wait_for([&] { return message_boxes(server->display()).empty(); }, 30)) << "the box stays";
+        xgame::close_message_box(server->display());
     }
 
     // One run with allocation `at` failing in `mode` on `threads`, which must reach it.
