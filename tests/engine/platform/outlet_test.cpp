@@ -100,9 +100,9 @@ TEST(Outlet, TextsThatComeWhileTheReceiverIsBusyKeepTheNewest) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Receiver *r = new_receiver();
+        r->gate_open = false;
         Outlet *o = outlet_start("test-outlet", receiver_calls, r, c.backlog);
         ASSERT_NE(o, nullptr);
-        r->gate_open = false;  // no call made yet: the thread reads it only at the gate
         outlet_post(o, "first", 0);
         r->wait_until([r] { return r->inside == 1; });
         outlet_post(o, "second", 0);  // 7 bytes with its end
