@@ -7,6 +7,7 @@
    TEXT, as a stopped or wedged speech-dispatcher does: every later call waits for a reply that
    never comes. With VEKTEST_SPEECHD=hold-open the connection itself waits so. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -27,8 +28,10 @@ static const char *stub_mode(void) {
 
 /* The real client's wait for the service's reply, from a service that never writes one. */
 static void wait_for_reply(int client) {
-    char reply;
-    while (read(client, &reply, 1) != 0) {
+    for (;;) {
+        char reply;
+        const ssize_t n = read(client, &reply, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) return;
     }
 }
 
