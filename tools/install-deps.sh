@@ -27,6 +27,7 @@ libsdl2-mixer-dev
 libpixman-1-dev
 clang
 libclang-rt-14-dev
+speech-dispatcher
 "
 
 missing=""

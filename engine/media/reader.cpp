@@ -16,6 +16,7 @@
 #include "engine/core/settings.h"
 #include "engine/media/text.h"
 #include "engine/media/video.h"
+#include "engine/platform/console.h"
 #include "engine/platform/speech.h"
 
 namespace {
@@ -128,13 +129,20 @@ void send(const char *text) {
         video_set_title(text);
         break;
     case READER_STDOUT:
-        // Flushed line by line, so that a program reading through a pipe hears each text at once.
-        std::puts(text);
-        std::fflush(stdout);
+        // Written line by line as it comes, so that a program reading through a pipe hears each
+        // text at once; one that stops reading holds only the writing thread.
+        console_output_line(text);
         break;
     default:
         break;
     }
+}
+
+// A desktop without speech still gets its texts, where a terminal or another tool can read them,
+// instead of a fatal error.
+void fall_back_to_output() {
+    std::fputs("Speech is not available; the screen reader writes to standard output.\n", stderr);
+    reader.type = READER_STDOUT;
 }
 
 }  // namespace
@@ -145,12 +153,8 @@ void reader_init() {
     reader = {};
     reader.type = settings.reader_type;
     if (reader.type < READER_NONE || reader.type >= READER_COUNT) reader.type = READER_NONE;
-    if (reader.type == READER_NATIVE && !speech_open()) {
-        // A desktop without speech still gets its texts, where a terminal or another tool can read
-        // them, instead of a fatal error.
-        std::fputs("Speech is not available; the screen reader writes to standard output.\n", stderr);
-        reader.type = READER_STDOUT;
-    }
+    if (reader.type == READER_NATIVE && !speech_open()) fall_back_to_output();
+    if (reader.type == READER_STDOUT) console_output_start();
 }
 
 void reader_deinit() {
@@ -162,6 +166,7 @@ void reader_deinit() {
     reader.last = nullptr;
     glyph_cache_clear();
     if (reader.type == READER_NATIVE) speech_close();
+    if (reader.type == READER_STDOUT) console_output_stop();
 }
 
 void reader_say(const char *text) {
@@ -188,6 +193,14 @@ void reader_free_pending() {
 }
 
 void reader_flush() {
+    // The service is reached from the speech thread, after start-up: when it cannot be, the text
+    // that has focus goes to standard output at once, and the later ones after it.
+    if (reader.type == READER_NATIVE && speech_failed()) {
+        speech_close();
+        fall_back_to_output();
+        console_output_start();
+        reader_forget_last();
+    }
     const char *t = reader.pending ? reader.pending : "";
     if (reader.last ? std::strcmp(reader.last, t) == 0 : t[0] == '\0') return;
     send(t);

@@ -3,10 +3,12 @@
 // the language's words for them.
 #pragma once
 
-// Opens the output of the settings' reader type. Native speech that cannot be had falls back to
-// standard output (said once on standard error).
+// Opens the output of the settings' reader type, waiting on no service: speech connects on a thread
+// of its own. Native speech that cannot be had falls back to standard output (said once on standard
+// error): here when the library is missing, at the first flush after the connection failed.
 void reader_init();
-// Sends the empty text when something had been said, then closes the output.
+// Sends the empty text when something had been said, then closes the output (waiting for speech or
+// a reader of standard output only while it answers).
 void reader_deinit();
 // Queues `text` (null counts as ""), replacing what this frame queued before.
 void reader_say(const char *text);

@@ -231,6 +231,22 @@ FullDisk::~FullDisk() {
     signal(SIGXFSZ, SIG_DFL);
 }
 
+namespace {
+
+// Writes until the pipe holds no byte more; a write there waits afterwards.
+void fill_pipe(int write_end) {
+    const int flags = fcntl(write_end, F_GETFL);
+    fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, '.');
+    while (write(write_end, block.data(), block.size()) > 0) {
+    }
+    while (write(write_end, ".", 1) == 1) {
+    }
+    fcntl(write_end, F_SETFL, flags);
+}
+
+}  // namespace
+
 ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &options) {
     if (options.home.empty()) throw std::runtime_error("run_child needs a home");
 
@@ -279,6 +295,7 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
 
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.output_never_read) fill_pipe(out_pipe[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -303,8 +320,8 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     ChildResult result;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    int open_count = 2;
+    pollfd fds[2] = {{options.output_never_read ? -1 : out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_count = options.output_never_read ? 1 : 2;
     char buffer[4096];
     const auto started = std::chrono::steady_clock::now();
     bool watching = static_cast<bool>(options.watch);
@@ -344,6 +361,7 @@ ChildResult run_child(const std::vector<std::string> &args, const ChildOptions &
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (options.output_never_read) close(out_pipe[0]);
     result.status = (!result.timed_out && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     if (!peak_file.empty()) {
         std::ifstream peak(peak_file);

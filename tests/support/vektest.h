@@ -62,6 +62,9 @@ struct ChildOptions {
     // Stops reading the child's standard output once it holds a line, as `head -1` does: its later
     // writes there find no reader.
     bool close_output_after_first_line = false;
+    // The child's standard output is a pipe left full from the start that nobody reads, as by a
+    // reader program that stopped reading: every write there waits for ever. `out` stays empty.
+    bool output_never_read = false;
 };
 
 // Runs `options.program` with `args` (the program's path is added as argv[0]), collects its standard

@@ -14,6 +14,7 @@
 #include "engine/core/settings.h"
 #include "engine/media/reader.h"
 #include "engine/media/video.h"
+#include "engine/platform/console.h"
 #include "engine/platform/speech.h"
 
 namespace {
@@ -32,8 +33,10 @@ public:
         restore();
         close(pipe_[0]);
     }
-    // What arrived so far, without flushing anything on this side.
+    // What arrived so far, without flushing anything on this side, once the reader's own thread has
+    // written what it was given.
     std::string take() {
+        console_output_settle();
         std::string out;
         char buffer[256];
         ssize_t n;
@@ -81,11 +84,13 @@ protected:
         settings.reader_type = type;
         reader_init();
     }
-    // One frame of the main loop: drop, queue (when given), flush.
+    // One frame of the main loop: drop, queue (when given), flush; then the speech thread makes its
+    // calls, so that none is superseded before it was made.
     static void frame(const char *text) {
         reader_free_pending();
         if (text) reader_say(text);
         reader_flush();
+        speech_settle();
     }
 };
 
@@ -262,6 +267,69 @@ TEST_F(ReaderTest, NativeWithoutTheLibraryFallsBackToStandardOutput) {
     frame("Title screen");
     EXPECT_EQ(out.take(), "Title screen\n");
     out.restore();
+}
+
+// The library is there but its service cannot be reached: that shows on the speech thread after
+// start-up, and the next flush sends the text that has focus to standard output instead, unchanged
+// as it may be.
+TEST_F(ReaderTest, NativeWhoseServiceCannotBeReachedFallsBackAtTheNextFlush) {
+    SpeechClient unreachable = stub;
+    unreachable.open = [](const char *, char **) -> void * { return nullptr; };
+    speech_set_client(&unreachable);
+    Capture err(stderr);
+    Capture out(stdout);
+    start(READER_NATIVE);
+    EXPECT_EQ(reader_output_type(), READER_NATIVE);
+    // The first flush hands "Start" to speech, or falls back already when the thread has tried.
+    frame("Start");
+    frame("Start");
+    EXPECT_EQ(reader_output_type(), READER_STDOUT);
+    EXPECT_EQ(out.take(), "Start\n");
+    frame("Options");
+    EXPECT_EQ(out.take(), "Options\n");
+    reader_deinit();
+    EXPECT_EQ(out.take(), "\n");
+    out.restore();
+    const std::string warning = err.take();
+    err.restore();
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+    EXPECT_NE(warning.find("standard output"), std::string::npos) << warning;
+}
+
+// A reader of standard output that has stopped reading, its pipe full: the frames and the shut-down
+// all return. Once it reads again, every line is there, the shut-down's empty one last.
+TEST_F(ReaderTest, StandardOutputNobodyReadsHoldsNoFrame) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    size_t filled = 0;
+    const std::string block(4096, 'x');
+    for (ssize_t n; (n = write(ends[1], block.data(), block.size())) > 0;) filled += static_cast<size_t>(n);
+    while (write(ends[1], "x", 1) == 1) filled++;
+    fcntl(ends[1], F_SETFL, 0);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+
+    start(READER_STDOUT);
+    frame("Start");
+    frame("Options");
+    frame("Quit");
+    reader_deinit();
+
+    // Read until the shut-down's line came, with stdout still the pipe, where the writer goes on.
+    std::string heard;
+    char buffer[4096];
+    while (heard.size() < filled + 20) {
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        heard.append(buffer, static_cast<size_t>(n));
+    }
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(heard.substr(filled), "Start\nOptions\nQuit\n\n");
 }
 
 }  // namespace

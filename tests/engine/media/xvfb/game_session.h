@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -146,6 +147,11 @@ struct Session {
     std::string options_ini;  // more of the settings file
     bool title_bar = false;
     std::atomic<int> pid = 0;  // the game's, once it runs
+    // In place of hearing or seeing "Start": how the player knows that the game is ready for `play`.
+    std::function<bool(const std::string &display, Sight &sight)> ready;
+    std::map<std::string, std::string> env;  // more of the game's environment
+    bool output_never_read = false;          // ChildOptions::output_never_read
+    std::atomic<bool> gone = false;          // the game has ended, for a `play` that waits for it
 
     void run(const std::function<void(const std::string &display, Sight &sight)> &play) {
         vektest::write_file(home.path() + "/.local/share/veltrano/tarvine/options.ini",
@@ -156,6 +162,7 @@ struct Session {
         std::thread player([&] {
             // The logo ends by itself.
             reached_title = wait_for([&] {
+                if (ready) return ready(display, sight);
                 return title_bar ? !game_windows(display, "^Start$").empty() : sight.said("Start");
             });
             if (reached_title) play(display, sight);
@@ -163,6 +170,8 @@ struct Session {
         });
         vektest::ChildOptions options;
         options.home = home.path();
+        options.env = env;
+        options.output_never_read = output_never_read;
         options.env["DISPLAY"] = display;
         options.env["SDL_VIDEODRIVER"] = "x11";
         options.timeout_seconds = timeout_seconds;
@@ -174,6 +183,7 @@ struct Session {
         options.output = [&](const std::string &piece) { sight.hear(piece); };
         result = vektest::run_child(args, options);
         ended_by_itself = !done;
+        gone = true;
         player.join();
     }
 };
