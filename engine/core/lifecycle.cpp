@@ -171,8 +171,8 @@ void watchdog_disarm() {
     signal(SIGALRM, SIG_DFL);
 }
 
-// Standard output's last lines (the reader's), unless another thread holds it: a thread stopped
-// for good inside a write keeps its lock for ever.
+// Standard output's last buffered lines, unless another thread holds it: a
+// thread stopped for good inside a write keeps its lock for ever.
 void flush_output_if_free() {
     if (ftrylockfile(stdout) != 0) return;
     std::fflush(stdout);
