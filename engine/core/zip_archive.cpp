@@ -43,6 +43,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/keyed_hash.h"
+
 namespace {
 
 constexpr uint32_t NO_ENTRY = 0xFFFFFFFFu;
@@ -76,7 +78,9 @@ struct Node {
 
 struct Archive;
 
-// A node as it is looked up: its folder's node and its own part of the name.
+// A node as it is looked up: its folder's node and its own part of the name, hashed with the keyed
+// hash: the names are the archive's, and with the library's unkeyed hash an archive could put a
+// million of them in one bucket.
 struct Step {
     uint32_t parent;
     std::string_view name;
@@ -86,7 +90,7 @@ struct StepHash {
     using is_transparent = void;
     const Archive *archive;
     size_t operator()(const Step &s) const {
-        return std::hash<std::string_view>{}(s.name) ^ (size_t{s.parent} * 0x9E3779B97F4A7C15ull);
+        return static_cast<size_t>(keyed_hash_numbered(s.parent, s.name));
     }
     size_t operator()(uint32_t id) const;
 };
