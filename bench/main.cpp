@@ -32,10 +32,6 @@ constexpr Pair PAIRS[] = {
     {"BM_ReaderSayRepeated", "BM_ReaderSayNew"},
     {"BM_AnimFindIndexed", "BM_AnimFindWalk"},
     {"BM_IniOverlayChain", "BM_IniReadLinesChain"},
-    {"BM_IniCraftedKeyed/10000", "BM_IniPlainKeyed/10000"},
-    {"BM_IniCraftedKeyed/40000", "BM_IniPlainKeyed/40000"},
-    {"BM_IniCraftedOldHash/10000", "BM_IniPlainOldHash/10000"},
-    {"BM_IniCraftedOldHash/40000", "BM_IniPlainOldHash/40000"},
 };
 struct NotedPair {
     std::string ours, peer;

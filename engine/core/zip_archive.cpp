@@ -79,8 +79,8 @@ struct Node {
 struct Archive;
 
 // A node as it is looked up: its folder's node and its own part of the name, hashed with the keyed
-// hash: the names are the archive's, and with the library's unkeyed hash an archive could put a
-// million of them in one bucket.
+// hash: the names are the archive's, and under the library's unkeyed hash an archive's names could
+// be chosen to share one bucket.
 struct Step {
     uint32_t parent;
     std::string_view name;

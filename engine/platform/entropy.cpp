@@ -14,9 +14,11 @@
 
 namespace {
 
-bool from_getrandom(unsigned char *out, size_t size) {
+// Reads until `size` bytes are in, through `read` (a system call's form: bytes read, or -1).
+template <typename Read>
+bool filled(unsigned char *out, size_t size, Read read) {
     while (size > 0) {
-        const ssize_t got = getrandom(out, size, GRND_NONBLOCK);
+        const ssize_t got = read(out, size);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         out += got;
@@ -25,18 +27,16 @@ bool from_getrandom(unsigned char *out, size_t size) {
     return true;
 }
 
+bool from_getrandom(unsigned char *out, size_t size) {
+    return filled(out, size, [](unsigned char *at, size_t n) { return getrandom(at, n, GRND_NONBLOCK); });
+}
+
 bool from_urandom(unsigned char *out, size_t size) {
     const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    while (size > 0) {
-        const ssize_t got = read(fd, out, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        out += got;
-        size -= static_cast<size_t>(got);
-    }
+    const bool ok = filled(out, size, [fd](unsigned char *at, size_t n) { return read(fd, at, n); });
     close(fd);
-    return size == 0;
+    return ok;
 }
 
 // splitmix64's step: spreads whatever differs between runs over every bit.
