@@ -3,12 +3,15 @@
 // player's files. Every string is a copy owned by the store; allocation failures are fatal.
 #include "engine/core/ini.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/core/app.h"
+#include "engine/core/keyed_hash.h"
 #include "engine/core/vfs.h"
 
 // One slot of the index: a section (entry -1) or one key of a section; section -1 marks a free slot.
@@ -18,10 +21,14 @@ struct IniSlot {
     int32_t entry;
 };
 
+// At most half full, so that with a hash no file can steer a probe looks at two or three slots on
+// average and a run of taken slots stays short: the index's work grows with the number of keys.
 struct IniIndex {
     uint32_t capacity;  // a power of two, or 0 before the first key
     uint32_t used;
     IniSlot *slots;
+    IniHash hash;     // the one the index was built with, for the store's whole life
+    uint64_t probes;  // slots looked at while the index was built
 };
 
 namespace {
@@ -51,29 +58,32 @@ T *grown(T *items, int count, int *capacity) {
     return static_cast<T *>(checked_realloc(items, sizeof(T) * static_cast<size_t>(*capacity)));
 }
 
-// FNV-1a with a seed, then a finaliser so that the low bits, which pick the slot, are well mixed.
-uint32_t hash_name(const char *name, uint64_t seed) {
-    uint64_t h = 0xcbf29ce484222325ull ^ seed;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++) {
-        h = (h ^ *p) * 0x100000001b3ull;
-    }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
+// Names come from files that a mod writes, so the hash must be one that no file can steer: keyed,
+// with a key of the process's own (engine/core/keyed_hash). A fixed seed let a file of names that
+// all fall in one stretch of slots turn each insertion into a walk over all of them.
+uint32_t keyed_index_hash(int section, const char *name) {
+    const std::string_view text(name);
+    const uint64_t h = section < 0 ? keyed_hash_name(text) : keyed_hash_numbered(static_cast<uint64_t>(section), text);
     return static_cast<uint32_t>(h);
 }
 
-uint32_t section_hash(const char *name) { return hash_name(name, 0); }
-uint32_t entry_hash(int section, const char *key) {
-    return hash_name(key, (static_cast<uint64_t>(section) + 1) * 0x9e3779b97f4a7c15ull);
-}
+struct IniState {
+    std::atomic<IniHash> hash{nullptr};
+};
+
+IniState ini;
+
+uint32_t section_hash(const IniFile *store, const char *name) { return store->index->hash(-1, name); }
+uint32_t entry_hash(const IniFile *store, int section, const char *key) { return store->index->hash(section, key); }
 
 // The slot holding section `name` (section < 0) or key `name` of section `section`, else the free
-// slot where it would go. The index always has a free slot.
-IniSlot *probe(const IniFile *store, uint32_t hash, int section, const char *name) {
+// slot where it would go. The index always has a free slot. Look-ups count nothing: they may run on
+// several threads at once.
+IniSlot *probe(const IniFile *store, uint32_t hash, int section, const char *name, uint64_t *probes = nullptr) {
     const IniIndex *index = store->index;
     const uint32_t mask = index->capacity - 1;
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        if (probes) ++*probes;
         IniSlot *slot = &index->slots[i];
         if (slot->section == SLOT_FREE) return slot;
         if (slot->hash != hash) continue;
@@ -91,7 +101,8 @@ IniSlot *probe(const IniFile *store, uint32_t hash, int section, const char *nam
 void index_reserve(IniFile *store, uint32_t extra) {
     if (!store->index) {
         store->index = static_cast<IniIndex *>(checked_realloc(nullptr, sizeof(IniIndex)));
-        *store->index = {};
+        const IniHash chosen = ini.hash.load(std::memory_order_relaxed);
+        *store->index = {0, 0, nullptr, chosen ? chosen : keyed_index_hash, 0};
     }
     IniIndex *index = store->index;
     if ((index->used + extra) * 2 <= index->capacity) return;
@@ -103,7 +114,11 @@ void index_reserve(IniFile *store, uint32_t extra) {
         const IniSlot &slot = index->slots[i];
         if (slot.section == SLOT_FREE) continue;
         uint32_t j = slot.hash & (capacity - 1);
-        while (slots[j].section != SLOT_FREE) j = (j + 1) & (capacity - 1);
+        index->probes++;
+        while (slots[j].section != SLOT_FREE) {
+            j = (j + 1) & (capacity - 1);
+            index->probes++;
+        }
         slots[j] = slot;
     }
     std::free(index->slots);
@@ -220,9 +235,9 @@ const char *ini_get(const IniFile *store, const char *section, const char *key, 
     const char *none = fallback ? fallback : "";
     if (!store || !key || !store->index) return none;
     if (!section) section = "";
-    const IniSlot *s = probe(store, section_hash(section), -1, section);
+    const IniSlot *s = probe(store, section_hash(store, section), -1, section);
     if (s->section == SLOT_FREE) return none;
-    const IniSlot *e = probe(store, entry_hash(s->section, key), s->section, key);
+    const IniSlot *e = probe(store, entry_hash(store, s->section, key), s->section, key);
     if (e->section == SLOT_FREE) return none;
     return store->sections[e->section].entries[e->entry].value;
 }
@@ -232,8 +247,9 @@ void ini_set(IniFile *store, const char *section, const char *key, const char *v
     if (!section) section = "";
     // A new section and a new key take at most two slots; reserving first keeps the slots found below.
     index_reserve(store, 2);
-    const uint32_t shash = section_hash(section);
-    IniSlot *sslot = probe(store, shash, -1, section);
+    uint64_t *probes = &store->index->probes;
+    const uint32_t shash = section_hash(store, section);
+    IniSlot *sslot = probe(store, shash, -1, section, probes);
     if (sslot->section == SLOT_FREE) {
         store->sections = grown(store->sections, store->section_count, &store->section_capacity);
         const int n = store->section_count++;
@@ -243,8 +259,8 @@ void ini_set(IniFile *store, const char *section, const char *key, const char *v
     }
     const int n = sslot->section;
     IniSection *s = &store->sections[n];
-    const uint32_t ehash = entry_hash(n, key);
-    IniSlot *eslot = probe(store, ehash, n, key);
+    const uint32_t ehash = entry_hash(store, n, key);
+    IniSlot *eslot = probe(store, ehash, n, key, probes);
     if (eslot->section != SLOT_FREE) {
         IniEntry &entry = s->entries[eslot->entry];
         char *copy = copy_string(value);
@@ -257,6 +273,10 @@ void ini_set(IniFile *store, const char *section, const char *key, const char *v
     *eslot = {ehash, n, s->entry_count++};
     store->index->used++;
 }
+
+void ini_set_hash(IniHash hash) { ini.hash.store(hash, std::memory_order_relaxed); }
+
+uint64_t ini_index_probes(const IniFile *store) { return store && store->index ? store->index->probes : 0; }
 
 IniFile *ini_load(const char *path) {
     if (!path) return ini_new();

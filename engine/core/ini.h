@@ -24,6 +24,9 @@ struct IniSection {
     int entry_capacity;  // room in `entries`; the arrays grow by doubling
 };
 
+// The index's hash of a section's name (`section` negative) or of a key of section number `section`.
+using IniHash = uint32_t (*)(int section, const char *name);
+
 // The hash index over section names and (section, key) pairs, owned by the store.
 struct IniIndex;
 
@@ -47,3 +50,11 @@ IniFile *ini_load(const char *path);
 // leaves the old file whole. 0 on success, -1 on failure.
 int ini_save(const char *path, const IniFile *store);
 void ini_free(IniFile *store);
+
+// For tests and benchmarks: the hash of the stores made from now on (a store keeps the one it was
+// made with), to put a fixed-seed hash back and show what names crafted against it cost; nullptr
+// for the keyed hash every store takes otherwise.
+void ini_set_hash(IniHash hash);
+// The slots a store's index looked at while it was built (its insertions and its growth), the
+// index's work counted without a clock.
+uint64_t ini_index_probes(const IniFile *store);

@@ -6,15 +6,15 @@
 //
 // What an archive may be is checked here, not left to libzip's consistency check, which refuses
 // archives other tools write soundly (Info-ZIP's zip64 records for small files): the end records'
-// entry counts and directory sizes before libzip reads the directory; then every entry's method,
-// encryption, size, name and data, and the files and folders the names imply before the tree is
-// built. An archive is refused when an entry is a symbolic link, is packed otherwise than stored
-// or deflated, is encrypted, would inflate past ZIP_ENTRY_SIZE_MAX, when the entries together would
-// inflate past ZIP_INFLATED_MAX, when it holds more than ZIP_ENTRIES_MAX entries or nodes or a
-// directory larger than ZIP_DIRECTORY_SIZE_MAX, when a name
-// is longer than ZIP_NAME_LENGTH_MAX or both a file and a folder, when an entry's data lies past the
-// archive or in its directory, or when two entries' data overlap (then every read of one stream
-// costs again).
+// entry counts and directory sizes, and how libzip's own index would hold the names of the
+// directories they state, before libzip reads the directory; then every entry's method, encryption,
+// size, name and data, and the files and folders the names imply before the tree is built. An
+// archive is refused when an entry is a symbolic link, is packed otherwise than stored or deflated,
+// is encrypted, would inflate past ZIP_ENTRY_SIZE_MAX, when the entries together would inflate past
+// ZIP_INFLATED_MAX, when it holds more than ZIP_ENTRIES_MAX entries or nodes or a directory larger
+// than ZIP_DIRECTORY_SIZE_MAX, when its names would pile up in libzip's index, when a name is longer
+// than ZIP_NAME_LENGTH_MAX or both a file and a folder, when an entry's data lies past the archive or
+// in its directory, or when two entries' data overlap (then every read of one stream costs again).
 //
 // libzip reads the archive through PhysFS's i/o (memory_archive's, over memory or a file read by
 // position). One archive's libzip state is shared by all its open files, so every libzip call on it
@@ -42,6 +42,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/core/keyed_hash.h"
 
 namespace {
 
@@ -76,7 +78,9 @@ struct Node {
 
 struct Archive;
 
-// A node as it is looked up: its folder's node and its own part of the name.
+// A node as it is looked up: its folder's node and its own part of the name, hashed with the keyed
+// hash: the names are the archive's, and under the library's unkeyed hash an archive's names could
+// be chosen to share one bucket.
 struct Step {
     uint32_t parent;
     std::string_view name;
@@ -86,7 +90,7 @@ struct StepHash {
     using is_transparent = void;
     const Archive *archive;
     size_t operator()(const Step &s) const {
-        return std::hash<std::string_view>{}(s.name) ^ (size_t{s.parent} * 0x9E3779B97F4A7C15ull);
+        return static_cast<size_t>(keyed_hash_numbered(s.parent, s.name));
     }
     size_t operator()(uint32_t id) const;
 };
@@ -325,6 +329,7 @@ struct EndRecords {
     uint64_t entries = 0;
     uint64_t directory_size = 0;
     uint64_t directory_at = UINT64_MAX;
+    std::vector<Span> directories;  // every directory libzip may read, as those records state them
 };
 
 bool read_end_records(Archive &a, EndRecords &out) {
@@ -354,6 +359,8 @@ bool read_end_records(Archive &a, EndRecords &out) {
         if (directory_at > at || directory_size > at - directory_at) continue;
         out.entries = std::min(out.entries + entries, ZIP_ENTRIES_MAX + 1);
         out.directory_size = std::min(out.directory_size + directory_size, ZIP_DIRECTORY_SIZE_MAX + 1);
+        if (directory_size > 0 && out.directory_size <= ZIP_DIRECTORY_SIZE_MAX)
+            out.directories.push_back({directory_at, directory_at + directory_size});
         // A directory libzip could take begins with a central record; another record's says nothing
         // of where the entries' data may lie, and an empty one has no entries whose data could.
         unsigned char signature[4];
@@ -361,6 +368,221 @@ bool read_end_records(Archive &a, EndRecords &out) {
             out.directory_at = directory_at;
     }
     return true;
+}
+
+// libzip keeps an index of its own of an archive's names, built inside zip_open and given no key:
+// chained buckets under Bernstein's string hash (h = h * 33 + byte, over 32 bits from 5381, to the
+// first zero byte), the bucket h modulo a power of two of at least the entries / 0.75 and 256, each
+// name added after a walk of its bucket's chain that refuses duplicates. Names chosen to share a hash,
+// or only its low bits, make that walk quadratic in the entries (131,072 of them: a minute to the
+// title), so before libzip reads a directory its names are hashed here as libzip hashes them, and an
+// archive whose names would pile up is refused. libzip hashes a name as it gives it back: the name
+// in the first Unicode path extra field when that field's checksum matches the name's bytes, else
+// the bytes when flagged UTF-8 or when they read as ASCII or UTF-8 (by its own loose test), else the
+// bytes as code page 437 turned to UTF-8.
+constexpr uint32_t LIBRARY_HASH_START = 5381;
+constexpr uint32_t LIBRARY_HASH_MULTIPLIER = 33;
+constexpr uint64_t LIBRARY_TABLE_MIN = 256;
+constexpr uint64_t CENTRAL_RECORD_SIZE = 46;
+constexpr uint64_t CENTRAL_RECORD_MAX = CENTRAL_RECORD_SIZE + 3 * 0xFFFF;
+constexpr uint16_t UTF8_FLAG = 1 << 11;
+constexpr uint16_t UNICODE_PATH_FIELD = 0x7075;
+// The piling is measured in the smallest table libzip could take for the names, a power of two not
+// above their count and at least LIBRARY_TABLE_MIN buckets: libzip's own is never smaller, and a
+// larger table's buckets only split these. An archive is refused when the sum over the buckets of
+// their loads squared (the chain walks, twice over) passes PILE_FACTOR times the names, or
+// PILE_FACTOR times PILE_FLOOR for fewer names (that many in one chain cost a few milliseconds);
+// names drawn at random give two to three times the names. Or when more than SHARED_HASH_MAX names
+// share one hash value: each such pair is compared byte by byte.
+constexpr uint64_t PILE_FACTOR = 16;
+constexpr uint64_t PILE_FLOOR = 4096;
+constexpr size_t SHARED_HASH_MAX = 32;
+
+// Code page 437 as libzip turns it to Unicode, the control characters included (0x20 to 0x7E are
+// themselves).
+constexpr uint16_t CP437_LOW[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr uint16_t CP437_DELETE = 0x2302;
+constexpr uint16_t CP437_HIGH[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Whether libzip takes a name's bytes as ASCII or UTF-8: each byte past ASCII's printable ones, tab,
+// carriage return and line feed must lead a whole sequence of continuation bytes of its length. The
+// test is libzip's, loose as it is: overlong forms and surrogates pass.
+bool library_reads_utf8(const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = p[i];
+        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t') continue;
+        size_t more;
+        if ((c & 0xE0) == 0xC0) more = 1;
+        else if ((c & 0xF0) == 0xE0) more = 2;
+        else if ((c & 0xF8) == 0xF0) more = 3;
+        else return false;
+        if (i + more >= n) return false;
+        for (size_t k = 1; k <= more; k++) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += more;
+    }
+    return true;
+}
+
+uint32_t library_hash_bytes(const unsigned char *p, size_t n) {
+    uint32_t h = LIBRARY_HASH_START;
+    for (size_t i = 0; i < n && p[i] != 0; i++) h = h * LIBRARY_HASH_MULTIPLIER + p[i];
+    return h;
+}
+
+uint32_t library_hash_cp437(const unsigned char *p, size_t n) {
+    uint32_t h = LIBRARY_HASH_START;
+    for (size_t i = 0; i < n && p[i] != 0; i++) {
+        const unsigned char c = p[i];
+        const uint32_t u = c < 32 ? CP437_LOW[c] : c == 127 ? CP437_DELETE : c > 127 ? CP437_HIGH[c - 128] : c;
+        unsigned char utf8[3];
+        size_t length = 0;
+        if (u < 0x80) {
+            utf8[length++] = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            utf8[length++] = static_cast<unsigned char>(0xC0 | (u >> 6));
+            utf8[length++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
+            utf8[length++] = static_cast<unsigned char>(0xE0 | (u >> 12));
+            utf8[length++] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            utf8[length++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
+        for (size_t k = 0; k < length; k++) h = h * LIBRARY_HASH_MULTIPLIER + utf8[k];
+    }
+    return h;
+}
+
+uint32_t crc32_of(const unsigned char *p, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// The hash libzip takes of the name of the central record at `record` (its whole length at hand).
+uint32_t library_hash_of_record(const unsigned char *record) {
+    const uint16_t flags = static_cast<uint16_t>(get_le(record + 8, 2));
+    const size_t name_length = static_cast<size_t>(get_le(record + 28, 2));
+    const size_t extra_length = static_cast<size_t>(get_le(record + 30, 2));
+    const unsigned char *name = record + CENTRAL_RECORD_SIZE;
+    // The first Unicode path field, read as libzip reads it, flagged names too.
+    const unsigned char *extra = name + name_length;
+    for (size_t at = 0; at + 4 <= extra_length;) {
+        const size_t field_length = static_cast<size_t>(get_le(extra + at + 2, 2));
+        if (field_length > extra_length - at - 4) break;
+        const unsigned char *field = extra + at + 4;
+        if (get_le(extra + at, 2) == UNICODE_PATH_FIELD) {
+            if (field_length >= 5 && field[0] == 1 && get_le(field + 1, 4) == crc32_of(name, name_length) &&
+                library_reads_utf8(field + 5, field_length - 5))
+                return library_hash_bytes(field + 5, field_length - 5);
+            break;
+        }
+        at += 4 + field_length;
+    }
+    if ((flags & UTF8_FLAG) || library_reads_utf8(name, name_length)) return library_hash_bytes(name, name_length);
+    return library_hash_cp437(name, name_length);
+}
+
+// Gathers into `hashes` libzip's hash of the name of every whole central record of `directory`, in
+// one read of it, until a record that is not one or runs past the directory (where libzip gives up
+// on it, before it hashes any name). False when it cannot be read.
+bool library_hashes(Archive &a, Span directory, std::vector<unsigned char> &window, std::vector<uint32_t> &hashes) {
+    hashes.clear();
+    hashes.reserve(static_cast<size_t>((directory.end - directory.begin) / CENTRAL_RECORD_SIZE + 1));
+    uint64_t next = directory.begin;  // the next byte to read into the window
+    size_t begin = 0, end = 0;        // the window's bytes not yet walked
+    // Makes at least `n` bytes ready at `begin`, or all the directory has left.
+    auto ready = [&](size_t n) {
+        if (end - begin >= n) return true;
+        std::memmove(window.data(), window.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+        const uint64_t take = std::min<uint64_t>(window.size() - end, directory.end - next);
+        if (take > 0 && !read_raw(a, next, window.data() + end, take)) return false;
+        next += take;
+        end += static_cast<size_t>(take);
+        return true;
+    };
+    for (uint64_t at = directory.begin; at < directory.end;) {
+        if (!ready(CENTRAL_RECORD_SIZE)) return false;
+        if (end - begin < CENTRAL_RECORD_SIZE || get_le(window.data() + begin, 4) != CENTRAL_SIGNATURE) break;
+        const unsigned char *head = window.data() + begin;
+        const uint64_t size = CENTRAL_RECORD_SIZE + get_le(head + 28, 2) + get_le(head + 30, 2) + get_le(head + 32, 2);
+        if (size > directory.end - at) break;
+        if (!ready(static_cast<size_t>(size))) return false;
+        hashes.push_back(library_hash_of_record(window.data() + begin));
+        begin += static_cast<size_t>(size);
+        at += size;
+    }
+    return true;
+}
+
+// Whether names of these hashes would pile up in libzip's index (see above); `buckets` and `grouped`
+// are room to count in.
+bool library_index_piles(const std::vector<uint32_t> &hashes, std::vector<uint32_t> &buckets,
+                         std::vector<uint32_t> &grouped) {
+    const uint64_t count = hashes.size();
+    uint64_t table = LIBRARY_TABLE_MIN;
+    while (table * 2 <= count) table *= 2;
+    const uint32_t mask = static_cast<uint32_t>(table - 1);
+    buckets.assign(static_cast<size_t>(table), 0);
+    for (const uint32_t h : hashes) buckets[h & mask]++;
+    uint64_t squares = 0;
+    for (const uint32_t load : buckets) squares += uint64_t{load} * load;
+    if (squares > PILE_FACTOR * std::max(count, PILE_FLOOR)) return true;
+    // Only a bucket that holds more than SHARED_HASH_MAX names can hold that many of one value, and
+    // the bound above leaves few such: those are sorted, the names grouped by bucket first.
+    uint32_t start = 0;
+    for (uint32_t &load : buckets) {
+        const uint32_t here = load;
+        load = start;
+        start += here;
+    }
+    grouped.resize(hashes.size());
+    for (const uint32_t h : hashes) grouped[buckets[h & mask]++] = h;
+    for (size_t b = 0, from = 0; b < buckets.size(); from = buckets[b++]) {
+        if (buckets[b] - from <= SHARED_HASH_MAX) continue;
+        std::sort(grouped.begin() + static_cast<ptrdiff_t>(from), grouped.begin() + static_cast<ptrdiff_t>(buckets[b]));
+        for (size_t i = from + SHARED_HASH_MAX; i < buckets[b]; i++) {
+            if (grouped[i] == grouped[i - SHARED_HASH_MAX]) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the names of any directory libzip may read would pile up in its index; `unreadable` set
+// when one cannot be read.
+bool names_pile_up(Archive &a, const std::vector<Span> &directories, bool &unreadable) {
+    if (directories.empty()) return false;
+    std::vector<unsigned char> window(static_cast<size_t>(2 * CENTRAL_RECORD_MAX));
+    std::vector<uint32_t> hashes, buckets, grouped;
+    for (const Span &directory : directories) {
+        if (!library_hashes(a, directory, window, hashes)) {
+            unreadable = true;
+            return true;
+        }
+        if (library_index_piles(hashes, buckets, grouped)) return true;
+    }
+    return false;
 }
 
 // An entry as the directory gives it, checked, before its node is made: its tree path (in
@@ -495,6 +717,9 @@ const char *open_zip(Archive &a, int &claimed) {
     claimed = 1;
     if (ends.entries > ZIP_ENTRIES_MAX) return "too many entries";
     if (ends.directory_size > ZIP_DIRECTORY_SIZE_MAX) return "a directory too large";
+    bool unreadable = false;
+    if (names_pile_up(a, ends.directories, unreadable))
+        return unreadable ? "an archive that cannot be read" : "names that the zip library would index slowly";
     a.directory_at = ends.directory_at;
     zip_error_t error;
     zip_error_init(&error);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "engine/core/keyed_hash.h"
 #include "engine/core/settings.h"
 #include "engine/core/strlist.h"
 #include "engine/core/vfs.h"
@@ -51,7 +52,7 @@ struct GlyphLine {
 
 struct CharsetRead {
     std::vector<PageUse> pages;
-    std::unordered_map<std::string, int> page_by_path;
+    std::unordered_map<std::string, int, KeyedNameHash> page_by_path;  // the charset file's names
     int current_page = -1;
     std::vector<GlyphLine> lines;
     std::vector<uint32_t> code_points;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/core/app.h"
+#include "engine/core/keyed_hash.h"
 #include "engine/core/paths.h"
 #include "engine/core/strlist.h"
 #include "engine/core/vfs.h"
@@ -18,10 +19,11 @@
 #include "engine/media/sound.h"
 
 // Every frame of a script names its image, and every cutscene command or object its animation: a set
-// of many sprites or animations and many look-ups must not cost the product of the two.
+// of many sprites or animations and many look-ups must not cost the product of the two. The names are
+// a mod's, so they are hashed with the keyed hash: no set can put them all in one bucket.
 struct SpriteIndex {
-    std::unordered_map<std::string_view, Sprite *> by_name;
-    std::unordered_map<std::string_view, AnimFrame *> anim_by_name;  // the latest definition
+    std::unordered_map<std::string_view, Sprite *, KeyedNameHash> by_name;
+    std::unordered_map<std::string_view, AnimFrame *, KeyedNameHash> anim_by_name;  // the latest definition
 };
 
 namespace {

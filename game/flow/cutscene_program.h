@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/keyed_hash.h"
 #include "engine/media/sound.h"
 #include "game/flow/cutscene.h"
 
@@ -19,8 +20,8 @@ struct CutsceneProgram {
     std::vector<CutsceneCommand> commands;
     std::vector<CutsceneSet> sets;
     // Each set's place in `sets` by its name: a script naming a new set on every line must not
-    // compare each name with every one before it.
-    std::unordered_map<std::string, int> set_by_name;
+    // compare each name with every one before it, nor line the names up in one bucket.
+    std::unordered_map<std::string, int, KeyedNameHash> set_by_name;
     int background;  // index into sets, -1 for none
     bool music_marks[BGM_COUNT];
 };

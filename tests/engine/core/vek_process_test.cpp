@@ -617,6 +617,23 @@ TEST_F(VekProcess, WhatAModsDirectoryCostsIsBoundedBeforeItIsRead) {
     expect_played(write_mod("empty_zip_last.vekm", zipforge::build(empty_zip)));
 }
 
+// libzip's own index of a mod's names takes no key: 131,072 names of one value under its hash (blocks
+// of "Aa" and "B@", which add the same to it) kept the title away for a minute. Such a mod is refused
+// at once, and as many plain names play.
+TEST_F(VekProcess, NamesThatWouldPileUpInTheZipLibrarysIndexAreRefusedAndPlainOnesPlay) {
+    constexpr int BLOCKS = 17;
+    Archive crafted, plain;
+    crafted.zip64_end = plain.zip64_end = true;  // more entries than the end record's 16 bits hold
+    for (uint32_t i = 0; i < (uint32_t{1} << BLOCKS); i++) {
+        std::string name;
+        for (int b = 0; b < BLOCKS; b++) name += (i >> b) & 1 ? "Aa" : "B@";
+        crafted.entries.push_back(zipforge::stored(name, ""));
+        plain.entries.push_back(zipforge::stored("plain/" + std::to_string(i + 1000000), ""));
+    }
+    expect_refused(write_mod("crafted_names.vekm", zipforge::build(crafted)));
+    expect_played(write_mod("plain_names.vekm", zipforge::build(plain)));
+}
+
 // A mod file is held in memory once however it is named, and the copies of mods together are
 // bounded: ten hard links of one 63 MiB mod (a stored entry of zeros, sparse on disk) mount once,
 // and of seven such mods of their own the first are copied and the rest read from their files. The
