@@ -29,19 +29,7 @@ using xgame::wait_for;
 
 constexpr int W = 384, H = 240, CX = W / 2, CY = H / 2;
 
-// One xdotool command on the display and what it printed; one that a stalled server keeps waiting is
-// stopped.
-std::string xdo(const std::string &display, const std::string &args) {
-    const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+constexpr auto &xdo = vektest::xdotool_output;
 
 // The opening's messages as the shipped English text holds them, each as its lines.
 std::vector<std::vector<std::string>> opening_messages() {
@@ -58,35 +46,11 @@ std::vector<std::vector<std::string>> opening_messages() {
     return messages;
 }
 
-// The player's side: the game's window, the logical screen's place in it, the pointer and its button.
-struct Player {
-    std::string display, window;
-    double scale = 1, left = 0, top = 0;
+// The player's side: the game's window, the pointer and its buttons, what the game says.
+struct Player : vektest::ProgramWindow {
     Sight sight;
     std::string stuck;  // where the walk stopped, empty when it went through
 
-    bool find_window(int pid) {
-        wait_for([&] {
-            const std::string found = xdo(display, "search --onlyvisible --pid " + std::to_string(pid));
-            window = found.substr(0, found.find('\n'));
-            return !window.empty();
-        }, 120);
-        if (window.empty()) return false;
-        int ww = 0, wh = 0;
-        const std::string shell = xdo(display, "getwindowgeometry --shell " + window);
-        std::sscanf(shell.c_str() + shell.find("WIDTH="), "WIDTH=%d", &ww);
-        std::sscanf(shell.c_str() + shell.find("HEIGHT="), "HEIGHT=%d", &wh);
-        scale = std::min(ww / double(W), wh / double(H));
-        left = (ww - W * scale) / 2;
-        top = (wh - H * scale) / 2;
-        return ww > 0;
-    }
-    // The pointer over logical pixel (x, y).
-    void point(int x, int y) const {
-        xdo(display, "mousemove --window " + window + " " + std::to_string(int(left + (x + 0.5) * scale)) + " " +
-                         std::to_string(int(top + (y + 0.5) * scale)));
-        usleep(300000);
-    }
     void click(int button = 1) const { xdo(display, "click " + std::to_string(button)); }
     // The one switch: the mouse button, or Space (the jump key, which also accepts).
     bool switch_is_space = false;
@@ -155,7 +119,7 @@ vektest::ChildResult play_game(Player &p, const std::vector<std::string> &args, 
     std::atomic<bool> done = false;
     std::thread player([&] {
         wait_for([&] { return pid != 0; });
-        if (!p.find_window(pid)) {
+        if (!p.find(pid, W, H)) {
             p.fail("no window\n" + vektest::display_report(p.display, pid));
         } else {
             p.point(CX, CY);
