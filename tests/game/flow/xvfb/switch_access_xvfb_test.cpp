@@ -2,18 +2,16 @@
 // savegame) into the first level, played by a player with no keyboard: with the mouse alone in
 // mouse-switch play (a click on the language, on the logo, on Start, one click for each message of
 // the opening, a right click that pauses the level and a click on "Continue"), and with one switch
-// alone, the mouse button, in one-switch play (a tap on each scanned choice, one tap for each
-// message, five taps that pause and a tap on "Continue"). The screen reader's lines on standard
+// alone, the mouse button or Space, in one-switch play (a tap on each scanned choice, one tap for
+// each message, five taps that pause and a tap on "Continue"). The screen reader's lines on standard
 // output say where the game is: each message must be heard and stay up until its own click or tap,
 // and the level must pause, go on and pause again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,10 +48,10 @@ std::vector<std::vector<std::string>> opening_messages() {
 struct Player : vektest::ProgramWindow {
     Sight sight;
     std::string stuck;  // where the walk stopped, empty when it went through
-
-    void click(int button = 1) const { xdo(display, "click " + std::to_string(button)); }
     // The one switch: the mouse button, or Space (the jump key, which also accepts).
     bool switch_is_space = false;
+
+    void click(int button = 1) const { xdo(display, "click " + std::to_string(button)); }
     // A tap of the switch, far shorter than the tap time.
     void tap() const {
         xdo(display, switch_is_space ? "keydown space sleep 0.06 keyup space" : "mousedown 1 sleep 0.06 mouseup 1");
@@ -67,9 +65,9 @@ struct Player : vektest::ProgramWindow {
         if (stuck.empty()) stuck = why;
         return false;
     }
-    // Waits until the reader has just said `line`; `said_before` counts the times it was said earlier.
-    bool hear(const std::string &line, size_t said_before = 0, int seconds = 60) {
-        if (wait_for([&] { return sight.count(line) > said_before && sight.last_line() == line; }, seconds)) return true;
+    // Waits until the reader has just said `line`.
+    bool hear(const std::string &line) {
+        if (wait_for([&] { return sight.last_line() == line; })) return true;
         return fail("never heard \"" + line + "\"; last: \"" + sight.last_line() + "\"");
     }
     // Whether the reader's last text is `message` (its lines, then the empty line of its own last
