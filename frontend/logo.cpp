@@ -74,8 +74,8 @@ void logo_tick() {
     if (logo.timer == LOGO_JINGLE_TICK) sound_play_ui(SND_LOGO);
     // A skip during the fade-out would only restart the fade that is already on its way.
     if (fade_out_pending()) return;
-    const bool skip = (input_state.menu_bits & (MENU_ACCEPT | MENU_CANCEL)) ||
-                      (input_state.switch_bits & (SWITCH_TAP | SWITCH_HOLD_START));
+    // Whatever goes on elsewhere skips: a mouse-switch player's click too.
+    const bool skip = input_accept_pressed() || (input_state.menu_bits & MENU_CANCEL);
     if (logo.timer == LOGO_END_TICK || skip) fade_to_state(STATE_TITLE);
 }
 

@@ -173,19 +173,24 @@ bool joy_code_is_jump(JoyBinding code) {
     return false;
 }
 
+// The one switch: a jump key or button, or the left button, held now or gone down since the last
+// update. A switch held since before the screen began is up here until it is released: it neither
+// taps nor holds in a screen it did not start in.
+bool switch_down() {
+    const InputRaw &raw = input_raw;
+    if (action_on(ACTION_JUMP, true)) return true;
+    // The left button held per SDL, or a click that came and went inside one pump.
+    if ((input_sdl_mouse_buttons() & RAW_LEFT) && !(raw.raw_mouse_carried & RAW_LEFT)) return true;
+    return (raw.raw_mouse_pressed & RAW_LEFT) != 0;
+}
+
 void one_switch_step() {
     InputState &st = input_state;
     InputRaw &raw = input_raw;
     const uint32_t tap_delay = static_cast<uint32_t>(settings.tap_delay);
     const uint32_t fivetap_delay = static_cast<uint32_t>(settings.fivetap_delay);
 
-    // A switch held since before the screen began is up here until it is released: it neither taps
-    // nor holds in a screen it did not start in.
-    bool down = action_on(ACTION_JUMP, true);
-    // The left button held per SDL, or a click that came and went inside one pump.
-    if ((input_sdl_mouse_buttons() & RAW_LEFT) && !(raw.raw_mouse_carried & RAW_LEFT)) down = true;
-    if (raw.raw_mouse_pressed & RAW_LEFT) down = true;
-
+    const bool down = switch_down();
     uint8_t low = 0;
     if (down) {
         if (raw.hold_ticks < UINT32_MAX) raw.hold_ticks++;
@@ -587,3 +592,23 @@ void input_update() {
 }
 
 bool input_switch_is_down() { return input_raw.hold_ticks != 0; }
+
+// The menus read each way of playing on their own (a click acts where it lands, the switch on the
+// scanned item); a screen that only waits for the player to go on asks here, so that each way of
+// playing can go on there and none goes on twice.
+// We deviate here from accept alone, which a mouse-switch player's click never gives (a player with
+// only a mouse could not get past a cutscene's first message), and from taking the accept that the
+// one switch's own key gives besides its tap.
+bool input_accept_pressed() {
+    const InputState &st = input_state;
+    if (st.switch_bits & (SWITCH_TAP | SWITCH_HOLD_START)) return true;
+    if (settings.one_switch_flags & ONE_SWITCH_ENABLED) {
+        // The switch may be a key or button that also accepts (Space, a pad's first button) as it
+        // goes down; that press is the switch's, told by its tap or hold, or one tap would go on
+        // twice (two messages gone, the second unread). A joystick's accept comes with the event,
+        // before any update has seen the switch down, hence the look at the switch itself.
+        return (st.menu_bits & MENU_ACCEPT) && !input_switch_is_down() && !switch_down();
+    }
+    if (st.menu_bits & MENU_ACCEPT) return true;
+    return (settings.mouse_switch_flags & MOUSE_SWITCH_ENABLED) && (st.mouse_flags & MOUSE_CLICK);
+}

@@ -186,6 +186,10 @@ void input_text_stop();
 void input_text_rect(int x, int y);
 // One-switch mode: whether the last update saw the switch down (a tap or a hold under way).
 [[nodiscard]] bool input_switch_is_down();
+// The player's word to go on in this tick, for a screen that waits for it (a cutscene's message, the
+// logo): in one-switch play the switch's tap or hold, and accept from anything but the switch itself;
+// otherwise accept (Enter, Space, a pad's button), and in mouse-switch play also a left click.
+[[nodiscard]] bool input_accept_pressed();
 // Whether a JoyBinding is active now (a button that went down since the last update counts).
 [[nodiscard]] int input_joy_code_held(JoyBinding code);
 // The binding in force for an action's slot: the settings value, or its resolved default.

@@ -226,22 +226,18 @@ bool move_actors() {
     return moved;
 }
 
-// A one-switch player may have no key that gives accept: the switch's tap and hold also dismiss.
-bool accept_pressed() {
-    if (input_state.menu_bits & MENU_ACCEPT) return true;
-    return (settings.one_switch_flags & ONE_SWITCH_ENABLED) &&
-           (input_state.switch_bits & (SWITCH_TAP | SWITCH_HOLD_START));
-}
-
-// Step 3: true when the message was dismissed in this tick.
+// Step 3: true when the message was dismissed in this tick, by the autotext's time or by the player
+// going on in whichever way they play (a one-switch tap, a mouse-switch click, accept).
 bool update_message() {
     if (!cut.text_active) return false;
+    bool timed_out = false;
     if (cut.typing) {
         if (--cut.type_countdown <= 0) type_character();
     } else if (cut.autotext_countdown != 0) {
-        if (--cut.autotext_countdown == 0) input_state.menu_bits |= MENU_ACCEPT;
+        timed_out = --cut.autotext_countdown == 0;
+        if (timed_out) input_state.menu_bits |= MENU_ACCEPT;
     }
-    if (!accept_pressed()) return false;
+    if (!timed_out && !input_accept_pressed()) return false;
     cut.read = cut.message_end;
     close_message();
     return true;

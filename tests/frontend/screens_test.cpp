@@ -89,6 +89,21 @@ TEST_F(ScreenTest, LogoSkipsAtOnceEvenDuringItsFadeIn) {
     }
 }
 
+// A player with only a mouse skips with a click in mouse-switch play, as with accept.
+TEST_F(ScreenTest, LogoSkipsOnAMouseSwitchClick) {
+    const uint8_t kept = settings.mouse_switch_flags;
+    for (const uint8_t mode : {MOUSE_SWITCH_ENABLED, uint8_t{0}}) {
+        settings.mouse_switch_flags = static_cast<uint8_t>((kept & ~MOUSE_SWITCH_ENABLED) | mode);
+        fade_reset();
+        logo_init();
+        input_state.mouse_flags = MOUSE_INSIDE | MOUSE_LEFT | MOUSE_CLICK;
+        logo_tick();
+        EXPECT_EQ(fade_mode == FADE_OUT, mode != 0) << int{mode};
+        logo_deinit();
+    }
+    settings.mouse_switch_flags = kept;
+}
+
 // --- title ---
 
 struct CodeCase {

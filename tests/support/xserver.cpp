@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +123,42 @@ int run_on_display(const std::string &display, const std::vector<std::string> &a
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+std::string xdotool_output(const std::string &display, const std::string &args) {
+    const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+bool ProgramWindow::find(int pid, int width, int height) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (id.empty() && std::chrono::steady_clock::now() < end) {
+        const std::string found = xdotool_output(display, "search --onlyvisible --pid " + std::to_string(pid));
+        id = found.substr(0, found.find('\n'));
+        if (id.empty()) usleep(100000);
+    }
+    if (id.empty()) return false;
+    int ww = 0, wh = 0;
+    const std::string shell = xdotool_output(display, "getwindowgeometry --shell " + id);
+    std::sscanf(shell.c_str() + shell.find("WIDTH="), "WIDTH=%d", &ww);
+    std::sscanf(shell.c_str() + shell.find("HEIGHT="), "HEIGHT=%d", &wh);
+    scale = std::min(ww / double(width), wh / double(height));
+    left = (ww - width * scale) / 2;
+    top = (wh - height * scale) / 2;
+    return ww > 0;
+}
+
+void ProgramWindow::point(int x, int y) const {
+    xdotool_output(display, "mousemove --window " + id + " " + std::to_string(int(left + (x + 0.5) * scale)) + " " +
+                                std::to_string(int(top + (y + 0.5) * scale)));
+    usleep(300000);
 }
 
 void start_on_display(const std::string &display, const std::vector<std::string> &args) {

@@ -30,6 +30,22 @@ private:
 // Runs `args` (args[0] is looked up on PATH) with DISPLAY set to `display` and waits for it; its exit
 // status, or -1 when it could not run.
 int run_on_display(const std::string &display, const std::vector<std::string> &args);
+// Runs xdotool with `args` (a shell's words) on `display` and returns what it printed, without the
+// last line feed; one that a stalled server keeps waiting is stopped after 20 seconds.
+std::string xdotool_output(const std::string &display, const std::string &args);
+// A program's window on `display`, and where the program's logical screen lies in it (scaled whole
+// into it and centred), so that a test points at the logical screen's pixels as a player would.
+struct ProgramWindow {
+    std::string display;
+    std::string id;  // the window's, once found
+    double scale = 1, left = 0, top = 0;
+    // Waits up to two minutes for the first visible window of process `pid` (a sanitizer build among
+    // many others has been seen to take more than a minute to show it), with a logical screen of
+    // `width` x `height` pixels; whether it came.
+    bool find(int pid, int width, int height);
+    // The pointer over logical pixel (x, y), then a moment for the program's next tick to see it.
+    void point(int x, int y) const;
+};
 // Starts it without waiting (reaped by a later call of reap_helpers).
 void start_on_display(const std::string &display, const std::vector<std::string> &args);
 void reap_helpers();

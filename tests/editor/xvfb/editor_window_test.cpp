@@ -38,19 +38,7 @@ std::string marked_level() {
     return bytes;
 }
 
-// One xdotool command on the server's display and what it printed; one that a stalled server keeps
-// waiting is stopped.
-std::string xdo(const std::string &display, const std::string &args) {
-    const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+constexpr auto &xdo = vektest::xdotool_output;
 
 void pause_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
@@ -68,44 +56,21 @@ struct Shot {
 };
 
 // The session's driver: the window found by the game's process, the logical screen's place in it.
-struct Player {
-    std::string display, home, window;
-    double scale = 1, left = 0, top = 0;
+struct Player : vektest::ProgramWindow {
+    std::string home;
     int shots = 0;
     std::string failure;
 
-    std::string title() const { return xdo(display, "getwindowname " + window); }
-    // The game's window; a sanitizer build among many others has been seen to take more than a minute to show it.
-    bool find_window(int pid) {
-        for (const Deadline limit(120); window.empty() && !limit.passed(); pause_ms(100)) {
-            const std::string found = xdo(display, "search --onlyvisible --pid " + std::to_string(pid));
-            window = found.substr(0, found.find('\n'));
-        }
-        if (window.empty()) return false;
-        int ww = 0, wh = 0;
-        const std::string shell = xdo(display, "getwindowgeometry --shell " + window);
-        std::sscanf(shell.c_str() + shell.find("WIDTH="), "WIDTH=%d", &ww);
-        std::sscanf(shell.c_str() + shell.find("HEIGHT="), "HEIGHT=%d", &wh);
-        scale = std::min(ww / double(W), wh / double(H));
-        left = (ww - W * scale) / 2;
-        top = (wh - H * scale) / 2;
-        return ww > 0;
-    }
+    std::string title() const { return xdo(display, "getwindowname " + id); }
     bool wait_title(const std::string &part, int seconds) const {
         for (const Deadline limit(seconds); !limit.passed(); pause_ms(50))
             if (title().find(part) != std::string::npos) return true;
         return false;
     }
-    // The pointer left over logical pixel (x, y); the game sees it by its next tick.
-    void point(int x, int y) const {
-        xdo(display, "mousemove --window " + window + " " + std::to_string(int(left + (x + 0.5) * scale)) + " " +
-                         std::to_string(int(top + (y + 0.5) * scale)));
-        pause_ms(300);
-    }
     // From the game's start to its editor: the window found, the title screen's scan caught on
     // "Level editor" and tapped. An empty result, or why it did not get there.
     std::string enter_editor(int pid) {
-        if (!find_window(pid)) return "no window\n" + vektest::display_report(display, pid);
+        if (!find(pid, W, H)) return "no window\n" + vektest::display_report(display, pid);
         point(CX, CY);
         if (!wait_title("Level editor", 30)) return "the title screen's scan: " + title();
         tap();

@@ -105,6 +105,33 @@ TEST_F(InputJoystick, ButtonGivesPressEdgeAndMenuBits) {
     SDL_JoystickClose(stick);
 }
 
+// A pad's button that is the one switch accepts as it goes down, before any update has seen the
+// switch: the word to go on comes once, from its tap; another button accepts at once.
+TEST_F(InputJoystick, AButtonThatIsTheSwitchGoesOnOnlyByItsTap) {
+    SDL_Joystick *stick = driver(attach(false));
+    pump();
+    settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+    settings.joy_bindings[ACTION_JUMP][0] = 0x100;
+    input_reset();
+    SDL_JoystickSetVirtualButton(stick, 0, SDL_PRESSED);
+    pump();
+    ASSERT_EQ(input_state.menu_bits & MENU_ACCEPT, MENU_ACCEPT);
+    EXPECT_FALSE(input_accept_pressed()) << "the switch's press";
+    input_update();
+    SDL_JoystickSetVirtualButton(stick, 0, SDL_RELEASED);
+    pump();
+    EXPECT_FALSE(input_accept_pressed());
+    input_update();
+    EXPECT_TRUE(input_accept_pressed()) << "its tap";
+    input_update();
+
+    SDL_JoystickSetVirtualButton(stick, 2, SDL_PRESSED);
+    pump();
+    EXPECT_TRUE(input_accept_pressed()) << "a button that is not the switch";
+    SDL_JoystickSetVirtualButton(stick, 2, SDL_RELEASED);
+    SDL_JoystickClose(stick);
+}
+
 TEST_F(InputJoystick, ButtonTappedInsideOnePumpIsOnePress) {
     attach(false);
     pump();

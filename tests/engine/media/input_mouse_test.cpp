@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/settings.h"
@@ -420,6 +421,38 @@ TEST_F(InputMouse, ZonesAndTheirEnteredEdges) {
     set_focus(true);
     pointer_to(pic_x + (cx + 31) * screen_scale, pic_y + (cy + 21) * screen_scale);
     EXPECT_EQ(input_state.zone_bits, ZONE_BOTTOM | ZONE_BOTTOM_ENTERED | ZONE_RIGHT | ZONE_RIGHT_ENTERED);
+}
+
+// In mouse-switch play a left click in the window is the word to go on that a screen waiting for the
+// player (a cutscene's message, the logo) hears, as accept; with one-switch play on too the button is
+// the switch and goes on once, at the end of its tap.
+TEST_F(InputMouse, AMouseSwitchClickGoesOn) {
+    open_window(768, 480);
+    struct Case {
+        const char *name;
+        uint8_t mouse_switch, one_switch;
+        int button;
+        bool inside;
+        const char *input;
+        const char *output;
+    } cases[] = {
+        {"a click", MOUSE_SWITCH_ENABLED, 0, 1, true, "T...", ".a.."},
+        {"held, once as it goes down", MOUSE_SWITCH_ENABLED, 0, 1, true, "HHH.", ".a.."},
+        {"the right button", MOUSE_SWITCH_ENABLED, 0, 3, true, "T...", "...."},
+        {"outside the window", MOUSE_SWITCH_ENABLED, 0, 1, false, "T...", "...."},
+        {"without mouse-switch play", 0, 0, 1, true, "T...", "...."},
+        {"with one-switch play too", MOUSE_SWITCH_ENABLED, ONE_SWITCH_ENABLED, 1, true, "T...", "..a."},
+    };
+    for (const Case &c : cases) {
+        settings.mouse_switch_flags = c.mouse_switch;
+        settings.one_switch_flags = c.one_switch;
+        set_focus(c.inside);
+        input_reset();
+        input_update();
+        const std::string out =
+            inputtest::accept_pattern(c.input, [&](bool down) { input_on_mouse_button(c.button, down); });
+        EXPECT_EQ(out, c.output) << c.name;
+    }
 }
 
 TEST_F(InputMouse, ResetReadsThePointerOrTheCentreInOneSwitchMode) {

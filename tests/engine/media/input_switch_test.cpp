@@ -164,6 +164,43 @@ TEST_F(InputOneSwitch, SwitchHeldIntoANewScreenActsOnlyOncePressedAgain) {
     EXPECT_EQ(observed(), 't') << "pressed again";
 }
 
+// A screen that waits for the player to go on (a cutscene's message, the logo) hears the switch once
+// per press: at the end of a tap or as a hold starts, never also as the switch's key goes down with
+// accept (Space and Enter accept); a key that is not the switch accepts as it always does.
+TEST_F(InputOneSwitch, TheSwitchGoesOnOncePerPress) {
+    constexpr int SC_ENTER = 40;
+    constexpr int LEFT_BUTTON = -1;
+    struct Case {
+        const char *name;
+        bool one_switch;
+        int jump_key;  // the switch in one-switch mode
+        int pressed;   // a key, or the left button
+        const char *input;
+        const char *output;
+    } cases[] = {
+        {"Space accepts as it goes down without one-switch", false, SC_SPACE, SC_SPACE, "HH..", ".a.."},
+        {"the switch's tap, once at its end", true, SC_SPACE, SC_SPACE, "HH...", "...a."},
+        {"the switch tapped inside one pump", true, SC_SPACE, SC_SPACE, "T...", "..a."},
+        {"the switch's hold, once as it starts", true, SC_SPACE, SC_SPACE, "HHHHHHHHHHHH..", ".........a...."},
+        {"Enter, not the switch, accepts at once", true, SC_SPACE, SC_ENTER, "T..", ".a."},
+        {"Enter as the switch", true, SC_ENTER, SC_ENTER, "T...", "..a."},
+        {"the left button as the switch", true, SC_SPACE, LEFT_BUTTON, "T...", "..a."},
+    };
+    for (const Case &c : cases) {
+        settings.one_switch_flags = c.one_switch ? ONE_SWITCH_ENABLED : 0;
+        settings.key_bindings[ACTION_JUMP][0] = c.jump_key;
+        input_reset();
+        const std::string out = inputtest::accept_pattern(c.input, [&](bool down) {
+            if (c.pressed == LEFT_BUTTON) {
+                input_on_mouse_button(1, down);
+            } else {
+                input_on_key(c.pressed, down);
+            }
+        });
+        EXPECT_EQ(out, c.output) << c.name;
+    }
+}
+
 }  // namespace
 
 // The switch edits the map only through the editor's one-switch driving: while one-switch mode is

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/settings.h"
@@ -114,5 +115,28 @@ protected:
 
     SDL_Window *window = nullptr;
 };
+
+// Input per tick for one key or button: 'H' down during the tick, '.' up, 'T' down and up again inside
+// the pump before the tick; `set(down)` hands one change to the handlers. The answer per tick of
+// input_accept_pressed(), asked where a screen's tick asks it (after the pump, before the update):
+// 'a' the player goes on, '.' not.
+template <typename Set>
+std::string accept_pattern(const char *input, Set set) {
+    std::string out;
+    bool down = false;
+    for (const char *c = input; *c; c++) {
+        if (*c == 'T') {
+            if (!down) set(true);
+            set(false);
+            down = false;
+        } else if ((*c == 'H') != down) {
+            down = *c == 'H';
+            set(down);
+        }
+        out += input_accept_pressed() ? 'a' : '.';
+        input_update();
+    }
+    return out;
+}
 
 }  // namespace inputtest

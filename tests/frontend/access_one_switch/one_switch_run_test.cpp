@@ -1,15 +1,17 @@
 // A one-switch player from the language select to the goal of the first level, through the real
 // state table and the real event pump, with nothing but switch taps and holds at fixed ticks: the
 // menus are walked by their scan (the language list and the title's buttons each go once round
-// before the choice), the opening's messages are dismissed by taps, and in the level a tap sets Vek
-// running, holds jump the step and the block, five taps open the pause menu, whose scan goes once
-// round before a tap on "Continue", and the run ends when the goal completes the level. Any change
-// to the scan's order or pace, to the tap and hold signals or to the player's one-switch controls
-// sends a press to another item or Vek elsewhere, and the run fails. The screen reader writes to
-// standard output and shows what was selected at each press.
+// before the choice), the opening's messages are dismissed one tap each (the switch, Space, also
+// accepts as it goes down), and in the level a tap sets Vek running, holds jump the step and the
+// block, five taps open the pause menu, whose scan goes once round before a tap on "Continue", and
+// the run ends when the goal completes the level. Any change to the scan's order or pace, to the tap
+// and hold signals or to the player's one-switch controls sends a press to another item or Vek
+// elsewhere, and the run fails. The screen reader writes to standard output and shows what was
+// selected at each press.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,18 +40,19 @@ constexpr int TAP = 2;
 constexpr int HOLD = 30;
 const Press SCRIPT[] = {
     {121, TAP},  // the language list, scanned round once, is back on English
-    {179, TAP},  // the logo is skipped
-    {436, TAP},  // the title's scan went round its four buttons and is back on Start
-    // The opening: taps finish each message as it is typed, then dismiss it.
-    {505, TAP}, {555, TAP}, {605, TAP}, {655, TAP}, {705, TAP}, {755, TAP}, {805, TAP}, {855, TAP},
-    {973, TAP},    // the first tap runs right
-    {1097, HOLD},  // jump up out of the dip
+    {179, TAP},  // the logo is skipped once the tap is over
+    {446, TAP},  // the title's scan went round its four buttons and is back on Start
+    // The opening: one tap for each message, half a second after it came.
+    {537, TAP}, {571, TAP}, {691, TAP}, {725, TAP}, {861, TAP},
+    {1081, TAP},   // the first tap runs right
+    {1205, HOLD},  // jump up out of the dip
     // Five taps: the first four step the run counter round to running right again, the fifth pauses.
-    {1153, TAP}, {1156, TAP}, {1159, TAP}, {1162, TAP}, {1165, TAP},
-    {1348, TAP},   // the pause menu's scan went round once: Continue
-    {1436, HOLD},  // up onto the block, and on to the goal
+    {1261, TAP}, {1264, TAP}, {1267, TAP}, {1270, TAP}, {1273, TAP},
+    {1456, TAP},   // the pause menu's scan went round once: Continue
+    {1544, HOLD},  // up onto the block, and on to the goal
 };
-constexpr int LAST_TICK = 2600;  // the goal is reached near tick 1720 and completes 301 steps later
+constexpr size_t FIRST_MESSAGE_TAP = 3, FIRST_RUN_TAP = 8, FIFTH_TAP = 14, CONTINUE_TAP = 15;
+constexpr int LAST_TICK = 2700;  // the goal is reached near tick 1830 and completes 301 steps later
 
 size_t next_press = 0;
 int up_at = -1;
@@ -123,13 +126,43 @@ TEST(OneSwitchRun, FromTheLanguageSelectToTheGoalBySwitchAlone) {
     // The first item is heard after the screen's first tick, which already counted towards the step.
     for (size_t i = 1; i < title_ticks.size(); ++i) EXPECT_EQ(title_ticks[i] - title_ticks[i - 1], delay - (i == 1));
 
+    // The opening's messages, each heard in full, in order, and each one gone only at its own tap: the
+    // next comes after that tap and before the following one.
+    std::vector<std::string> shipped;
+    std::istringstream text(vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/cutscenes/opening.en"));
+    std::string message;
+    for (std::string line; std::getline(text, line);) {
+        if (line != "--") {
+            message += (message.empty() ? "" : "\n") + line;
+            continue;
+        }
+        shipped.push_back(message);
+        message.clear();
+    }
+    std::vector<Said> opening;
+    for (const Said &s : run.said)
+        if (s.state == STATE_CUTSCENE) opening.push_back(s);
+    ASSERT_EQ(opening.size(), shipped.size()) << out;
+    for (size_t i = 0; i < opening.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string heard = opening[i].text;
+        while (!heard.empty() && heard.back() == '\n') heard.pop_back();
+        EXPECT_EQ(heard, shipped[i]);
+        const int tap = SCRIPT[FIRST_MESSAGE_TAP + i].tick;
+        EXPECT_LT(opening[i].tick, tap);
+        if (i + 1 < opening.size()) {
+            EXPECT_GT(opening[i + 1].tick, tap) << "one tap dismissed two messages";
+            EXPECT_LT(opening[i + 1].tick, SCRIPT[FIRST_MESSAGE_TAP + i + 1].tick);
+        }
+    }
+
     // Five taps 3 ticks apart pause once the fifth is over (the switch's release is seen by the next
     // input update, the state's tick after that acts, and this script looks in the frame after); the
     // menu scans round and one tap leaves it.
     EXPECT_GT(seen.level_runs_at, 0);
-    EXPECT_LT(seen.level_runs_at, SCRIPT[11].tick) << "the run's first tap comes once the level runs";
-    EXPECT_EQ(seen.paused_from, SCRIPT[17].tick + TAP + 2);
-    EXPECT_EQ(seen.paused_until, SCRIPT[18].tick + TAP + 2);
+    EXPECT_LT(seen.level_runs_at, SCRIPT[FIRST_RUN_TAP].tick) << "the run's first tap comes once the level runs";
+    EXPECT_EQ(seen.paused_from, SCRIPT[FIFTH_TAP].tick + TAP + 2);
+    EXPECT_EQ(seen.paused_until, SCRIPT[CONTINUE_TAP].tick + TAP + 2);
     const std::vector<std::string> pause_scan = {text_table[TEXT_INGAME_CONTINUE], text_table[TEXT_INGAME_RESTART],
                                                  text_table[TEXT_INGAME_QUIT], text_table[TEXT_INGAME_CONTINUE]};
     EXPECT_EQ(pause, pause_scan) << out;

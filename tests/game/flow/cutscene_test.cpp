@@ -2,6 +2,7 @@
 // and jumps by their numbers, the typing cadence and its voice blips, accept, autotext and the
 // one-switch tap, delays and sounds, texts that run out, the script's end during a fade; then one
 // golden frame with a background, flipped actors and a balloon with text.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -266,6 +267,52 @@ TEST_F(Cutscene, AOneSwitchTapDismissesAText) {
     input_state.switch_bits = 0;
     EXPECT_FALSE(cutscene_text_active());
     EXPECT_EQ(cutscene_filter(), 1);
+}
+
+// A player with only a mouse goes on with a left click in mouse-switch play, as accept does; other
+// clicks and a click without that mode leave the message up.
+TEST_F(Cutscene, AMouseSwitchClickDismissesAText) {
+    const struct {
+        const char *name;
+        uint8_t mouse_switch;
+        uint8_t mouse_flags;
+        uint8_t zone_bits2;
+        bool dismissed;
+    } cases[] = {
+        {"a left click", MOUSE_SWITCH_ENABLED, MOUSE_INSIDE | MOUSE_LEFT | MOUSE_CLICK, 0, true},
+        {"the left button held from before", MOUSE_SWITCH_ENABLED, MOUSE_INSIDE | MOUSE_LEFT, 0, false},
+        {"a right click", MOUSE_SWITCH_ENABLED, MOUSE_INSIDE | MOUSE_RIGHT, RCLICK | RCLICK_HELD, false},
+        {"a left click without mouse-switch play", 0, MOUSE_INSIDE | MOUSE_LEFT | MOUSE_CLICK, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start("text left\nfilter grayscale\nwait\n", "hello\n");
+        settings.mouse_switch_flags = c.mouse_switch;
+        tick();
+        tick();
+        input_state.mouse_flags = c.mouse_flags;
+        input_state.zone_bits2 = c.zone_bits2;
+        tick();
+        input_state = {};
+        EXPECT_EQ(cutscene_text_active(), !c.dismissed);
+        EXPECT_EQ(cutscene_filter(), c.dismissed ? 1 : 0) << "the script went on";
+        cutscene_deinit();
+    }
+}
+
+// The switch held down makes the accept it gave as it went down no word of the player's; the
+// autotext's own time still goes on.
+TEST_F(Cutscene, AnAutotextGoesOnInTimeWhileTheSwitchIsHeld) {
+    start("autotext middle\nfilter grayscale\nwait\n", "ok\n");
+    settings.one_switch_flags |= ONE_SWITCH_ENABLED;
+    input_on_key(SDL_SCANCODE_SPACE, 1);
+    input_update();
+    ASSERT_TRUE(input_switch_is_down());
+    for (int i = 0; i < 1 + 7 + CUTSCENE_AUTOTEXT_TICKS; ++i) tick();  // the script, typing, the time
+    EXPECT_FALSE(cutscene_text_active());
+    EXPECT_EQ(cutscene_filter(), 1);
+    input_on_key(SDL_SCANCODE_SPACE, 0);
+    input_reset();
 }
 
 TEST_F(Cutscene, MessagesThatRunOutStayInsideTheBuffer) {
