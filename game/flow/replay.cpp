@@ -90,6 +90,18 @@ void replay_start_demo() {
 
 int replay_difficulty() { return replay.difficulty; }
 
+namespace {
+
+// Any key or joystick input ends a demo; so does a click or the switch, or a player with only a mouse
+// or one switch would have to sit through it.
+bool player_wants_back() {
+    const InputState &st = input_state;
+    return st.last_key != 0 || st.last_joy != 0 || (st.mouse_flags & MOUSE_CLICK) ||
+           (st.switch_bits & (SWITCH_TAP | SWITCH_HOLD_START));
+}
+
+}  // namespace
+
 void replay_feed() {
     // The steps of the closing fade read past the 1770th byte; never past the buffer.
     const uint8_t b = replay.pos < REPLAY_BUFFER_SIZE ? replay.buffer[replay.pos] : 0;
@@ -104,7 +116,7 @@ void replay_feed() {
         }
     }
     if (replay.pos == REPLAY_LENGTH) fade_to_state(STATE_TITLE);
-    if (!(settings.mode_ext & MODE_ATTRACT) && (input_state.last_key != 0 || input_state.last_joy != 0))
+    if (!(settings.mode_ext & MODE_ATTRACT) && player_wants_back())
         fade_to_state(STATE_TITLE);
 }
 

@@ -173,13 +173,21 @@ TEST_F(ReplayFiles, ADemoEndsAfterItsStepsOrOnInputOutsideAttractMode) {
         bool attract;
         int32_t key;
         uint16_t joy;
+        uint8_t mouse;
+        uint8_t switch_bits;
         bool ends_at_once;
     } cases[] = {
-        {"no input", false, 0, 0, false},
-        {"a key", false, 44, 0, true},
-        {"a joystick input", false, 0, 3, true},
-        {"a key in attract mode", true, 44, 0, false},
-        {"a joystick input in attract mode", true, 0, 3, false},
+        {"no input", false, 0, 0, 0, 0, false},
+        {"a key", false, 44, 0, 0, 0, true},
+        {"a joystick input", false, 0, 3, 0, 0, true},
+        {"a click", false, 0, 0, MOUSE_INSIDE | MOUSE_LEFT | MOUSE_CLICK, 0, true},
+        {"the mouse held or moved, no click", false, 0, 0, MOUSE_INSIDE | MOUSE_LEFT | MOUSE_MOVED, 0, false},
+        {"a switch's tap", false, 0, 0, 0, SWITCH_TAP, true},
+        {"the start of a switch's hold", false, 0, 0, 0, SWITCH_HOLD_START, true},
+        {"a key in attract mode", true, 44, 0, 0, 0, false},
+        {"a joystick input in attract mode", true, 0, 3, 0, 0, false},
+        {"a click in attract mode", true, 0, 0, MOUSE_INSIDE | MOUSE_CLICK, 0, false},
+        {"a switch's tap in attract mode", true, 0, 0, 0, SWITCH_TAP, false},
     };
     for (const auto &c : cases) {
         fade_reset();
@@ -189,6 +197,8 @@ TEST_F(ReplayFiles, ADemoEndsAfterItsStepsOrOnInputOutsideAttractMode) {
         input_state = {};
         input_state.last_key = c.key;
         input_state.last_joy = c.joy;
+        input_state.mouse_flags = c.mouse;
+        input_state.switch_bits = c.switch_bits;
         replay_feed();
         EXPECT_EQ(fade_busy() != 0, c.ends_at_once) << c.name;
         fade_reset();
