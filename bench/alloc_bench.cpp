@@ -32,8 +32,7 @@ struct Samples {
     std::vector<double> counted, plain;
 };
 
-void compare(benchmark::State &state, const char *work, int rounds, Samples &all, const char *ours,
-             const char *peer) {
+void compare(benchmark::State &state, const char *work, int rounds, Samples &all, const char *ours, const char *peer) {
     for (auto _ : state) {
         std::vector<double> counted, plain;
         for (int i = 0; i < PAIRS_PER_ITERATION; ++i) {

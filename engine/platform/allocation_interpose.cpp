@@ -206,7 +206,6 @@ void *early_alloc(size_t n) {
     return next.early + at;
 }
 
-
 // What a block takes: the bytes it may use and the allocator's header beside them, so that what is
 // counted is what the heap holds however small the blocks are (ten million objects of a hundred
 // bytes each carry 80 MB of headers).
