@@ -108,6 +108,8 @@ void app_main(int argc, char **argv) {
     vfs_mount_mods();
     read_settings_file();
     language_load();
+    // The font is read while the window, input and sound come up; its errors come where it stands.
+    font_load_start();
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) app_fatal_error(ERR_INITSDL);
 
@@ -116,7 +118,7 @@ void app_main(int argc, char **argv) {
     timer_init();
     input_init();
     audio_init();
-    font_load();
+    font_load_finish();
     scene_list_load();
 
     app_wait_mode = choose_wait_mode();

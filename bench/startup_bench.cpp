@@ -26,6 +26,7 @@
 #include "engine/media/sound.h"
 #include "shipped_data.h"
 #include "summary.h"
+#include "timing.h"
 
 extern char **environ;
 
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int START_PAIRS_PER_ITERATION = 10;
 constexpr int START_TIMEOUT_MS = 20000;
-
-int64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // The child's environment: ours without the variables that would change what it loads or where it
 // keeps its files, then the dummy drivers, the preloaded probe and a home of its own.
@@ -84,7 +79,7 @@ double time_to_first_present(const std::vector<std::string> &argv) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
     pid_t pid = -1;
-    const int64_t start = monotonic_ns();
+    const int64_t start = bench_monotonic_ns();
     const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     close(child_fd);
@@ -101,12 +96,6 @@ double time_to_first_present(const std::vector<std::string> &argv) {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return presented < 0 ? -1 : static_cast<double>(presented - start) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Every run of the process so far, so repetitions add to one pair of medians.
@@ -137,14 +126,14 @@ void BM_StartupFirstPresent(benchmark::State &state) {
         }
         start_samples.vek_ms.insert(start_samples.vek_ms.end(), vek_ms.begin(), vek_ms.end());
         start_samples.bare_ms.insert(start_samples.bare_ms.end(), bare_ms.begin(), bare_ms.end());
-        const double vek_median = median(vek_ms), bare_median = median(bare_ms);
+        const double vek_median = bench_median(vek_ms), bare_median = bench_median(bare_ms);
         state.SetIterationTime(vek_median / 1e3);
         state.counters["vek_ms"] = vek_median;
         state.counters["bare_ms"] = bare_median;
         state.counters["ratio"] = vek_median / bare_median;
     }
-    bench_note_pair("vek -w to first present", "bare SDL to first present", median(start_samples.vek_ms) * 1e6,
-                    median(start_samples.bare_ms) * 1e6);
+    bench_note_pair("vek -w to first present", "bare SDL to first present", bench_median(start_samples.vek_ms) * 1e6,
+                    bench_median(start_samples.bare_ms) * 1e6);
 }
 BENCHMARK(BM_StartupFirstPresent)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -299,11 +299,12 @@ void app_shutdown() {
     video_quit();
     audio_quit();
     language_list_free();
-    // Not when a thread stopped for good or decoding threads were left running: the stopped one
-    // may hold the file system's own locks (PhysFS's, the open files'), and the decoders still
-    // read the game data. The process ends anyway. (Out of memory shuts nothing down at all.)
+    // Not when a thread stopped for good or decoding threads (or the font's reader) were left
+    // running: the stopped one may hold the file system's own locks (PhysFS's, the open files'),
+    // and the decoders still read the game data. The process ends anyway. (Out of memory shuts
+    // nothing down at all.)
     const bool locks_may_be_held =
-        app_ending_fatally() && (life.thread_stopped.load() || sound_load_abandoned());
+        app_ending_fatally() && (life.thread_stopped.load() || sound_load_abandoned() || font_load_abandoned());
     if (!locks_may_be_held) vfs_deinit();
     SDL_Quit();
     life.shutdown_depth--;

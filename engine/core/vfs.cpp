@@ -88,9 +88,13 @@ struct VfsState {
     std::vector<const char *> mod_queue;
     // The archives mounted, each by its device and inode: a file is mounted once however it is named.
     std::vector<std::pair<uint64_t, uint64_t>> archives;
-    uint64_t copied = 0;  // the bytes of the mods copied into memory
+    uint64_t copied = 0;                  // the bytes of the mods copied into memory
     std::vector<char *> owned_mod_paths;  // the strings of vfs_add_mod_in_base_dir
     VfsContentHashes hashes = {};
+    // The game data's hashes are taken only when something asks for them: the tree stays as vfs_init
+    // left it until the first mod goes in, which takes them first, and most starts have no mods.
+    bool hashes_taken = false;
+    int hashed_scenes = 0;
     int (*scene_count)() = nullptr;
     const char *(*scene_level_name)(int) = nullptr;
     // Every handle not yet closed: shutting the file system down ends them all, as PhysFS ends its
@@ -273,6 +277,15 @@ void take_hashes(VfsContentHashes &out, int count) {
         const std::string path = std::string("levels/") + name + ".vek";
         out.levels[i] = vfs_hash_file(path.c_str());
     }
+}
+
+// The game data's hashes, taken now if nothing has asked for them before.
+const VfsContentHashes &data_hashes() {
+    if (!vfs.hashes_taken) {
+        take_hashes(vfs.hashes, vfs.hashed_scenes);
+        vfs.hashes_taken = true;
+    }
+    return vfs.hashes;
 }
 
 bool same_hashes(const VfsContentHashes &a, const VfsContentHashes &b) {
@@ -567,7 +580,8 @@ void vfs_init(const char *argv0) {
         if (!tree_is_folder(theme)) app_fatal_error(ERR_ASSETS);
     }
     if (hooks().scene_list_load) hooks().scene_list_load();
-    take_hashes(vfs.hashes, hashed_scene_count());
+    // The scene list's size as it stands now is what the hashes cover, whenever they are taken.
+    vfs.hashed_scenes = hashed_scene_count();
     tweaks_load();
 }
 
@@ -591,6 +605,7 @@ void vfs_mount_mods() {
     // without one leaves what the last read gave. A hundred mods thus hash every level once, not a
     // hundred times.
     const bool any = !vfs.mod_queue.empty();
+    if (any) (void)data_hashes();
     for (const char *path : vfs.mod_queue) {
         if (!mount_archive(path, "gamefs", 0, false)) app_fatal_error(ERR_MOD, path);
         if (holds_tuning(path)) tweaks_load();
@@ -646,7 +661,7 @@ void vfs_deinit() {
     vfs.scene_level_name = keep_name;
 }
 
-const VfsContentHashes &vfs_content_hashes() { return vfs.hashes; }
+const VfsContentHashes &vfs_content_hashes() { return data_hashes(); }
 
 uint64_t vfs_hash_file(const char *path) {
     FileHandle *h = file_open_game(path, FILE_READ);

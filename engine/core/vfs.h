@@ -51,8 +51,8 @@ struct VfsContentHashes {
     uint64_t levels[VFS_HASH_SCENES_MAX];  // "levels/<name>.vek" of level and bonus entries, else 0
 };
 
-// Mounts the game data and the player's folders, loads the scene list once, takes the content hashes
-// and reads the tuning file. `argv0` is the program's path as started. Fatal on failure.
+// Mounts the game data and the player's folders, loads the scene list once (the content hashes cover
+// its entries as they stand now) and reads the tuning file. `argv0` is the program's path as started. Fatal on failure.
 void vfs_init(const char *argv0);
 // Queues a mod path; the string must live until the mods are mounted.
 void vfs_add_mod(const char *path);
@@ -71,7 +71,8 @@ void vfs_unmount_drives();
 void vfs_deinit();
 // The content hash of "gamefs/<path>"; 0 when it cannot be opened.
 uint64_t vfs_hash_file(const char *path);
-// The hashes as they stand (taken by vfs_init, replaced when a mod changed them).
+// The hashes as they stand: the game data's as vfs_init mounted it (taken at the first call, or
+// before the first mod goes in), replaced when a mod changed them.
 const VfsContentHashes &vfs_content_hashes();
 
 // Test seams. The data folder used in place of the program's own (null: the program's folder), and a

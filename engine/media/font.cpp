@@ -4,10 +4,14 @@
 // and in whatever order its lines come back to it.
 #include "engine/media/font.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +79,35 @@ struct FontState {
 };
 
 FontState font;
+
+constexpr int FATAL_STOP_WAIT_MS = 1000;
+
+// The font read on a thread of its own while start-up brings the window, input and sound up. The
+// errors it finds wait for font_load_finish, which raises them on its own thread where font_load
+// stood, so they come in start-up's order. Out of memory ends the game from the thread at once, as
+// it does anywhere.
+struct FontLoad {
+    std::thread thread;
+    bool pending = false;
+    std::atomic<bool> done{false};
+    // Asked by a shut-down that comes before the font is in (a fatal error of start-up): the reader
+    // stops at its next line or page.
+    std::atomic<bool> stop{false};
+    // Left reading by a fatal error's shut-down that could not wait for it.
+    std::atomic<bool> abandoned{false};
+    int error = 0;
+    char error_path[80] = {};
+};
+
+// Never destroyed: a thread left reading by a fatal error must not meet a destroyed std::thread.
+union FontLoadStorage {
+    FontLoad load;
+    FontLoadStorage() : load() {}
+    ~FontLoadStorage() {}
+};
+FontLoadStorage load_storage;
+
+FontLoad &font_load_state() { return load_storage.load; }
 
 GlyphBlock *block_for(uint32_t code_point) {
     GlyphBlock *&block = font.blocks[code_point / FONT_BLOCK_SIZE];
@@ -232,24 +265,32 @@ void font_charset_line(char *line, FontPageFn load_page) {
         glyph_line(tokens, count, tokens[3]);
 }
 
-void font_charset_end() {
-    // Pages in the order they were first named, so that of two pages that fail, the first named is
-    // the one reported.
+namespace {
+
+// The pages cut, or the path of the first that would not load (in `failed`, and false; everything
+// read forgotten). Pages in the order they were first named, so that of two pages that fail, the
+// first named is the one reported. A stop asked by the shut-down ends it between pages.
+bool cut_pages(char (&failed)[80]) {
     CharsetRead &read = font.read;
     for (const PageUse &page : read.pages) {
         free_page();
+        if (font_load_state().stop.load()) break;
         font.page = page.load(page.path.c_str());
         if (!font.page) {
-            char path[80];
-            std::snprintf(path, sizeof path, "%s", page.path.c_str());
+            std::snprintf(failed, sizeof failed, "%s", page.path.c_str());
             forget_read();
-            app_fatal_error(ERR_UNKNOWN, path);
+            return false;
         }
         for (int i = page.first_line; i >= 0; i = read.lines[static_cast<size_t>(i)].next_on_page)
             cut_glyph(read.lines[static_cast<size_t>(i)]);
     }
     free_page();
-    // In the charset's order: a code point listed again takes the later glyph, whatever its page.
+    return true;
+}
+
+// In the charset's order: a code point listed again takes the later glyph, whatever its page.
+void give_glyphs() {
+    CharsetRead &read = font.read;
     for (const GlyphLine &line : read.lines) {
         if (!line.lit) continue;
         for (size_t i = 0; i < line.code_point_count; i++) {
@@ -261,25 +302,105 @@ void font_charset_end() {
     forget_read();
 }
 
-void font_load() {
+}  // namespace
+
+void font_charset_end() {
+    char failed[80];
+    if (!cut_pages(failed)) app_fatal_error(ERR_UNKNOWN, failed);
+    give_glyphs();
+}
+
+namespace {
+
+// The whole read, on the font's thread: the fatal error it found (0 for none), with the page's path
+// in `failed` for a page that would not load.
+int read_font(char (&failed)[80]) {
+    FontLoad &load = font_load_state();
     font.charset = file_open_game_within(CHARSET_PATH, FONT_CHARSET_SIZE_MAX);
-    if (!font.charset) app_fatal_error(ERR_LOADFONT);
-    font_charset_begin();
-    while ((font.line = file_read_line(font.charset))) {
+    if (!font.charset) return ERR_LOADFONT;
+    while (!load.stop.load() && (font.line = file_read_line(font.charset))) {
         font_charset_line(font.line, load_game_page);
         std::free(font.line);
         font.line = nullptr;
     }
-    const bool failed = file_read_failed(font.charset);
+    const bool read_failed = file_read_failed(font.charset);
     close_charset();
-    if (failed) {
+    if (read_failed) {
         forget_read();
-        app_fatal_error(ERR_LOADFONT);
+        return ERR_LOADFONT;
     }
-    font_charset_end();
+    if (!cut_pages(failed)) return ERR_UNKNOWN;
+    // Nothing of a stopped read is kept: the program is ending.
+    if (load.stop.load()) {
+        forget_read();
+        return 0;
+    }
+    give_glyphs();
+    return 0;
 }
 
-void font_free() {}
+void font_thread() {
+    FontLoad &load = font_load_state();
+    load.error = read_font(load.error_path);
+    load.done.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+void font_load_start() {
+    FontLoad &load = font_load_state();
+    if (load.pending) return;
+    // The colours come from the settings, read here, on the caller's thread.
+    font_charset_begin();
+    load.pending = true;
+    load.error = 0;
+    load.stop = false;
+    load.done = false;
+    try {
+        load.thread = std::thread(font_thread);
+    } catch (const std::system_error &) {
+        // Without a thread the caller reads it all now.
+        font_thread();
+    }
+}
+
+void font_load_finish() {
+    FontLoad &load = font_load_state();
+    if (!load.pending) return;
+    // Joined outright: a fatal error on the reader or on any other thread of start-up's ends the
+    // process from that thread (none of them shuts down), so the join never outlasts it.
+    if (load.thread.joinable()) load.thread.join();
+    load.pending = false;
+    if (load.error == ERR_UNKNOWN) app_fatal_error(ERR_UNKNOWN, load.error_path);
+    if (load.error != 0) app_fatal_error(load.error);
+}
+
+void font_load() {
+    font_load_start();
+    font_load_finish();
+}
+
+void font_free() {
+    // Only a shut-down during start-up finds the font still being read: it stops the reader before
+    // the file system goes. A reader stopped for good by the fatal error is not waited for long.
+    FontLoad &load = font_load_state();
+    if (!load.pending) return;
+    load.stop.store(true);
+    for (int ms = 0; !load.done.load(std::memory_order_acquire); ++ms) {
+        if (ms >= FATAL_STOP_WAIT_MS && app_ending_fatally()) {
+            load.thread.detach();
+            load.abandoned.store(true);
+            load.pending = false;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (load.thread.joinable()) load.thread.join();
+    load.pending = false;
+    load.stop = false;
+}
+
+bool font_load_abandoned() { return font_load_state().abandoned.load(); }
 
 void font_reset() {
     free_page();

@@ -31,8 +31,16 @@ struct Glyph {
 // Builds the font from "graphics/font/charset". Missing charset: fatal error 12; a page that does not
 // load: fatal error 33 with its path.
 void font_load();
-// The glyph images live as long as the program; nothing to free.
+// font_load in two steps: the start takes the colours from the settings and reads the font on a
+// thread of its own; the finish waits for it and raises, on its caller's thread, the error the read
+// found. Nothing may draw or measure text in between.
+void font_load_start();
+void font_load_finish();
+// The glyph images live as long as the program; nothing to free. Called by the shut-down: a font
+// still being read is stopped (and waited for) first.
 void font_free();
+// Whether a fatal error's shut-down left the reader running (it may still read the game data).
+bool font_load_abandoned();
 
 // The glyph of `code_point`, or null when it has none (a charset line of width -1 gives none;
 // always null past U+10FFFF).

@@ -7,15 +7,22 @@
 // It also holds the game to ALLOCATION_CEILING: every block is counted by the size the next allocator
 // gave it (malloc_usable_size and the header, the same figure when it is freed), so whatever builds
 // up (a level's objects, decoded images, a library's tables) is refused as an exhausted allocator is
-// once the blocks held together would pass the ceiling. The count is one relaxed atomic: a block is
-// counted as it is made and handed back at once when it would pass the ceiling (a growth and an
-// aligned block are reserved before they are made), so threads together never keep more than it.
+// once the blocks held together would pass the ceiling. A block is counted as it is made and handed
+// back at once when it would pass the ceiling (a growth and an aligned block are reserved before they
+// are made), so threads together never keep more than it.
+//
+// The count is one shared atomic, but a thread does not touch it for every block: it takes a
+// reservation from it in batches and counts its blocks against that, handing back what it holds
+// beyond two batches, and all of it when it ends. What the threads hold in reserve is counted as
+// held, so the blocks never pass the ceiling; a request is refused at most THREAD_RESERVE_MAX bytes
+// a thread below it (the other threads' reserves), a few megabytes at most of the gigabyte.
 //
 // Each call is handed to the next allocator in the lookup order (dlsym with RTLD_NEXT), not to the
 // C library by name: an allocator preloaded in front of the C library (a test's failing one) stays
 // the one that answers. Whatever is asked for while dlsym finds them comes from a small static
 // arena, never freed and never counted.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +53,10 @@ struct Next {
     MemalignFn aligned_alloc;
     MemalignFn memalign;
     UsableSizeFn usable_size;
+    // Whose destructor hands an ending thread's reserve back; without it every thread counts on the
+    // shared atomic alone.
+    pthread_key_t thread_key;
+    bool thread_key_made;
     bool ready;
     bool resolving;
     size_t early_used;
@@ -53,6 +64,106 @@ struct Next {
 };
 
 constinit Next next = {};
+
+// The bytes the counted blocks and the threads' reserves hold. Signed: a free of a block that was
+// never counted (none should be) makes it smaller, never a refusal of everything after it.
+constinit std::atomic<int64_t> held{0};
+
+constexpr int64_t CEILING = static_cast<int64_t>(ALLOCATION_CEILING);
+
+// A thread's reserve is taken in batches of THREAD_BATCH and never exceeds THREAD_RESERVE_MAX.
+constexpr int64_t THREAD_BATCH = int64_t{64} << 10;
+constexpr int64_t THREAD_RESERVE_MAX = 2 * THREAD_BATCH;
+
+// Plain data in each thread's own storage: no allocation, no constructor, nothing to destroy.
+struct Reserve {
+    int64_t bytes;
+    // The key's destructor hands the reserve back when the thread ends; marked once it is set.
+    bool registered;
+    // Ended (or never registered): the thread counts on the shared atomic alone from then on.
+    bool shared_only;
+};
+constinit thread_local Reserve reserve_of_thread = {};
+
+// Counts `n` more bytes on the shared count if they fit under the ceiling with what is held.
+bool take_shared(int64_t n) {
+    if (held.fetch_add(n, std::memory_order_relaxed) <= CEILING - n) return true;
+    held.fetch_sub(n, std::memory_order_relaxed);
+    return false;
+}
+
+// The thread's reserve goes back to the shared count; whatever the thread still frees or asks for
+// on its way out (another key's destructor) counts there directly.
+void thread_ends(void *) {
+    Reserve &r = reserve_of_thread;
+    r.shared_only = true;
+    held.fetch_sub(r.bytes, std::memory_order_relaxed);
+    r.bytes = 0;
+}
+
+// A thread's first count: its reserve is used only once the key will hand it back at its end.
+Reserve &thread_reserve() {
+    Reserve &r = reserve_of_thread;
+    if (r.registered || r.shared_only) return r;
+    // Marked first: setting the key may allocate, and that allocation comes back here.
+    r.registered = true;
+    if (!next.thread_key_made || pthread_setspecific(next.thread_key, &r) != 0) r.shared_only = true;
+    return r;
+}
+
+// Counts `n` more bytes if they fit under the ceiling with what is held: from the thread's reserve,
+// which takes another batch from the shared count when it runs short (only what is missing, near
+// the ceiling).
+bool reserve(size_t n) {
+    if (n > ALLOCATION_CEILING) return false;
+    const auto bytes = static_cast<int64_t>(n);
+    Reserve &r = thread_reserve();
+    if (r.shared_only) return take_shared(bytes);
+    if (r.bytes >= bytes) {
+        r.bytes -= bytes;
+        return true;
+    }
+    const int64_t missing = bytes - r.bytes;
+    if (take_shared(missing + THREAD_BATCH)) {
+        r.bytes = THREAD_BATCH;
+        return true;
+    }
+    if (!take_shared(missing)) return false;
+    r.bytes = 0;
+    return true;
+}
+
+// Hands `n` counted bytes back: to the thread's reserve, whose part past its bound goes back to the
+// shared count.
+void release_bytes(int64_t n) {
+    Reserve &r = thread_reserve();
+    if (r.shared_only) {
+        held.fetch_sub(n, std::memory_order_relaxed);
+        return;
+    }
+    r.bytes += n;
+    if (r.bytes > THREAD_RESERVE_MAX) {
+        held.fetch_sub(r.bytes - THREAD_BATCH, std::memory_order_relaxed);
+        r.bytes = THREAD_BATCH;
+    }
+}
+
+void release(size_t n) { release_bytes(static_cast<int64_t>(n)); }
+
+// Counts a change of `n` bytes (either sign) in a block already made: counted even past the ceiling,
+// since the block exists (the allocator's rounding of a size already reserved, a few bytes).
+void count_change(int64_t n) {
+    if (n <= 0) {
+        if (n < 0) release_bytes(-n);
+        return;
+    }
+    Reserve &r = thread_reserve();
+    if (!r.shared_only && r.bytes >= n) {
+        r.bytes -= n;
+        return;
+    }
+    held.fetch_add(n, std::memory_order_relaxed);
+}
 
 template <typename Fn>
 Fn find(const char *name) {
@@ -72,6 +183,7 @@ bool resolve() {
     next.aligned_alloc = find<MemalignFn>("aligned_alloc");
     next.memalign = find<MemalignFn>("memalign");
     next.usable_size = find<UsableSizeFn>("malloc_usable_size");
+    next.thread_key_made = pthread_key_create(&next.thread_key, thread_ends) == 0;
     next.resolving = false;
     next.ready = next.malloc && next.calloc && next.realloc && next.free && next.posix_memalign &&
                  next.aligned_alloc && next.memalign && next.usable_size;
@@ -94,23 +206,6 @@ void *early_alloc(size_t n) {
     return next.early + at;
 }
 
-// The bytes the counted blocks hold. Signed: a free of a block that was never counted (none should
-// be) makes it smaller, never a refusal of everything after it.
-constinit std::atomic<int64_t> held{0};
-
-constexpr int64_t CEILING = static_cast<int64_t>(ALLOCATION_CEILING);
-
-// Counts `n` more bytes if they fit under the ceiling with what is held.
-bool reserve(size_t n) {
-    if (n > ALLOCATION_CEILING) return false;
-    const auto bytes = static_cast<int64_t>(n);
-    if (held.fetch_add(bytes, std::memory_order_relaxed) <= CEILING - bytes) return true;
-    held.fetch_sub(bytes, std::memory_order_relaxed);
-    return false;
-}
-
-void release(size_t n) { held.fetch_sub(static_cast<int64_t>(n), std::memory_order_relaxed); }
-
 // What a block takes: the bytes it may use and the allocator's header beside them, so that what is
 // counted is what the heap holds however small the blocks are (ten million objects of a hundred
 // bytes each carry 80 MB of headers).
@@ -127,17 +222,15 @@ void *failed(size_t n) {
 // A block the next allocator made for a request of `n` reserved bytes: counted by its real size from
 // now on.
 void *counted(void *p, size_t n) {
-    held.fetch_add(usable(p) - static_cast<int64_t>(n), std::memory_order_relaxed);
+    count_change(usable(p) - static_cast<int64_t>(n));
     return p;
 }
 
-// The common requests, counted once made (one atomic step each): a block that would pass the ceiling
-// is handed back at once.
+// The common requests, counted once made: a block that would pass the ceiling is handed back at once.
 void *kept(void *p, size_t n) {
     if (!p) return failed(n);
     const int64_t size = usable(p);
-    if (held.fetch_add(size, std::memory_order_relaxed) <= CEILING - size) return p;
-    release(static_cast<size_t>(size));
+    if (reserve(static_cast<size_t>(size))) return p;
     next.free(p);
     return failed(n);
 }
@@ -187,7 +280,7 @@ extern "C" void *realloc(void *p, size_t n) {
         release(static_cast<size_t>(old));
         return nullptr;
     }
-    held.fetch_add(usable(moved) - old - static_cast<int64_t>(growth), std::memory_order_relaxed);
+    count_change(usable(moved) - old - static_cast<int64_t>(growth));
     return moved;
 }
 

@@ -82,15 +82,16 @@ protected:
 
 // Points spread from the first allocation of main to the title: 1 to about 30 fall in PhysFS's
 // start (the first is its lock), then come the data archive's mount (to about 35,000), the
-// settings, the window, the audio and the decoding threads (from about 45,000, where the decoders'
-// allocations mix with the main thread's), the font and the loading jobs. The failing threads each
-// sweep reached are checked, so the spread stays over the whole start as the game changes. On the
-// way to the title's "Start" the game makes about 86,000 allocations, the main thread 47,000 to
-// 63,000 of them (it decodes sounds while it waits for them, as many as the timing gives it), the
-// others 23,000 to 40,000 and the loading thread about 1,300: the last points keep clear of the
-// fewest.
+// settings, the font's read (its own thread from about 40,300 of the main thread's), the window,
+// the audio and the decoding threads (from about 43,600 of the main thread's, where the decoders'
+// allocations mix with the main thread's) and the loading jobs. The failing threads each sweep
+// reached are checked, so the spread stays over the whole start as the game changes. On the way to
+// the title's "Start" the game makes about 86,000 allocations, the main thread 44,400 to 60,000 of
+// them (it decodes sounds while it waits for them, as many as the timing gives it), the decoders
+// and the font's reader the rest, and the loading thread about 1,300: the last points keep clear of
+// the fewest.
 const std::vector<long> ALL_THREAD_POINTS = {1, 3, 8, 30, 250, 2300, 20000, 36000, 40000, 42000, 44000, 46000, 50000, 65000, 78000};
-const std::vector<long> MAIN_THREAD_POINTS = {43000, 44000, 44500, 45000, 45500, 46000};
+const std::vector<long> MAIN_THREAD_POINTS = {42000, 42800, 43300, 43600, 43900, 44100};
 const std::vector<long> OTHER_THREAD_POINTS = {1, 2, 5, 20, 60, 200, 600, 1500, 4000, 10000, 20000};
 const std::vector<long> LOADING_THREAD_POINTS = {1, 10, 100, 1000};
 
@@ -101,7 +102,8 @@ TEST_F(OutOfMemory, OneFailedAllocationAnywhereIsFatalErrorOne) {
     EXPECT_NE(failed.find("other"), std::string::npos) << failed;
 }
 
-// The main thread's allocations once the decoders run beside it (the font, the logo, the title).
+// The main thread's allocations around the start of the decoders and once they run beside it (the
+// logo, the title).
 TEST_F(OutOfMemory, FailedAllocationsOnTheMainThreadAreFatalErrorOne) {
     const std::string failed = sweep(MAIN_THREAD_POINTS, "main");
     EXPECT_NE(failed.find("main"), std::string::npos) << failed;

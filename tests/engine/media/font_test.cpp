@@ -15,6 +15,7 @@
 #include "engine/core/app.h"
 #include "engine/core/language.h"
 #include "engine/core/settings.h"
+#include "engine/core/vfs.h"
 #include "engine/media/draw.h"
 #include "engine/media/font.h"
 #include "engine/media/image.h"
@@ -233,6 +234,28 @@ TEST(FontLoadTest, MissingCharsetIsFatal12) {
     language_set_builtin_texts();
 }
 
+// The font is read on a thread of its own: what it finds wrong is raised where font_load stands, on
+// the caller's thread (the exit seam throws there, and only there could the throw be caught).
+TEST(FontLoadTest, APageThatDoesNotLoadIsFatal33OnTheCallersThread) {
+    vektest::DataTree tree;
+    tree.write("graphics/font/charset", "missing\n- 0 0 8 > 41\n");
+    tree.start();
+    language_set_builtin_texts();
+    font_reset();
+    vektest::ExitThrows guard;
+    int status = -1;
+    try {
+        font_load_start();
+        font_load_finish();
+    } catch (const vektest::AppExit &e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_STREQ(app_fatal_message(), "Unknown error. (graphics/font/missing.png)");
+    EXPECT_EQ(font_glyph('A'), nullptr);
+    language_set_builtin_texts();
+}
+
 void copy_shipped(const vektest::DataTree &tree, const std::string &relative) {
     const std::string content = vektest::read_file(std::string(VEK_OUTPUT_DIR) + "/" + relative);
     ASSERT_FALSE(content.empty()) << relative;
@@ -313,6 +336,29 @@ protected:
     void TearDown() override { font_reset(); }
     vektest::DataTree tree_;
 };
+
+// A shut-down that comes while the font is read (a fatal error of start-up before the font is in)
+// stops the reader before the file system goes; a later load starts afresh.
+TEST(ShippedFontReadTest, AShutDownDuringTheReadStopsTheReaderFirst) {
+    {
+        vektest::DataTree tree;
+        copy_shipped(tree, "graphics/font/charset");
+        copy_shipped(tree, "graphics/font/main.png");
+        tree.start();
+        font_reset();
+        font_load_start();
+        font_free();
+        vfs_deinit();
+    }
+    vektest::DataTree tree;
+    copy_shipped(tree, "graphics/font/charset");
+    copy_shipped(tree, "graphics/font/main.png");
+    tree.start();
+    font_reset();
+    font_load();
+    EXPECT_NE(font_glyph('A'), nullptr);
+    font_reset();
+}
 
 uint64_t glyph_hash(uint64_t h, const Glyph *g) {
     const auto mix = [&h](uint64_t v) {
