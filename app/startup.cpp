@@ -108,10 +108,13 @@ void app_main(int argc, char **argv) {
     vfs_mount_mods();
     read_settings_file();
     language_load();
-    // The font is read while the window, input and sound come up; its errors come where it stands.
-    font_load_start();
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) app_fatal_error(ERR_INITSDL);
+    // The font is read while the window, input and sound come up; its errors come where it stands.
+    // Not before SDL_Init: without a session bus, libdbus forks there and allocates in the child, which
+    // waits for ever on an allocator lock another thread held at the fork (the sanitizers' allocator
+    // is not safe across a fork).
+    font_load_start();
 
     video_init();
     reader_init();
