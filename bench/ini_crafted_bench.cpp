@@ -17,6 +17,7 @@
 #include "engine/core/vfs.h"
 #include "shipped_data.h"
 #include "summary.h"
+#include "timing.h"
 #include "tools/ini_collide.h"
 
 namespace {
@@ -51,12 +52,6 @@ Load load(const std::string &path) {
     return {std::chrono::duration<double, std::nano>(end - start).count(), probes};
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Every load so far of each pair, so repetitions add to one pair of medians.
 struct PairSamples {
     std::vector<double> crafted_ns, plain_ns;
@@ -84,7 +79,7 @@ void crafted_against_plain(benchmark::State &state, IniHash hash, const char *ha
     }
     ini_set_hash(nullptr);
     bench_note_pair(("INI crafted keys, " + suffix).c_str(), ("INI plain keys, " + suffix).c_str(),
-                    median(all.crafted_ns), median(all.plain_ns));
+                    bench_median(all.crafted_ns), bench_median(all.plain_ns));
 }
 
 void BM_IniCraftedAgainstPlainKeyed(benchmark::State &state) { crafted_against_plain(state, nullptr, "keyed"); }

@@ -19,6 +19,7 @@
 #include "engine/media/sound.h"
 #include "shipped_data.h"
 #include "summary.h"
+#include "timing.h"
 
 namespace {
 
@@ -79,11 +80,6 @@ void keep_reading(const std::atomic<bool> &stop) {
     }
 }
 
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_MusicCallbackLongest(benchmark::State &state) {
     bench_mount_shipped_data();
     settings_defaults();
@@ -123,10 +119,10 @@ void BM_MusicCallbackLongest(benchmark::State &state) {
     }
     stop = true;
     loading.join();
-    state.counters["ours_longest_ms"] = median_of(ours_ms);
-    state.counters["before_longest_ms"] = median_of(before_ms);
-    bench_note_pair("music callback, longest (memory)", "the track's file in the callback", median_of(ours_ms) * 1e6,
-                    median_of(before_ms) * 1e6);
+    state.counters["ours_longest_ms"] = bench_median(ours_ms);
+    state.counters["before_longest_ms"] = bench_median(before_ms);
+    bench_note_pair("music callback, longest (memory)", "the track's file in the callback", bench_median(ours_ms) * 1e6,
+                    bench_median(before_ms) * 1e6);
     if (before.open) ov_clear(&before.vf);
     (void)file_close(before.file);
     music_unload_all();

@@ -435,6 +435,7 @@ constexpr BuiltinText builtin_texts[] = {
 
 constexpr const char *LANGUAGE_LIST_PATH = "system/languages";
 constexpr const char *AUDIO_MODE_FALLBACK = "Enable audio mode";
+constexpr const char *INPUT_NONE_FALLBACK = "N/A";
 
 struct LanguageState {
     LanguageEntry *entries;
@@ -547,6 +548,8 @@ void language_load() {
         if (k.section) text_table[slot] = ini_get(store, k.section, k.key, nullptr);
     }
     if (text_table[TEXT_LAUNCHER_AUDIOVIDEO][0] == '\0') text_table[TEXT_LAUNCHER_AUDIOVIDEO] = AUDIO_MODE_FALLBACK;
+    // A language file made before the unbound input had a text of its own shows what the game showed.
+    if (text_table[TEXT_OPTIONS_INPUT_NONE][0] == '\0') text_table[TEXT_OPTIONS_INPUT_NONE] = INPUT_NONE_FALLBACK;
 }
 
 void language_unload() {

@@ -1,7 +1,7 @@
-/* Preloaded into a game whose saves a test counts: every write into a regular file that no folder
-   names (the unnamed file a save writes) is counted, and the sync of such a file appends the count
-   since the last one as a line ("1\n") to the file VEKTEST_WRITES_REPORT names. Every call goes on to
-   the C library's. */
+/* Preloaded into a game whose saves a test counts: every write into a save's new file (the unnamed
+   file a save writes, or, on a file system that makes no unnamed files, the one named ".NAME.XXXXXXXX.tmp"
+   from the start) is counted, and the sync of such a file appends the count since the last one as a
+   line ("1\n") to the file VEKTEST_WRITES_REPORT names. Every call goes on to the C library's. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,22 +13,32 @@
 
 static unsigned writes;
 
-static int unnamed_file(int fd) {
+static int new_save_file(int fd) {
     struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (st.st_nlink == 0) return 1;
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return 0;
+    path[n] = '\0';
+    const char *base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    const size_t len = strlen(base);
+    return base[0] == '.' && len > 4 && strcmp(base + len - 4, ".tmp") == 0;
 }
 
 ssize_t write(int fd, const void *bytes, size_t n) {
     static ssize_t (*next)(int, const void *, size_t);
     if (!next) next = (ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
-    if (unnamed_file(fd)) writes++;
+    if (new_save_file(fd)) writes++;
     return next ? next(fd, bytes, n) : -1;
 }
 
 int fsync(int fd) {
     int (*next)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
     const char *report = getenv("VEKTEST_WRITES_REPORT");
-    if (report && unnamed_file(fd)) {
+    if (report && new_save_file(fd)) {
         char line[32];
         const int n = snprintf(line, sizeof line, "%u\n", writes);
         writes = 0;

@@ -1,7 +1,8 @@
 // The built vek given a language overlay of key names crafted to collide under the INI index's old
-// fixed-seed hash: it reaches the title and speaks it as with the same number of plain names. Under
-// that hash these 200,000 names, all within 4,096 neighbouring slots of an index of 524,288, kept the
-// title away for half a minute.
+// fixed-seed hash: it reads the file whole and reaches the title and speaks it as with the same number
+// of plain names. Under that hash these 200,000 names, all within 4,096 neighbouring slots of an index
+// of 524,288, kept the title away for half a minute; the work per name is counted in
+// ini_crafted_test.cpp, so no clock is needed here, and the wait is long enough for a slow machine.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,8 +35,8 @@ TEST(IniCraftedProcess, ALanguageFileOfCraftedNamesReachesTheTitleAsPlainNamesDo
         vektest::write_file(home.file(".local/share/veltrano/tarvine/options.ini"), "[gameplay]\nlanguage=english\n");
         vektest::ChildOptions o;
         o.home = home.path();
-        o.timeout_seconds = 60;
-        vektest::quit_once_said(o, "\nStart\n", 60);
+        o.timeout_seconds = 240;
+        vektest::quit_once_said(o, "\nStart\n", 240);
         const auto r = vektest::run_child({"-w", "-sr4", mod}, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;

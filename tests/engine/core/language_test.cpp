@@ -181,6 +181,8 @@ TEST_F(LanguageTest, LoadFillsSlotsFromTheChosenFile) {
     EXPECT_STREQ(text_table[TEXT_ERROR_NOLANGUAGES], "No languages listed.");
     EXPECT_STREQ(text_table[TEXT_ERROR_LANGUAGE], "Could not load language file \"{param}\".");
     EXPECT_STREQ(text_table[TEXT_LAUNCHER_AUDIOVIDEO], "Enable audio mode");
+    // A file without the unbound input's text shows "N/A", as before it had one.
+    EXPECT_STREQ(text_table[TEXT_OPTIONS_INPUT_NONE], "N/A");
     for (int slot : {136, 213, 346, 356}) EXPECT_EQ(text_table[slot], nullptr) << slot;
 
     settings.language = 1;
@@ -204,7 +206,7 @@ TEST_F(LanguageTest, MissingLanguageFileGivesEmptyTexts) {
     language_list_load();
     language_load();
     for (int slot = 0; slot < TEXT_COUNT; slot++) {
-        if (language_slot_section(slot) && slot != TEXT_LAUNCHER_AUDIOVIDEO) {
+        if (language_slot_section(slot) && slot != TEXT_LAUNCHER_AUDIOVIDEO && slot != TEXT_OPTIONS_INPUT_NONE) {
             EXPECT_STREQ(text_table[slot], "") << slot;
         }
     }

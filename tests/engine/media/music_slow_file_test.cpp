@@ -35,6 +35,9 @@ constexpr auto SLOW_READ = std::chrono::milliseconds(200);
 char slow_folder[4096];
 std::atomic<bool> slowing{false};
 std::atomic<int> slow_reads{0};
+// Reads of any file made from inside the device's callback.
+thread_local bool in_callback = false;
+std::atomic<int> callback_reads{0};
 
 using PreadFn = ssize_t (*)(int, void *, size_t, off_t);
 
@@ -51,6 +54,7 @@ bool is_slow(int fd) {
 
 ssize_t slowed(const char *name, int fd, void *buffer, size_t n, off_t offset) {
     static const PreadFn next = reinterpret_cast<PreadFn>(dlsym(RTLD_NEXT, name));
+    if (in_callback) callback_reads.fetch_add(1);
     if (is_slow(fd)) {
         slow_reads.fetch_add(1);
         std::this_thread::sleep_for(SLOW_READ);
@@ -96,7 +100,9 @@ private:
             SDL_LockAudio();
             // A start waits for the mixer's next frame: the first frame of this run.
             if (music_stream_flags() & MUSIC_RESTART) last_start_ = output_.size() / 2;
+            in_callback = true;
             audio_callback(nullptr, buffer.data(), static_cast<int>(buffer.size()));
+            in_callback = false;
             SDL_UnlockAudio();
             lengths_.push_back(std::chrono::steady_clock::now() - asked);
             for (size_t i = 0; i + 1 < buffer.size(); i += 2)
@@ -149,6 +155,7 @@ protected:
         const std::string folder = tree.base() + "/music/";
         std::snprintf(slow_folder, sizeof slow_folder, "%s", folder.c_str());
         slow_reads = 0;
+        callback_reads = 0;
         slowing = true;
     }
     void TearDown() override {
@@ -162,8 +169,8 @@ protected:
 };
 
 // The track starts and plays across its loop point many times over while every read of its file,
-// of the track started before it and of the loading thread's file takes 200 ms: no run of the
-// callback takes as long as the buffer it fills, and what it mixed from the start on is the track
+// of the track started before it and of the loading thread's file takes 200 ms: the callback reads
+// no file and no run of it waits as long as one read, and what it mixed from the start on is the track
 // decoded straight through, loop after loop.
 TEST_F(SlowMusicFile, TheCallbackNeverWaitsOnTheTracksFile) {
     Sound decoded = vektest::decode_bytes(loop);
@@ -200,10 +207,12 @@ TEST_F(SlowMusicFile, TheCallbackNeverWaitsOnTheTracksFile) {
     EXPECT_GE(slow_reads.load(), 3) << "the slow reads never happened";
     EXPECT_EQ(music_current(), BGM_MENU);
 
-    const auto period = std::chrono::nanoseconds(int64_t{AUDIO_BUFFER_FRAMES} * 1000000000 / AUDIO_RATE);
+    EXPECT_EQ(callback_reads.load(), 0) << "the callback read a file";
+    // A run that waited on a read, its own or one made under the device's lock, takes a read's 200 ms
+    // at least; the bound leaves a loaded machine's scheduling room below that.
     std::chrono::nanoseconds longest{0};
     for (const auto length : device.lengths()) longest = std::max(longest, length);
-    EXPECT_LT(longest, period) << "a run of the callback took " << longest.count() / 1000 << " us";
+    EXPECT_LT(longest, SLOW_READ * 3 / 4) << "a run of the callback took " << longest.count() / 1000 << " us";
 
     // Frame i of the stream is frame i + 1 of the track (the first advance comes before the first
     // frame), and the start follows the last frame at once: the loop has n - 1 frames.
